@@ -1,0 +1,407 @@
+#include "IniFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+std::string unquote(const std::string& v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Windows-style integer text: optional sign, decimal, or hexadecimal after '$' or 0x.
+bool parseInt(std::string_view s, int& out) {
+    s = trim(s);
+    if (s.empty()) return false;
+    bool neg = false;
+    size_t i = 0;
+    if (s[0] == '-' || s[0] == '+') {
+        neg = s[0] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * base + d;
+        if (v > (base == 16 ? 0xFFFFFFFFLL : 2147483648LL)) return false;
+    }
+    if (neg) v = -v;
+    if (base == 10 && (v > 2147483647LL || v < -2147483648LL)) return false;
+    out = static_cast<int>(static_cast<uint32_t>(v));
+    return true;
+}
+
+}  // namespace
+
+IniDocument::Line IniDocument::classify(std::string raw) {
+    Line l;
+    std::string_view t = trim(raw);
+    if (t.empty()) l.kind = Kind::Blank;
+    else if (t[0] == ';') l.kind = Kind::Comment;
+    else if (t[0] == '[') {
+        l.kind = Kind::Section;
+        size_t close = t.find(']');
+        l.name = std::string(trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+    } else {
+        size_t eq = t.find('=');
+        if (eq == std::string_view::npos) l.kind = Kind::Other;
+        else {
+            l.kind = Kind::Key;
+            l.name = std::string(trim(t.substr(0, eq)));
+            l.value = std::string(trim(t.substr(eq + 1)));
+        }
+    }
+    l.raw = std::move(raw);
+    return l;
+}
+
+void IniDocument::parse(std::string_view bytes) {
+    lines_.clear();
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        std::string_view line = bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines_.push_back(classify(std::string(line)));
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+}
+
+std::string IniDocument::serialize() const {
+    std::string out;
+    for (const auto& l : lines_) {
+        out += l.raw;
+        out += "\r\n";
+    }
+    return out;
+}
+
+int IniDocument::findSection(std::string_view section) const {
+    std::string_view want = trim(section);
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Kind::Section && AnsiSameText(lines_[i].name, want)) return static_cast<int>(i);
+    return -1;
+}
+
+int IniDocument::sectionEnd(int s) const {
+    int i = s + 1;
+    while (i < static_cast<int>(lines_.size()) && lines_[i].kind != Kind::Section) ++i;
+    return i;
+}
+
+int IniDocument::findKey(int s, std::string_view key) const {
+    std::string_view want = trim(key);
+    int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i)
+        if (lines_[i].kind == Kind::Key && AnsiSameText(lines_[i].name, want)) return i;
+    return -1;
+}
+
+bool IniDocument::readValue(std::string_view section, std::string_view key, std::string& value) const {
+    int s = findSection(section);
+    if (s < 0) return false;
+    int k = findKey(s, key);
+    if (k < 0) return false;
+    value = unquote(lines_[k].value);
+    return true;
+}
+
+bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) >= 0; }
+
+std::vector<std::string> IniDocument::sectionKeys(std::string_view section) const {
+    std::vector<std::string> out;
+    int s = findSection(section);
+    if (s < 0) return out;
+    int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i)
+        if (lines_[i].kind == Kind::Key) out.push_back(lines_[i].name);
+    return out;
+}
+
+std::vector<std::string> IniDocument::sections() const {
+    std::vector<std::string> out;
+    for (const auto& l : lines_) {
+        if (l.kind != Kind::Section) continue;
+        bool seen = false;
+        for (const auto& o : out) seen = seen || AnsiSameText(o, l.name);
+        if (!seen) out.push_back(l.name);
+    }
+    return out;
+}
+
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
+    std::string line = std::string(trim(key)) + "=" + std::string(value);
+    int s = findSection(section);
+    if (s < 0) {
+        lines_.push_back(classify("[" + std::string(trim(section)) + "]"));
+        lines_.push_back(classify(line));
+        return;
+    }
+    int k = findKey(s, key);
+    if (k >= 0) {
+        lines_[k] = classify(line);
+        return;
+    }
+    // After the last line of the section that is not blank, so the blank line before the
+    // next section stays where it is.
+    int pos = sectionEnd(s);
+    while (pos - 1 > s && lines_[pos - 1].kind == Kind::Blank) --pos;
+    lines_.insert(lines_.begin() + pos, classify(line));
+}
+
+bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
+    int s = findSection(section);
+    if (s < 0) return false;
+    int k = findKey(s, key);
+    if (k < 0) return false;
+    lines_.erase(lines_.begin() + k);
+    return true;
+}
+
+bool IniDocument::eraseSection(std::string_view section) {
+    int s = findSection(section);
+    if (s < 0) return false;
+    lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
+    return true;
+}
+
+bool IniDocument::validSectionName(std::string_view name) {
+    if (trim(name).empty()) return false;
+    for (char c : name)
+        if (c == '[' || c == ']' || c == '\r' || c == '\n') return false;
+    return true;
+}
+
+bool IniDocument::validKeyName(std::string_view name) {
+    std::string_view t = trim(name);
+    if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+    for (char c : name)
+        if (c == '=' || c == '\r' || c == '\n') return false;
+    return true;
+}
+
+bool IniDocument::validValue(std::string_view value) {
+    return value.find('\r') == std::string_view::npos && value.find('\n') == std::string_view::npos;
+}
+
+IniFile::IniFile(const QString& path) : path_(path) {}
+
+void IniFile::refresh() const {
+    QByteArray name = QFile::encodeName(path_);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (stamp_[0] != 0) {
+            doc_ = IniDocument();
+            stamp_[0] = 0;
+            stamp_[1] = stamp_[2] = stamp_[3] = -1;
+        }
+        return;
+    }
+    int64_t now[4] = {static_cast<int64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                      static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+    if (now[0] == stamp_[0] && now[1] == stamp_[1] && now[2] == stamp_[2] && now[3] == stamp_[3]) return;
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QByteArray bytes = f.readAll();
+    doc_.parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    for (int i = 0; i < 4; ++i) stamp_[i] = now[i];
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    std::lock_guard g(mutex_);
+    refresh();
+    std::string v;
+    if (doc_.readValue(section, key, v)) return v;
+    return std::string(def);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    std::string v = ReadString(section, key, "");
+    int r;
+    return parseInt(v, r) ? r : def;
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
+    std::string v = ReadString(section, key, "");
+    std::string_view t = trim(v);
+    if (t.empty()) return def;
+    std::string s(t);
+    for (auto& c : s)
+        if (c == ',') c = '.';
+    char* end = nullptr;
+    double d = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' ? d : def;
+}
+
+QString IniFile::ReadStringW(const QString& section, const QString& key, const QString& def) const {
+    return AnsiToWide(ReadString(WideToAnsi(section), WideToAnsi(key), WideToAnsi(def)));
+}
+
+bool IniFile::Modify(const std::function<void(IniDocument&)>& change) {
+    std::lock_guard g(mutex_);
+    QByteArray name = QFile::encodeName(path_);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX) != 0) {
+            ::close(fd);
+            return false;
+        }
+        // Another writer may have replaced the file while we waited for its lock.
+        struct stat a {}, b {};
+        if (::fstat(fd, &a) != 0 || ::stat(name.constData(), &b) != 0 || a.st_ino != b.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        std::string bytes;
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        IniDocument doc(bytes);
+        change(doc);
+        std::string out = doc.serialize();
+        bool ok = true;
+        if (out != bytes) {
+            // Replace by rename so that a reader never sees a half-written file.
+            QByteArray tmp = name + ".tmp" + QByteArray::number(::getpid());
+            int t = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, a.st_mode & 07777);
+            ok = t >= 0;
+            if (ok) {
+                const char* p = out.data();
+                size_t left = out.size();
+                while (ok && left > 0) {
+                    ssize_t w = ::write(t, p, left);
+                    if (w < 0 && errno == EINTR) continue;
+                    ok = w > 0;
+                    if (ok) {
+                        p += w;
+                        left -= static_cast<size_t>(w);
+                    }
+                }
+                ok = ::fchmod(t, a.st_mode & 07777) == 0 && ok;
+                ok = ::fsync(t) == 0 && ok;
+                ::close(t);
+                ok = ok && ::rename(tmp.constData(), name.constData()) == 0;
+                if (!ok) ::unlink(tmp.constData());
+            }
+        }
+        ::close(fd);
+        if (ok) {
+            doc_ = std::move(doc);
+            for (auto& s : stamp_) s = -2;  // stat again at the next read
+        }
+        return ok;
+    }
+    return false;
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IniDocument::validSectionName(section) || !IniDocument::validKeyName(key) || !IniDocument::validValue(value))
+        return false;
+    return Modify([&](IniDocument& d) { d.setValue(section, key, value); });
+}
+
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.15g", value);
+    return WriteString(section, key, b);
+}
+
+bool IniFile::WriteStringW(const QString& section, const QString& key, const QString& value) {
+    return WriteString(WideToAnsi(section), WideToAnsi(key), WideToAnsi(value));
+}
+
+bool IniFile::SectionExists(std::string_view section) const {
+    std::lock_guard g(mutex_);
+    refresh();
+    return doc_.sectionExists(section);
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+    std::lock_guard g(mutex_);
+    refresh();
+    std::string v;
+    return doc_.readValue(section, key, v);
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
+    std::lock_guard g(mutex_);
+    refresh();
+    return doc_.sectionKeys(section);
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    std::lock_guard g(mutex_);
+    refresh();
+    return doc_.sections();
+}
+
+std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
+    std::lock_guard g(mutex_);
+    refresh();
+    std::vector<std::string> out;
+    for (const auto& k : doc_.sectionKeys(section)) {
+        std::string v;
+        doc_.readValue(section, k, v);
+        out.push_back(k + "=" + v);
+    }
+    return out;
+}
+
+bool IniFile::EraseSection(std::string_view section) {
+    return Modify([&](IniDocument& d) { d.eraseSection(section); });
+}
+
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    return Modify([&](IniDocument& d) { d.deleteKey(section, key); });
+}
+
+}  // namespace plat

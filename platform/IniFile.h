@@ -1,0 +1,100 @@
+#pragma once
+// INI files with the semantics the programs were written against: section and key names
+// compared without letter case (code-page 1250 pairs), the first match wins, one pair of
+// enclosing quotes is stripped on read, ';' starts a comment line, new keys go to the end of
+// their section, lines end with CR LF and hold 8-bit text.
+//
+// Writes go to disk at once and re-read the file first (under flock), because two programs
+// write Kordel.ini: a key written by one is never lost by the other's next write.
+#include "AnsiCodec.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The parsed text of one INI file; lines that are not touched keep their bytes.
+class IniDocument {
+public:
+    IniDocument() = default;
+    explicit IniDocument(std::string_view bytes) { parse(bytes); }
+    void parse(std::string_view bytes);
+    std::string serialize() const;
+
+    bool readValue(std::string_view section, std::string_view key, std::string& value) const;
+    bool sectionExists(std::string_view section) const;
+    std::vector<std::string> sectionKeys(std::string_view section) const;
+    std::vector<std::string> sections() const;
+
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    bool deleteKey(std::string_view section, std::string_view key);
+    bool eraseSection(std::string_view section);
+
+    // Names and values that would break the file's line structure.
+    static bool validSectionName(std::string_view name);
+    static bool validKeyName(std::string_view name);
+    static bool validValue(std::string_view value);
+
+private:
+    enum class Kind { Blank, Comment, Section, Key, Other };
+    struct Line {
+        std::string raw;
+        Kind kind = Kind::Other;
+        std::string name;   // section or key name as written (trimmed)
+        std::string value;  // key value, trimmed, quotes kept
+    };
+    static Line classify(std::string raw);
+    // Index of the first section line with that name, or -1.
+    int findSection(std::string_view section) const;
+    // End (exclusive) of the section that starts at line s.
+    int sectionEnd(int s) const;
+    int findKey(int s, std::string_view key) const;
+    std::vector<Line> lines_;
+};
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+    const QString& fileName() const { return path_; }
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    // A number other than 0 is true; a value that is no number gives the default.
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+    QString ReadStringW(const QString& section, const QString& key, const QString& def) const;
+
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInteger(std::string_view section, std::string_view key, int value);
+    bool WriteBool(std::string_view section, std::string_view key, bool value);
+    bool WriteFloat(std::string_view section, std::string_view key, double value);
+    bool WriteStringW(const QString& section, const QString& key, const QString& value);
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    std::vector<std::string> ReadSections() const;
+    // "key=value" for every key of the section, values as ReadString gives them.
+    std::vector<std::string> ReadSectionValues(std::string_view section) const;
+    bool EraseSection(std::string_view section);
+    bool DeleteKey(std::string_view section, std::string_view key);
+
+    // Several changes in one re-read and rewrite (a whole entity saved by the editor). The
+    // function may be called again if another writer replaced the file meanwhile.
+    bool Modify(const std::function<void(IniDocument&)>& change);
+
+private:
+    void refresh() const;  // re-reads the file when it changed on disk
+    QString path_;
+    mutable std::mutex mutex_;
+    mutable IniDocument doc_;
+    mutable int64_t stamp_[4] = {-1, -1, -1, -1};  // inode, size, mtime s, mtime ns
+};
+
+}  // namespace plat

@@ -1,0 +1,36 @@
+#pragma once
+// Where the programs keep their files. Paths use '/'; the functions here return folders
+// without a trailing '/'.
+#include <QString>
+
+namespace plat {
+
+// Environment variables of the project's own that override the folders (tests use them).
+inline constexpr const char* kEnvCommonAppData = "VELKARO_COMMON_APPDATA";
+inline constexpr const char* kEnvLocalAppData = "VELKARO_LOCAL_APPDATA";
+inline constexpr const char* kEnvRuntimeDir = "VELKARO_RUNTIME_DIR";
+inline constexpr const char* kEnvEtcDir = "VELKARO_ETC_DIR";
+
+// The common application-data folder: /var/lib when writable, else $XDG_DATA_HOME
+// (~/.local/share).
+QString CommonAppDataRoot();
+// The user's local application-data folder: $XDG_DATA_HOME (~/.local/share).
+QString LocalAppDataRoot();
+// Folder of the pid files that stand for the main windows.
+QString RuntimeDir();
+// Read-only settings of the installation (/etc/velkaro).
+QString EtcDir();
+
+QString ExecutablePath();
+QString ExecutableDir();
+// Files the programs keep beside their executable: that folder when writable, else the local
+// application-data folder + Velkaro/Tarvex.
+QString ExeSideDir();
+
+bool IsDirWritable(const QString& dir);
+// Creates the folder with all missing parents; true when it exists afterwards.
+bool ForceDirectories(const QString& dir);
+// Backslashes of texts read from Windows-made files become '/'.
+QString ToSlashes(QString path);
+
+}  // namespace plat

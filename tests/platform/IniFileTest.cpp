@@ -1,0 +1,130 @@
+#include "platform/IniFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using plat::IniFile;
+using testsupport::cp;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+namespace {
+
+const char* kSample =
+    "; comment line\r\n"
+    "[Glob]\r\n"
+    "HttpPort=8181\r\n"
+    "  Name  =  Lis 3  \r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "Single='x'\r\n"
+    "Half=\"open\r\n"
+    "Dup=first\r\n"
+    "dup=second\r\n"
+    "Hex=$1F\r\n"
+    "NoNumber=abc\r\n"
+    ";HttpPort=9999\r\n"
+    "\r\n"
+    "[glob]\r\n"
+    "Late=1\r\n"
+    "[Seřízení]\r\n"
+    "Čas=5\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+}  // namespace
+
+TEST(IniFile, ReadsWithWindowsSemantics) {
+    TempDir tmp;
+    writeBytes(tmp.file("a.ini"), cp(kSample));
+    IniFile ini(tmp.file("a.ini"));
+    const ReadCase cases[] = {
+        {"Glob", "HttpPort", "8181"},
+        {"GLOB", "httpport", "8181"},     // names ignore letter case
+        {"Glob", "Name", "Lis 3"},        // blanks around names and values are trimmed
+        {"Glob", "Quoted", "  padded  "}, // one pair of enclosing quotes stripped
+        {"Glob", "Single", "x"},
+        {"Glob", "Half", "\"open"},       // an unmatched quote stays
+        {"Glob", "Dup", "first"},         // first key wins
+        {"Glob", "Late", "<def>"},        // only the first section of a name is searched
+        {"Glob", ";HttpPort", "<def>"},   // comments are no keys
+        {"Missing", "HttpPort", "<def>"},
+        {"SEŘÍZENÍ", "čAS", "5"},         // code-page letters compare without case too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ini.ReadString(cp(c.section), cp(c.key), "<def>"), cp(c.expected)) << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(ini.ReadInteger("Glob", "Hex", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("Glob", "NoNumber", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("Glob", "HttpPort", false));
+    EXPECT_FALSE(ini.ReadBool("Glob", "Missing", false));
+    EXPECT_EQ(ini.ReadSection("Glob"),
+              (std::vector<std::string>{"HttpPort", "Name", "Quoted", "Single", "Half", "Dup", "dup", "Hex", "NoNumber"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Glob", cp("Seřízení")}));
+    EXPECT_TRUE(ini.ValueExists("glob", "dup"));
+    EXPECT_FALSE(ini.SectionExists("Other"));
+}
+
+TEST(IniFile, WritesKeepLayoutAndAppendAtSectionEnd) {
+    TempDir tmp;
+    writeBytes(tmp.file("a.ini"), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    IniFile ini(tmp.file("a.ini"));
+    ASSERT_TRUE(ini.WriteString("a", "z", "3"));      // new key: end of its section, before the blank line
+    ASSERT_TRUE(ini.WriteString("B", "Y", "two"));    // existing key replaced in place
+    ASSERT_TRUE(ini.WriteInteger("C", "n", -5));      // new section at the end
+    ASSERT_TRUE(ini.WriteBool("C", "b", true));
+    EXPECT_EQ(readBytes(tmp.file("a.ini")), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\nY=two\r\n[C]\r\nn=-5\r\nb=1\r\n");
+    ASSERT_TRUE(ini.DeleteKey("A", "x"));
+    ASSERT_TRUE(ini.EraseSection("b"));
+    EXPECT_EQ(readBytes(tmp.file("a.ini")), "[A]\r\nz=3\r\n\r\n[C]\r\nn=-5\r\nb=1\r\n");
+}
+
+TEST(IniFile, RefusesNamesAndValuesThatBreakLines) {
+    TempDir tmp;
+    IniFile ini(tmp.file("a.ini"));
+    EXPECT_FALSE(ini.WriteString("A]", "k", "v"));
+    EXPECT_FALSE(ini.WriteString("A", "k=1", "v"));
+    EXPECT_FALSE(ini.WriteString("A", "k", "v\r\n[Evil]"));
+    EXPECT_FALSE(ini.WriteString("", "k", "v"));
+    EXPECT_FALSE(testsupport::fileExists(tmp.file("a.ini")));
+}
+
+TEST(IniFile, SeesChangesOfOtherWriters) {
+    TempDir tmp;
+    IniFile a(tmp.file("k.ini"));
+    IniFile b(tmp.file("k.ini"));
+    ASSERT_TRUE(a.WriteString("S", "fromA", "1"));
+    EXPECT_EQ(b.ReadString("S", "fromA", ""), "1");
+    ASSERT_TRUE(b.WriteString("S", "fromB", "2"));
+    ASSERT_TRUE(a.WriteString("S", "fromA", "3"));  // a's cached copy is stale: it must re-read
+    EXPECT_EQ(a.ReadString("S", "fromB", ""), "2");
+    EXPECT_EQ(b.ReadString("S", "fromA", ""), "3");
+}
+
+TEST(IniFile, ConcurrentWritersLoseNoKeys) {
+    TempDir tmp;
+    const QString path = tmp.file("k.ini");
+    auto writer = [&](const char* prefix) {
+        IniFile ini(path);  // one object per writer, as two programs have
+        for (int i = 0; i < 40; ++i) ini.WriteInteger("S", prefix + std::to_string(i), i);
+    };
+    std::thread t1(writer, "a"), t2(writer, "b");
+    t1.join();
+    t2.join();
+    IniFile check(path);
+    EXPECT_EQ(check.ReadSection("S").size(), 80u);
+    EXPECT_EQ(check.ReadInteger("S", "b39", -1), 39);
+}
+
+TEST(IniFile, MissingFileReadsDefaultsAndWriteNeedsFolder) {
+    TempDir tmp;
+    IniFile ini(tmp.file("none/a.ini"));
+    EXPECT_EQ(ini.ReadString("A", "b", "d"), "d");
+    EXPECT_FALSE(ini.WriteString("A", "b", "c"));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers shared by the test suites.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder per test; its path ends with '/'.
+class TempDir {
+public:
+    TempDir() : dir_(QDir::tempPath() + "/velkaro-test-XXXXXX") {}
+    QString path() const { return dir_.path() + "/"; }
+    QString file(const QString& name) const { return path() + name; }
+
+private:
+    QTemporaryDir dir_;
+};
+
+inline std::string readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+inline bool writeBytes(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+inline bool fileExists(const QString& path) { return QFile::exists(path); }
+
+// UTF-8 source text as windows-1250 bytes.
+std::string cp(const char* utf8);
+
+inline std::string fixture(const char* name) { return readBytes(QString(VELKARO_FIXTURES) + "/" + name); }
+
+}  // namespace testsupport
