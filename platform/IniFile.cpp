@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "Numbers.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -26,39 +28,10 @@ std::string unquote(const std::string& v) {
     return v;
 }
 
-// Windows-style integer text: optional sign, decimal, or hexadecimal after '$' or 0x.
 bool parseInt(std::string_view s, int& out) {
-    s = trim(s);
-    if (s.empty()) return false;
-    bool neg = false;
-    size_t i = 0;
-    if (s[0] == '-' || s[0] == '+') {
-        neg = s[0] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < s.size() && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= s.size()) return false;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * base + d;
-        if (v > (base == 16 ? 0xFFFFFFFFLL : 2147483648LL)) return false;
-    }
-    if (neg) v = -v;
-    if (base == 10 && (v > 2147483647LL || v < -2147483648LL)) return false;
-    out = static_cast<int>(static_cast<uint32_t>(v));
+    int64_t v;
+    if (!ParseInt32Text(trim(s), true, v)) return false;
+    out = static_cast<int>(v);
     return true;
 }
 

@@ -1,0 +1,283 @@
+#include "common/uDayLog.h"
+
+#include "common/uAnsiCompat.h"
+#include "common/uLanguage.h"
+#include "common/uTvgGlob.h"
+#include "platform/Clock.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/SpecialDirs.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+TRecTypeLi AnyRecTypeLi;
+TRecTypeLi TodayRecTypeLi;
+std::recursive_mutex RecTypeLiLock;
+
+std::atomic<uint32_t> WriCnt{0};
+std::atomic<double> DataWriDeadline{MaxDateTime};
+std::atomic<bool> ModSetGo{false};
+std::atomic<bool> TempFiWriOff{false};
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+QString yymmdd(TDateTime date) { return QString::fromLatin1(FormatDateTime("yymmdd", date).c_str()); }
+
+// A single record line never holds a line end: one that slipped in would split the record.
+AnsiString oneLine(std::string_view line) {
+    AnsiString s(line);
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    s.append(kCrLf);
+    return s;
+}
+
+AnsiString hex2(int code) {
+    static const char digits[] = "0123456789ABCDEF";
+    AnsiString s(2, '0');
+    s[0] = digits[(code >> 4) & 0xF];
+    s[1] = digits[code & 0xF];
+    return s;
+}
+
+AnsiString lrtsElement(int lrts) { return lrts == LRTS_ANY ? AnsiString("LRTS") : "LRTS:" + hex2(lrts); }
+
+int lastOf(const std::vector<AnsiString>& names, int lastIndex) {
+    return std::min(lastIndex, static_cast<int>(names.size()) - 1);
+}
+
+bool ensureFolder(const QString& folder) { return plat::ForceDirectories(folder); }
+
+}  // namespace
+
+// ---- File names ----
+
+QString TodayDayLogName() { return "Log" + YYMMDDNow.ensure() + ".tvkd"; }
+QString TodayCsvLogName() { return "Log" + YYMMDDNow.ensure() + ".csv"; }
+QString DataDayLogPath() { return LogDataDir + TodayDayLogName(); }
+QString TempDayLogPath() { return LogTempDir + TodayDayLogName(); }
+QString TempCsvLogPath() { return LogTempDir + TodayCsvLogName(); }
+QString DayLogName(TDateTime date) { return "Log" + yymmdd(date) + ".tvkd"; }
+
+// ---- Record lines ----
+
+AnsiString DayLogSafeValue(std::string_view value) {
+    AnsiString s(value);
+    for (char& c : s) {
+        if (c == '"')
+            c = '\'';
+        else if (static_cast<unsigned char>(c) < 32)
+            c = ' ';
+    }
+    return s;
+}
+
+void CsvFieldAdd(AnsiString& line, std::string_view value) {
+    line += '"';
+    if (value.empty())
+        line += "-!-";
+    else
+        line += DayLogSafeValue(value);
+    line += "\";";
+}
+
+// ---- Record types ----
+
+AnsiString RecTypeDefToStr(const std::vector<AnsiString>& names, int lastIndex, int lrtp, int lrts) {
+    AnsiString s = "[Time];[LRTP:" + AnIntToStr(lrtp) + "];[" + lrtsElement(lrts) + "];";
+    for (int i = 0, n = lastOf(names, lastIndex); i <= n; ++i) s += "[" + names[static_cast<size_t>(i)] + "];";
+    return s;
+}
+
+void RecTypeLiAddDef(const std::vector<AnsiString>& names, int lastIndex, int lrtp, TRecTypeLi& list, int lrts) {
+    TRecTypeEntry e{"Time", "LRTP:" + AnIntToStr(lrtp), lrtsElement(lrts)};
+    for (int i = 0, n = lastOf(names, lastIndex); i <= n; ++i) e.push_back(names[static_cast<size_t>(i)]);
+    list.push_back(std::move(e));
+}
+
+void RecTypeLiAddStr(TRecTypeLi& list, std::string_view line) {
+    TRecTypeEntry& e = list.emplace_back();
+    for (;;) {
+        size_t skip = line.find_first_not_of("\r\n;");
+        line.remove_prefix(skip == std::string_view::npos ? line.size() : skip);
+        size_t open = line.find('[');
+        size_t close = line.find(']');
+        if (open == std::string_view::npos || close == std::string_view::npos || open > close) break;
+        e.emplace_back(line.substr(open + 1, close - open - 1));
+        line.remove_prefix(close + 1);
+    }
+}
+
+void RecTypeLiFree(TRecTypeLi& list) {
+    list.clear();
+    list.shrink_to_fit();
+}
+
+const std::vector<TDayLogRecType>& DayLogRecTypes() {
+    static const std::vector<TDayLogRecType> types = {
+        {1, LRTS_ANY, {"ModulName", "GroupName", "Text"}},
+        {2, 0x10, {"ModulName", "GroupName", "IPAdr", "EthPort", "InNum", "InStatO", "InStatN"}},
+        {2, 0x0F, {"ModulName", "ActivityName", "BarSig", "BarCode", "BarState", "ActID", "InCount"}},
+        {3, 0x31, {"ModulName", "GroupName", "IPAdr", "EthPort", "InNum", "InStatN"}},
+        {3, 0x60, {"ModulName", "GroupName", "IPAdr", "EthPort", "InNum", "InCount"}},
+        {4, 0x02,
+         {"ModulName", "GroupName", "ColorSw", "MinOrCycl", "WrShiftNo1", "WrShiftNo2", "WrShiftNo3", "ShiftRedPerc",
+          "Shift100Perc1", "Shift100Perc2", "Shift100Perc3"}},
+        {4, 0x03,
+         {"ActivityName", "ActEvalSw", "MinOrCycl", "ActRedPerc", "Act100perc", "ActMaxLen", "ActInsSw", "ActInsLen",
+          "ActInsPerc"}},
+        {5, LRTS_ANY, {"SysEvtName", "Text"}},
+        {6, LRTS_ANY, {"ActionName", "Text"}},
+        {7, LRTS_ANY, {"ModulName", "InsDaTi", "Text"}},
+        {8, LRTS_ANY, {"ModulName", "ActivityName", "ActID"}},
+    };
+    return types;
+}
+
+const AnsiString& DayLogHeaderText() {
+    static const AnsiString text = [] {
+        AnsiString s;
+        for (const auto& t : DayLogRecTypes()) {
+            s += RecTypeDefToStr(t.fields, static_cast<int>(t.fields.size()) - 1, t.lrtp, t.lrts);
+            s += kCrLf;
+        }
+        return s;
+    }();
+    return text;
+}
+
+void TodayRecTypeLiInit() {
+    std::lock_guard g(RecTypeLiLock);
+    RecTypeLiFree(TodayRecTypeLi);
+    for (const auto& t : DayLogRecTypes()) {
+        if (t.lrtp == 7) continue;  // notes are not streamed to the XML API
+        int lrts = t.lrtp == 8 ? 0x01 : t.lrts;
+        RecTypeLiAddDef(t.fields, static_cast<int>(t.fields.size()) - 1, t.lrtp, TodayRecTypeLi, lrts);
+    }
+}
+
+// ---- Writers ----
+
+AnsiString DayLogResultText(int code) {
+    struct Text {
+        const char* key;
+        const char* def;
+    };
+    static const Text texts[] = {
+        {"vytvoritSlozku", "vytvořit složku - "},
+        {"vytvoritNovySoub", "vytvořit nový soubor - "},
+        {"otevritSoubor", "otevřít soubor - "},
+        {"zistitVelikostSo", "zistit velikost souboru - "},
+        {"zapsatDoSouboru", "zapsat do souboru - "},
+        {"potvrditZapisDoS", "potvrdit zápis do souboru - "},
+    };
+    if (code >= dlrNoFolder && code <= dlrNoFlush) {
+        const Text& t = texts[code - dlrNoFolder];
+        return LngAn("PozorNelze", "Pozor - Nelze ") + LngAn(t.key, t.def);
+    }
+    if (code == dlrNoExtension) return "Error - ";
+    return {};
+}
+
+int AddStrToDayFi(const QString& folder, QString& name, std::string_view text, int64_t& size) {
+    size = -1;
+    if (text.empty()) return dlrEmpty;
+    int dot = name.indexOf('.');
+    if (dot < 0) return dlrNoExtension;
+    const QString base = name.left(dot);
+
+    if (QFileInfo::exists(folder + base + ".tvkd"))
+        name = base + ".tvkd";
+    else if (QFileInfo::exists(folder + base + ".csv"))
+        name = base + ".csv";
+    const QString path = folder + name;
+
+    plat::ExclusiveFile f;
+    if (QFileInfo::exists(path)) {
+        if (f.openExisting(path, true) != plat::ExclusiveFile::Status::Ok) return dlrNoOpen;
+    } else {
+        if (!ensureFolder(QFileInfo(path).absolutePath())) return dlrNoFolder;
+        if (f.create(path, false) != plat::ExclusiveFile::Status::Ok) return dlrNoCreate;
+    }
+    // Another writer may have created the file between the check and the open: the length
+    // seen under the lock decides whether the header is still missing.
+    if (!f.seekEnd()) return dlrNoSeek;
+    if (f.size() == 0) {
+        if (!f.writeAll(DayLogHeaderText())) return dlrNoWrite;
+        ModSetGo.store(true);
+    }
+    if (!f.writeAll(text)) return dlrNoWrite;
+    if (!f.flush()) return dlrNoFlush;
+    size = f.size();
+    return dlrWritten;
+}
+
+int AddLiToTempFi(std::string_view line) {
+    if (TempFiWriOff.load()) return dlrWritten;
+    if (line.empty()) return dlrEmpty;
+
+    plat::ExclusiveFile f;
+    int code = [&] {
+        QString path = TempDayLogPath();
+        if (!QFileInfo::exists(path)) {
+            QString csv = TempCsvLogPath();
+            if (QFileInfo::exists(csv)) path = csv;
+        }
+        if (QFileInfo::exists(path)) {
+            if (f.openExisting(path, true) != plat::ExclusiveFile::Status::Ok) return dlrNoOpen;
+            if (!f.seekEnd()) return dlrNoSeek;
+        } else {
+            if (!ensureFolder(LogTempDir)) return dlrNoFolder;
+            if (f.create(path, false) != plat::ExclusiveFile::Status::Ok) return dlrNoCreate;
+            if (!f.seekEnd()) return dlrNoSeek;
+        }
+        if (!f.writeAll(oneLine(line))) return dlrNoWrite;
+        if (!f.flush()) return dlrNoFlush;
+        return dlrWritten;
+    }();
+    if (f.isOpen()) {
+        f.close();
+        WriCnt.fetch_add(1);
+        DataWriDeadline.store(Now() + 180.0 * OneSecond);
+    }
+    return code;
+}
+
+int AddLiToDataFi(std::string_view line, TDateTime date) {
+    if (line.empty()) return dlrEmpty;
+    QString name = DayLogName(date);
+    int64_t size = -1;
+    int code = AddStrToDayFi(LogDataDir, name, oneLine(line), size);
+    WriCnt.fetch_add(1);
+    return code;
+}
+
+AnsiString GetLastLogLines(int fd, int64_t size) {
+    if (size <= 0 || fd < 0) return {};
+    const int64_t n = std::min<int64_t>(size, 500);
+    AnsiString block(static_cast<size_t>(n), '\0');
+    size_t got = 0;
+    while (got < block.size()) {
+        ssize_t r = ::pread(fd, block.data() + got, block.size() - got, static_cast<off_t>(size - n + static_cast<int64_t>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return {};
+        got += static_cast<size_t>(r);
+    }
+    size_t p = block.find(kCrLf);
+    if (p == AnsiString::npos) return {};
+    std::string_view rest(block);
+    rest.remove_prefix(p + 2);  // the line the block cut
+    auto crlfCount = [](std::string_view s) {
+        size_t c = 0;
+        for (size_t i = s.find(kCrLf); i != std::string_view::npos; i = s.find(kCrLf, i + 2)) ++c;
+        return c;
+    };
+    while (crlfCount(rest) >= 3) rest.remove_prefix(rest.find(kCrLf) + 2);
+    return AnsiString(rest);
+}
+
+AnsiString GetLastLogLines(const plat::ExclusiveFile& file, int64_t size) { return GetLastLogLines(file.fd(), size); }

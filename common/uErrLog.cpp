@@ -1,0 +1,103 @@
+#include "common/uErrLog.h"
+
+#include "common/uAnsiCompat.h"
+#include "common/uDateTimeUtils.h"
+#include "common/uTvgGlob.h"
+#include "common/uUtils.h"
+#include "platform/Clock.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/SpecialDirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString StartInfoFiName;
+std::atomic<bool> StartInfoRun{false};
+std::atomic<int32_t> StartInfoCnt{-1};
+QString StartInfoBaseName = "/StartInfoDskCore.txt";
+
+namespace {
+
+// The executable's folder without a trailing '/'; before the start-up has set AppExeFolder the
+// platform's folder for files kept beside the executable.
+QString exeFolder() { return AppExeFolder.isEmpty() ? plat::ExeSideDir() : AppExeFolder; }
+
+// Opens (creating when missing), appends, flushes to disk and closes.
+bool appendToFile(const QString& path, std::string_view bytes) {
+    try {
+        plat::ExclusiveFile f;
+        if (f.create(path, false) != plat::ExclusiveFile::Status::Ok) return false;
+        if (!f.seekEnd() || !f.writeAll(bytes)) return false;
+        f.flush();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+AnsiString isoStamp(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, vFmtISO); }
+
+}  // namespace
+
+// ---- Error log ----
+
+QString TodayFiLogName(int number) {
+    QString day = YYMMDDNow.ensure();
+    if (number < 0) return "ErrLog_" + day + ".txt";
+    return "ErrLog_" + day + "_" + QString::number(number) + ".txt";
+}
+
+bool AddStrToLogFi(const AnsiString& text) {
+    try {
+        AnsiString line = FormatDateTime("hh:nn:ss", Now(), vFmtISO) + " " + text + "\r\n";
+        const QString dataDir = UserDataNotGet ? LogDataDirNotGet : LogDataDir;
+        const QString fallback = exeFolder() + "/ErrDir/";
+        QString folder = dataDir.isEmpty() ? fallback : IncludeTrailingSlash(dataDir) + "ErrDir/";
+        if (!plat::ForceDirectories(folder) && folder != fallback) {
+            line += AnU8("Nepodařlo se vytvořit složku ") + An(folder) + "\r\n";
+            folder = fallback;
+            plat::ForceDirectories(folder);
+        }
+        return appendToFile(folder + TodayFiLogName(-1), line);
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- Start journal ----
+
+bool StartInfoStrAdd(bool stamp, const AnsiString& text) {
+    try {
+        const QString path = StartInfoFiName;
+        if (path.isEmpty()) return false;
+        AnsiString line = stamp ? isoStamp(Now()) + " -> " + text : text;
+        line += "\r\n";
+        return appendToFile(path, line);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StartInfoInit() {
+    try {
+        StartInfoFiName = exeFolder() + StartInfoBaseName;
+        QString oldName = StartInfoFiName;
+        if (oldName.endsWith(".txt", Qt::CaseInsensitive))
+            oldName.insert(oldName.size() - 4, "Old");
+        else
+            oldName += "Old";
+        if (QFileInfo::exists(oldName)) QFile::remove(oldName);
+        if (QFileInfo::exists(StartInfoFiName)) QFile::rename(StartInfoFiName, oldName);
+
+        QString exe = Application_ExeNameStr.isEmpty() ? plat::ExecutablePath() : Application_ExeNameStr;
+        bool ok = StartInfoStrAdd(true, An(exe) + " program - begin...");
+        StartInfoRun.store(true);
+        StartInfoCnt.store(-1);
+        // No component-object library to initialise here: the step always succeeds.
+        ok = StartInfoStrAdd(true, "CoInitialize - OK") && ok;
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The daily error log and the start journal.
+#include "platform/AnsiCodec.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+// ---- Error log: <LogDataDir>ErrDir/ErrLog_<YYMMDD>.txt, one "hh:nn:ss text" line each ----
+// Appends one time-stamped line; true when written. Never throws; callable from any thread.
+bool AddStrToLogFi(const AnsiString& text);
+// The error-log file name; number -1: the form without number.
+QString TodayFiLogName(int number = -1);
+
+// ---- Start journal beside the executable ----
+extern QString StartInfoFiName;
+extern std::atomic<bool> StartInfoRun;
+extern std::atomic<int32_t> StartInfoCnt;
+// File name of the journal for this program ("/StartInfoDskCore.txt" for Quillon, ...);
+// set by the program before StartInfoInit.
+extern QString StartInfoBaseName;
+bool StartInfoInit();
+bool StartInfoStrAdd(bool stamp, const AnsiString& text);

@@ -1,0 +1,332 @@
+#include "uTvgGlob.h"
+
+#include "platform/Clock.h"
+#include "platform/FormatSettings.h"
+#include "platform/SpecialDirs.h"
+#include "uAnsiCompat.h"
+#include "uLanguage.h"
+#include "uUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+// Initial values are those of the Czech build; LoadGlobTexts replaces the localized ones.
+QString L_Nezarazene = QString::fromUtf8("Nezařazené");
+AnsiString L_Vse = AnU8("Vše");
+QString sHardDrive = QString::fromUtf8("pevný disk");
+AnsiString L_NeVySoubor = AnU8("Nepodařilo se vytvořit soubor");
+AnsiString L_NeVySlozku = AnU8("Nepodařilo se vytvořit složku");
+AnsiString L_NeCistSoubor = AnU8("Nepodařilo se číst soubor");
+AnsiString L_NeZapsSoubor = AnU8("Nepodařilo se zapsat do soubou");
+AnsiString L_NeSmazSoubor = AnU8("Nepodařilo se odstranit soubor");
+QString L_NeCopySoubor = QString::fromUtf8("Nepodařilo se zkopírovat soubor");
+AnsiString L_Vyslano = AnU8(">> vysláno <<");
+AnsiString L_ZmenaStavu = AnU8("/\\ změna stavu \\/");
+AnsiString L_Prijatox = AnU8(">> přijato <<");
+AnsiString L_VysPrij = AnU8("<< vys >> přij <<");
+AnsiString L_Automat = AnU8("** automat **");
+AnsiString L_Pozor = AnU8("Pozor!");
+AnsiString L_Error = AnU8("Chyba");
+
+AnsiString BarAsNotePre = "#,!,?";
+const AnsiString BarAsNotePreDef = "#,!,?";
+AnsiString BarAsNoteCut = ",";
+std::vector<AnsiString> BarAsNotePreArr;
+AnsiString NoteAsPlanPre = "#";
+const AnsiString NoteAsPlanPreDef = "#";
+std::vector<AnsiString> NoteAsPlanPreArr;
+AnsiString NoteToEmlPre = "@";
+const AnsiString NoteToEmlPreDef = "@";
+AnsiString OperAnyEndStr = "OperEnd";
+AnsiString IdentAnyEndStr = "IdentEnd";
+AnsiString IdleAnyEndStr = "IdleEnd";
+QString AutoActPreBegin = "(";
+QString AutoActPreEnd = ")";
+
+QString Application_ExeNameStr;
+QString Application_NameStr;
+QString Application_DefDataDir;
+
+TSyncDayText YYMMDDNow;
+
+QString CommonAppDataDir;
+QString LocalAppDataDir;
+QString LogDirModeStr;
+QString CoreDirSel;
+QString CoreDirOwn;
+QString RegDataDir;
+QString LogReportDir;
+QString CfgGlobDirOff;
+QString CfgDirLo;
+QString UserDataDir;
+QString DBName = "Tarvex";
+QString DBUser = "sa_Tarvex";
+QString DBPass;
+QString ExtDbName = "ExtTarvoDB";
+QString ExtTable = "ExtTable";
+QString CfgNameDB;
+QString LogDataDir;
+QString LogTempDir;
+QString CfgGlobDirX;
+bool UserDataNotGet = false;
+QString LogDataDirNotGet;
+
+QString TSyncDayText::get() const {
+    std::lock_guard g(m_);
+    return v_;
+}
+
+void TSyncDayText::set(const QString& value) {
+    std::lock_guard g(m_);
+    v_ = value;
+}
+
+QString TSyncDayText::ensure() {
+    std::lock_guard g(m_);
+    if (v_.isEmpty()) v_ = Wi(FormatDateTime("yymmdd", Now()));
+    return v_;
+}
+
+QString IncludeTrailingSlash(const QString& folder) {
+    if (folder.isEmpty()) return folder;
+    QString f = plat::ToSlashes(folder);
+    while (f.endsWith("//")) f.chop(1);
+    if (!f.endsWith('/')) f += '/';
+    return f;
+}
+
+TFolderSettings DefaultFolderSettings() {
+    TFolderSettings s;
+    s.CommonAppDataDir = plat::CommonAppDataRoot() + "/Velkaro/Tarvex/";
+    s.LocalAppDataDir = plat::LocalAppDataRoot() + "/Velkaro/Tarvex/";
+    s.CoreDirSel = s.CommonAppDataDir;
+    s.ExeFolder = plat::ExecutableDir();
+    return s;
+}
+
+void ApplyFolderSettings(const TFolderSettings& s) {
+    CommonAppDataDir = IncludeTrailingSlash(s.CommonAppDataDir);
+    LocalAppDataDir = IncludeTrailingSlash(s.LocalAppDataDir);
+    Application_DefDataDir = CommonAppDataDir;
+    CfgGlobDirX = IncludeTrailingSlash(s.CoreDirSel);
+    CfgDirLo = CfgGlobDirX;
+    LogDataDir = CfgGlobDirX + "Data/";
+    // The folder that contains the data folder, then WorkReports.
+    QString parent = LogDataDir.left(LogDataDir.size() - 1);
+    int cut = parent.lastIndexOf('/');
+    LogReportDir = (cut >= 0 ? parent.left(cut) : QString()) + "/WorkReports/";
+    LogTempDir = CommonAppDataDir + "Temp/";
+    RegDataDir.clear();
+    if (!s.ExeFolder.isEmpty()) {
+        AppExeFolder = plat::ToSlashes(s.ExeFolder);
+        while (AppExeFolder.size() > 1 && AppExeFolder.endsWith('/')) AppExeFolder.chop(1);
+    }
+}
+
+namespace {
+
+void splitPrefixes(const AnsiString& source, std::vector<AnsiString>& target) {
+    target.clear();
+    BarAsNoteCut = AnTrim(BarAsNoteCut);
+    const AnsiString& sep = BarAsNoteCut;
+    if (sep.empty()) return;
+    AnsiString rest = source + sep;
+    size_t pos;
+    while ((pos = rest.find(sep)) != AnsiString::npos) {
+        if (pos > 0) target.push_back(rest.substr(0, pos));
+        rest.erase(0, pos + sep.size());
+    }
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+void BarAsNotePreToArr() { splitPrefixes(BarAsNotePre, BarAsNotePreArr); }
+void NoteAsPlanPreToArr() { splitPrefixes(NoteAsPlanPre, NoteAsPlanPreArr); }
+
+QString GetNumWithRightDecimaslSeparatorW(const QString& text) {
+    QString s = text;
+    QChar sep = QChar::fromLatin1(plat::DefaultFormatSettings().DecimalSeparator);
+    for (auto& c : s)
+        if (c == ',' || c == '.') c = sep;
+    return s;
+}
+
+bool TryDeCodeString(std::string_view text, AnsiString& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '$') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        // '$' with up to two following characters, all of which must be hexadecimal digits.
+        size_t n = std::min<size_t>(2, text.size() - i - 1);
+        if (n == 0) return false;
+        int v = 0;
+        for (size_t k = 1; k <= n; ++k) {
+            int d = hexDigit(text[i + k]);
+            if (d < 0) return false;
+            v = v * 16 + d;
+        }
+        out.push_back(static_cast<char>(v & 0xFF));
+        i += 1 + n;
+    }
+    return true;
+}
+
+AnsiString DeCodeString(std::string_view text) {
+    AnsiString out;
+    if (!TryDeCodeString(text, out)) throw EConvertError("'" + AnsiString(text) + "' is not a valid encoded text");
+    return out;
+}
+
+AnsiString EnCodeString(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    AnsiString out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        bool keep = c == 33 || c == 37 || (c >= 40 && c <= 42) || (c >= 44 && c <= 59) || c == 61 ||
+                    (c >= 63 && c <= 126);
+        if (keep) {
+            out.push_back(ch);
+        } else {
+            out.push_back('$');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+AnsiString EnCodeCData(std::string_view text) {
+    AnsiString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == '<' || c == '>' || c == '[' || c == ']' || c >= 127) {
+            out.push_back(static_cast<char>(127));
+            out.push_back(static_cast<char>('@' + (c >> 4)));
+            out.push_back(static_cast<char>('@' + (c & 15)));
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+AnsiString DeCodeCData(std::string_view text) {
+    AnsiString out;
+    out.reserve(text.size());
+    auto nib = [](char c) { return c >= '@' && c <= 'O'; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 127) {
+            out.push_back(text[i]);
+        } else if (c == 127 && i + 2 < text.size() && nib(text[i + 1]) && nib(text[i + 2])) {
+            out.push_back(static_cast<char>((text[i + 1] - 64) * 16 + (text[i + 2] - 64)));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+int64_t GetFiSize(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool PortRangeOk(int64_t first, int64_t second) {
+    return first >= 0 && first <= 65535 && second >= 1 && second <= 65534;
+}
+
+QString DriveTypeStr(const QString& path) {
+    QString head = path.left(3);
+    if (head.contains("\\\\") || head.startsWith("//"))
+        return LngWi("sitovaCesta", "síťová cesta");
+    // The nearest existing folder of the path stands for the drive.
+    QString p = plat::ToSlashes(path);
+    QByteArray name;
+    struct statfs fs {};
+    for (;;) {
+        name = QFile::encodeName(p);
+        if (!p.isEmpty() && ::statfs(name.constData(), &fs) == 0) break;
+        int cut = p.lastIndexOf('/', p.endsWith('/') ? p.size() - 2 : -1);
+        if (p.isEmpty() || cut < 0) return LngWi("chybaDiskNeexist", "chyba - disk neexistuje");
+        p = cut == 0 ? QString("/") : p.left(cut);
+    }
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x6969:      // nfs
+        case 0x517B:      // smb
+        case 0xFF534D42:  // cifs
+        case 0xFE534D42:  // smb2
+        case 0x65735546:  // fuse (sshfs and the like)
+        case 0x01021997:  // 9p
+        case 0x73757245:  // coda
+        case 0x5346414F:  // afs
+            return LngWi("vzdalenyDisk", "vzdálený disk");
+        case 0x01021994:  // tmpfs
+        case 0x858458F6:  // ramfs
+            return LngWi("RAMDisk", "RAM disk");
+        case 0x9660:      // iso9660
+        case 0x15013346:  // udf
+            return LngWi("CDROM", "CD-ROM");
+        default:
+            break;
+    }
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && major(st.st_dev) != 0) {
+        for (const char* rel : {"/removable", "/../removable"}) {
+            QFile f(QString("/sys/dev/block/%1:%2%3").arg(major(st.st_dev)).arg(minor(st.st_dev)).arg(rel));
+            if (f.open(QIODevice::ReadOnly)) {
+                if (f.readAll().trimmed() == "1") return LngWi("vyjimatelneZariz", "vyjímatelné zařízení");
+                break;
+            }
+        }
+    }
+    return sHardDrive;
+}
+
+bool IpAdrErr(std::string_view text) {
+    AnsiString s = AnsiString(text) + ".";
+    bool wrong = false;
+    for (int part = 0; part < 4; ++part) {
+        size_t dot = s.find('.');
+        if (dot == AnsiString::npos || dot < 1 || dot > 3) break;
+        AnsiString piece = s.substr(0, dot);
+        bool digits = true;
+        for (char c : piece) digits = digits && c >= '0' && c <= '9';
+        if (!digits || std::stoi(piece) > 255) wrong = true;
+        s.erase(0, dot + 1);
+    }
+    return wrong;
+}
+
+void LoadGlobTexts() {
+    L_Nezarazene = LngWi("Nezarazene", "Nezařazené");
+    L_Vse = LngAn("Vse", "Vše");
+    sHardDrive = LngWi("pevnyDisk", "pevný disk");
+    L_NeVySoubor = LngAn("NepodariloSeVyFi", "Nepodařilo se vytvořit soubor");
+    L_NeVySlozku = LngAn("NepodariloSeVySl", "Nepodařilo se vytvořit složku");
+    L_NeCistSoubor = LngAn("NepodariloSeCist", "Nepodařilo se číst soubor");
+    L_NeZapsSoubor = LngAn("NepodariloSeZaps", "Nepodařilo se zapsat do soubou");
+    L_NeSmazSoubor = LngAn("NepodariloSeOdst", "Nepodařilo se odstranit soubor");
+    L_NeCopySoubor = LngWi("NepodariloSeZkop", "Nepodařilo se zkopírovat soubor");
+    L_Vyslano = LngAn("Vyslano", ">> vysláno <<");
+    L_VysPrij = LngAn("VysPrij", "<< vys >> přij <<");
+    L_Pozor = LngAn("Pozor", "Pozor!");
+    L_Error = LngAn("Error", "Chyba");
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Process-wide settings, folders, localized fixed texts and the text codecs of the network
+// interfaces. Written by the start-up before worker threads run; read freely afterwards.
+#include "platform/AnsiCodec.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+// ---- Localized fixed texts (LoadGlobTexts) ----
+extern QString L_Nezarazene;
+extern AnsiString L_Vse;
+extern QString sHardDrive;
+extern AnsiString L_NeVySoubor;
+extern AnsiString L_NeVySlozku;
+extern AnsiString L_NeCistSoubor;
+extern AnsiString L_NeZapsSoubor;
+extern AnsiString L_NeSmazSoubor;
+extern QString L_NeCopySoubor;
+extern AnsiString L_Vyslano;
+extern AnsiString L_ZmenaStavu;
+extern AnsiString L_Prijatox;
+extern AnsiString L_VysPrij;
+extern AnsiString L_Automat;
+extern AnsiString L_Pozor;
+extern AnsiString L_Error;
+
+// ---- Marker texts and prefix lists of the code evaluation ----
+extern AnsiString BarAsNotePre;
+extern const AnsiString BarAsNotePreDef;
+extern AnsiString BarAsNoteCut;
+extern std::vector<AnsiString> BarAsNotePreArr;
+extern AnsiString NoteAsPlanPre;
+extern const AnsiString NoteAsPlanPreDef;
+extern std::vector<AnsiString> NoteAsPlanPreArr;
+extern AnsiString NoteToEmlPre;
+extern const AnsiString NoteToEmlPreDef;
+extern AnsiString OperAnyEndStr;
+extern AnsiString IdentAnyEndStr;
+extern AnsiString IdleAnyEndStr;
+extern QString AutoActPreBegin;
+extern QString AutoActPreEnd;
+
+// ---- Identity of the program ----
+extern QString Application_ExeNameStr;
+extern QString Application_NameStr;
+extern QString Application_DefDataDir;
+
+// The current day as "YYMMDD": read by the log routines of every thread, renewed by the timer
+// thread at midnight, so it is handed over under a lock.
+class TSyncDayText {
+public:
+    QString get() const;
+    void set(const QString& value);
+    // The value, first set from today's date when it is still empty.
+    QString ensure();
+    void clear() { set(QString()); }
+
+private:
+    mutable std::mutex m_;
+    QString v_;
+};
+extern TSyncDayText YYMMDDNow;
+
+// ---- Folder and database globals (folder texts end with '/') ----
+extern QString CommonAppDataDir;
+extern QString LocalAppDataDir;
+extern QString LogDirModeStr;
+extern QString CoreDirSel;
+extern QString CoreDirOwn;
+extern QString RegDataDir;
+extern QString LogReportDir;
+extern QString CfgGlobDirOff;
+extern QString CfgDirLo;
+extern QString UserDataDir;
+extern QString DBName;
+extern QString DBUser;
+extern QString DBPass;
+extern QString ExtDbName;
+extern QString ExtTable;
+extern QString CfgNameDB;
+extern QString LogDataDir;
+extern QString LogTempDir;
+extern QString CfgGlobDirX;
+extern bool UserDataNotGet;
+extern QString LogDataDirNotGet;
+
+// What the start-up decided about the folders; ApplyFolderSettings derives the folder globals.
+struct TFolderSettings {
+    QString CommonAppDataDir;  // common application data + "Velkaro/Tarvex/"
+    QString LocalAppDataDir;   // local application data + "Velkaro/Tarvex/"
+    QString CoreDirSel;        // the configuration folder (holds Kordel.ini, Quillon.ini)
+    QString ExeFolder;         // the executable's folder (no trailing '/'); empty: keep AppExeFolder
+};
+// Folders as the platform gives them and the configuration folder equal to the common one.
+TFolderSettings DefaultFolderSettings();
+// Sets CommonAppDataDir, LocalAppDataDir, Application_DefDataDir, CfgGlobDirX, CfgDirLo,
+// LogDataDir (config + "Data/"), LogReportDir (parent of the data folder + "/WorkReports/"),
+// LogTempDir (common + "Temp/"), RegDataDir (empty) and AppExeFolder.
+void ApplyFolderSettings(const TFolderSettings& s);
+// A folder text with exactly one trailing '/'; backslashes become '/'; empty stays empty.
+QString IncludeTrailingSlash(const QString& folder);
+
+// ---- Routines ----
+void BarAsNotePreToArr();
+void NoteAsPlanPreToArr();
+QString GetNumWithRightDecimaslSeparatorW(const QString& text);
+
+struct EConvertError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Dollar escapes of the HTTP interface: "$" + up to two hex digits is one byte. A '$' without a
+// hexadecimal number after it throws EConvertError.
+AnsiString DeCodeString(std::string_view text);
+bool TryDeCodeString(std::string_view text, AnsiString& out);
+AnsiString EnCodeString(std::string_view text);
+// Bytes that may not stand in a CDATA section of data.xml become 127, '@'+high, '@'+low.
+AnsiString EnCodeCData(std::string_view text);
+AnsiString DeCodeCData(std::string_view text);
+
+int64_t GetFiSize(const QString& path);
+bool PortRangeOk(int64_t first, int64_t second);
+QString DriveTypeStr(const QString& path);
+bool IpAdrErr(std::string_view text);
+void LoadGlobTexts();
