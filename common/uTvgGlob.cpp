@@ -76,6 +76,38 @@ QString CfgGlobDirX;
 bool UserDataNotGet = false;
 QString LogDataDirNotGet;
 
+bool RunMonAuto = true;
+bool Debug = false;
+bool IpOrMac = true;
+int32_t HttpPort = 8181;
+int32_t ApiPort = 10010;
+bool ApiSw = false;
+bool BakDataSw = false;
+QString BakDataDir;
+bool ShareDataSw = false;
+int32_t InspPort = 8182;
+bool DataToDB = false;
+bool NoteToDB = false;
+bool WorkRepToDB = false;
+bool UdpSw = false;
+int32_t UdpPort = 10011;
+bool AutoActAdd = false;
+bool AutoActAutoEnd = false;
+int32_t AutoActEndTOut = 10;
+bool Act1OnTvkSw = false, Act1TypDownTiSw = false, Act1TypSrvSw = false, Act1TypIdentSw = false,
+     Act1TypNilSw = false;
+bool BarAsNoteSw = false;
+bool NoteAsPlanSw = false;
+bool NoteToEmlSw = false;
+bool OperAnyEndSw = false;
+bool IdentAnyEndSw = false;
+bool IdleAnyEndSw = false;
+int32_t CountQueryPeriod = 1;
+TEmlAccount EmlAdmin;
+QString ProgUserName;
+QString ComputerName;
+QString CompUserName;
+
 QString TSyncDayText::get() const {
     std::lock_guard g(m_);
     return v_;

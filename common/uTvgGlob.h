@@ -89,6 +89,52 @@ extern QString CfgGlobDirX;
 extern bool UserDataNotGet;
 extern QString LogDataDirNotGet;
 
+// ---- Settings of the collector, [Glob] of Kordel.ini (read by the start-up before worker
+// threads run; defaults as the program starts) ----
+extern bool RunMonAuto;       // 1
+extern bool Debug;            // 0
+extern bool IpOrMac;          // 1
+extern int32_t HttpPort;      // 8181
+extern int32_t ApiPort;       // 10010
+extern bool ApiSw;            // 0
+extern bool BakDataSw;        // 0
+extern QString BakDataDir;    // empty
+extern bool ShareDataSw;      // 0
+extern int32_t InspPort;      // 8182
+extern bool DataToDB;         // 0
+extern bool NoteToDB;         // 0
+extern bool WorkRepToDB;      // 0
+extern bool UdpSw;            // 0
+extern int32_t UdpPort;       // 10011
+extern bool AutoActAdd;       // 0
+extern bool AutoActAutoEnd;   // 0
+extern int32_t AutoActEndTOut;  // 10
+extern bool Act1OnTvkSw, Act1TypDownTiSw, Act1TypSrvSw, Act1TypIdentSw, Act1TypNilSw;  // 0
+extern bool BarAsNoteSw;      // 0
+extern bool NoteAsPlanSw;     // 0
+extern bool NoteToEmlSw;      // 0
+extern bool OperAnyEndSw;     // 0
+extern bool IdentAnyEndSw;    // 0
+extern bool IdleAnyEndSw;     // 0
+extern int32_t CountQueryPeriod;  // [Timers], 1
+
+// The administrator's mail account, [Eml] of Kordel.ini. The password is held in memory only.
+struct TEmlAccount {
+    QString ServerName;
+    QString UserName;
+    int32_t SMTPport = 465;
+    QString Password;
+    QString EmlFrom, EmlTo, EmlSubj, EmlBody;
+    bool Authentication = true;
+    bool EmlSslOn = true;
+};
+extern TEmlAccount EmlAdmin;
+
+// Identity of the computer and the process (set by the start-up).
+extern QString ProgUserName;
+extern QString ComputerName;
+extern QString CompUserName;
+
 // What the start-up decided about the folders; ApplyFolderSettings derives the folder globals.
 struct TFolderSettings {
     QString CommonAppDataDir;  // common application data + "Velkaro/Tarvex/"
