@@ -5,6 +5,7 @@
 #include "common/uDayLog.h"
 #include "common/uTvgGlob.h"
 
+#include "BenchRatio.h"
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -93,23 +94,11 @@ void BM_CDataMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_CDataMemcpy)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, plus the seconds per iteration of every benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0)
-                secondsPerIter[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    std::map<std::string, double> secondsPerIter;
-};
 
 void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast) {
-    auto s = rep.secondsPerIter.find(slow);
-    auto f = rep.secondsPerIter.find(fast);
-    if (s == rep.secondsPerIter.end() || f == rep.secondsPerIter.end() || f->second <= 0) return;
-    std::printf("%s: %.0f/s vs %.0f/s, ratio %.2f\n", what, 1.0 / s->second, 1.0 / f->second, s->second / f->second);
+    double s, f;
+    if (!rep.pair(slow, fast, s, f)) return;
+    std::printf("%s: %.0f/s vs %.0f/s, ratio %.2f\n", what, 1.0 / s, 1.0 / f, s / f);
 }
 
 }  // namespace

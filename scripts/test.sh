@@ -6,4 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" "$@"
 build=${BUILD_DIR:-$top/build}
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# The database tests get a throw-away PostgreSQL server for the run.
+"$top/scripts/pg-test-server.sh" ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,745 @@
+#include "uCoreApp.h"
+
+#include "platform/ProcessIdentity.h"
+
+#include "collector/devices/uCoreModul.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreTables.h"
+#include "common/uAnsiCompat.h"
+#include "common/uApiXmlLog.h"
+#include "common/uCoreSet.h"
+#include "common/uDayLog.h"
+#include "common/udmDbAdoGlob.h"
+#include "common/uErrLog.h"
+#include "common/uLanguage.h"
+#include "common/uProtectedSetting.h"
+#include "common/uTvgGlob.h"
+#include "common/uTvgLang.h"
+#include "common/uUtils.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/SpecialDirs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <pwd.h>
+#include <unistd.h>
+
+ICoreWindows* CoreWindows = nullptr;
+
+std::function<std::unique_ptr<ICoreTimerThread>()> CoreTimerThrFactory;
+std::unique_ptr<ICoreTimerThread> CoreTimerThr;
+
+std::atomic<bool> AppClosing{false};
+std::atomic<bool> CoreInfoPending{false};
+std::atomic<double> CommAliveTime{0.0};
+std::atomic<bool> SendNextBarcodeGo{false};
+std::atomic<bool> LantronixSearchGo{false};
+int64_t CoreProcessId = 0;
+int64_t CoreMainWndHandle = 0;
+QString CoreWindowClass;
+plat::ProcessIdentity CoreWindowIdentity;
+QString AppExeName_Extract_Dir;
+
+std::unique_ptr<plat::IniFile> IniFiGl;
+std::unique_ptr<plat::IniFile> IniFiCore;
+
+namespace {
+
+// ---- Journal and messages ----
+
+void journal(bool stamp, const AnsiString& text) { StartInfoStrAdd(stamp, text); }
+void journalU8(bool stamp, const char* utf8) { StartInfoStrAdd(stamp, AnU8(utf8)); }
+
+AnsiString errText(const std::exception& e) { return AnsiString(e.what()); }
+
+void warningBox(const QString& text) { plat::ShowWarning(Application_NameStr, text, true); }
+
+void defaultPause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+// ---- Data-module registry ----
+
+constexpr size_t kModuleCount = static_cast<size_t>(TCoreModuleId::Count);
+std::array<TCoreModuleFactory, kModuleCount>& factories() {
+    static std::array<TCoreModuleFactory, kModuleCount> f;
+    return f;
+}
+std::array<std::unique_ptr<TCoreDataModule>, kModuleCount>& modules() {
+    static std::array<std::unique_ptr<TCoreDataModule>, kModuleCount> m;
+    return m;
+}
+size_t slot(TCoreModuleId id) { return static_cast<size_t>(id); }
+
+// ---- Identity ----
+
+QString userName() {
+    try {
+        struct passwd pw {};
+        struct passwd* res = nullptr;
+        std::array<char, 1024> buf{};
+        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &res) != 0 || !res || !res->pw_name)
+            return {};
+        return QString::fromLocal8Bit(res->pw_name);
+    } catch (...) {
+        return QStringLiteral("!!!!!");
+    }
+}
+
+QString computerName() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+    // The name as a 16-character buffer holds it, as the supervisors have always seen it.
+    return QString::fromLocal8Bit(buf).left(15);
+}
+
+// The executable's file name without its extension (the caption of the collector's boxes).
+QString exeNameWithoutExt(const QString& exePath) {
+    QFileInfo fi(exePath);
+    QString name = fi.fileName();
+    int dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// ---- Folders ----
+
+void resolveFolders() {
+    // Ambrel.ini, first in the common folder, then in the local one, then beside the
+    // executable.
+    LogDirModeStr.clear();
+    CoreDirSel.clear();
+    CoreDirOwn.clear();
+    const QString candidates[] = {CommonAppDataDir, LocalAppDataDir, AppExeName_Extract_Dir};
+    QString ambrel;
+    for (const QString& dir : candidates) {
+        if (!dir.isEmpty() && QFileInfo(dir + "Ambrel.ini").isFile()) {
+            ambrel = dir + "Ambrel.ini";
+            break;
+        }
+    }
+    if (ambrel.isEmpty()) {
+        journalU8(false, "Nebyl nalezen soubor Ambrel.ini s umístěním složek ");
+    } else if (ambrel != CommonAppDataDir + "Ambrel.ini") {
+        journal(false, AnU8("Pro nastavení složky použit soubor ") + An(ambrel));
+        journal(false, AnU8("Nastavení má být umístěno ve složce ") + An(CommonAppDataDir));
+        journalU8(false, "Nastavte složce oprávnění pro zápis a čtení a umístěte soubor do správné složky");
+    }
+
+    // Section [Folders].
+    if (!ambrel.isEmpty()) {
+        QFile probe(ambrel);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            journal(false, AnU8("Chyba přístupu do souboru ") + An(ambrel));
+        } else {
+            probe.close();
+            try {
+                plat::IniFile ini(ambrel);
+                LogDirModeStr = Wi(ini.ReadString("Folders", "LogDirModeStr", "Common"));
+                CoreDirSel = plat::ToSlashes(Wi(ini.ReadString("Folders", "CoreDirSel", An(CommonAppDataDir))));
+                CoreDirOwn = plat::ToSlashes(Wi(ini.ReadString("Folders", "CoreDirOwn", An(CommonAppDataDir))));
+            } catch (...) {
+                journal(false, AnU8("Chyba při čtení ze souboru ") + An(ambrel));
+            }
+        }
+        if (!CoreDirSel.isEmpty()) CoreDirSel = IncludeTrailingSlash(CoreDirSel);
+        if (!CoreDirOwn.isEmpty()) CoreDirOwn = IncludeTrailingSlash(CoreDirOwn);
+    }
+
+    // Does the chosen folder fit the mode? Exact, case-sensitive.
+    QString expected;
+    bool known = true;
+    if (LogDirModeStr == "Common")
+        expected = CommonAppDataDir;
+    else if (LogDirModeStr == "Local")
+        expected = LocalAppDataDir;
+    else if (LogDirModeStr == "Own")
+        expected = CoreDirOwn;
+    else
+        known = false;
+    if (!known || expected != CoreDirSel) {
+        journalU8(false, "Pozor !!! ve Ambrel.ini neodpovídají hodnoty nastavení skutečnému stavu:");
+        journal(false, "LogDirModeStr=" + An(LogDirModeStr));
+        journal(false, "CoreDirSel=" + An(CoreDirSel));
+        journal(false, AnU8("Lokální složka uživatele ") + An(ProgUserName) + AnU8(" je ") + An(LocalAppDataDir));
+        if (LogDirModeStr != "Local") {
+            journal(false, AnU8("Budou použity výchozí hodnoty : ") + An(CommonAppDataDir));
+            CoreDirSel = CommonAppDataDir;
+        } else if (!CoreDirSel.isEmpty() && QFileInfo(CoreDirSel + "Kordel.ini").isFile()) {
+            journal(false, AnU8("Nastavení systému Tarvex je ve složce ") + An(CoreDirSel));
+            journal(false, AnU8("Bude použita složka nastavená v CoreDirSel přesto, že pro účet ") + An(ProgUserName) +
+                               AnU8(" tato složka není lokální"));
+        } else {
+            journal(false, AnU8("Ve složce ") + An(CoreDirSel) + AnU8(" nebylo nalezeno nastavení systému"));
+            journal(false, AnU8("Bude použito výchozí nastavení - hodnota : ") + An(CommonAppDataDir));
+            CoreDirSel = CommonAppDataDir;
+        }
+    }
+
+    // The folder must exist.
+    journal(false, "CoreDir : " + An(CoreDirSel));
+    if (!QFileInfo(CoreDirSel).isDir() && !plat::ForceDirectories(CoreDirSel)) {
+        journal(false, AnU8("Není možné vytvořit složku : ") + An(CoreDirSel));
+        journalU8(false, "Složku vytvořte ručně a nastavte programu oprávnění pro zápis a čtení do ní");
+        CoreDirSel = LocalAppDataDir;
+        journal(false, AnU8("Přesměrováno do složky : ") + An(CoreDirSel));
+    }
+}
+
+void loadLanguage() {
+    LangFiName = FindLangFiName(AppExeFolder);
+    if (LangFiName.isEmpty()) LangFiName = FindLangFiName(QDir::cleanPath(AppExeFolder + "/../Lang") + "/");
+    if (!LangFiName.isEmpty()) {
+        try {
+            Language->LoadLngFile(LangFiName);
+        } catch (const ELanguageError& e) {
+            journal(false, An(e.Message()));
+        } catch (const std::exception& e) {
+            journal(false, "LoadLngFile " + errText(e));
+        }
+    }
+    LoadGlobTexts();
+    if (CoreWindows) CoreWindows->ScrColumnsFromLanguage();
+}
+
+// ---- Settings of Kordel.ini ----
+
+QString readW(const plat::IniFile& ini, const char* sec, const char* key, const QString& def) {
+    return Wi(ini.ReadString(sec, key, An(def)));
+}
+
+void readGlobSettings(const plat::IniFile& ini) {
+    const char* g = "Glob";
+    IpOrMac = ini.ReadBool(g, "IpOrMac", true);
+    HttpPort = ini.ReadInteger(g, "HttpPort", 8181);
+    ApiPort = ini.ReadInteger(g, "ApiPort", 10010);
+    ApiSw = ini.ReadBool(g, "ApiSw", false);
+    BakDataSw = ini.ReadBool(g, "BakDataSw", false);
+    BakDataDir = plat::ToSlashes(readW(ini, g, "BakDataDir", QString()));
+    ShareDataSw = ini.ReadBool(g, "ShareDataSw", false);
+    InspPort = ini.ReadInteger(g, "InspPort", 8182);
+    DataToDB = ini.ReadBool(g, "DataToDB", false);
+    NoteToDB = ini.ReadBool(g, "NoteToDB", false);
+    WorkRepToDB = ini.ReadBool(g, "WorkRepToDB", false);
+    UdpSw = ini.ReadBool(g, "UdpSw", false);
+    UdpPort = ini.ReadInteger(g, "UdpPort", 10011);
+    DBName = readW(ini, g, "DBName", "Tarvex");
+    CfgNameDB = readW(ini, g, "CfgNameDB", QString());
+    AutoActAdd = ini.ReadBool(g, "AutoActAdd", false);
+    AutoActPreBegin = readW(ini, g, "AutoActPreBegin", "(");
+    AutoActPreEnd = readW(ini, g, "AutoActPreEnd", ")");
+    AutoActAutoEnd = ini.ReadBool(g, "AutoActAutoEnd", false);
+    AutoActEndTOut = ini.ReadInteger(g, "AutoActEndTOut", 10);
+    Act1OnTvkSw = ini.ReadBool(g, "Act1OnTvkSw", false);
+    Act1TypDownTiSw = ini.ReadBool(g, "Act1TypDownTiSw", false);
+    Act1TypSrvSw = ini.ReadBool(g, "Act1TypSrvSw", false);
+    Act1TypIdentSw = ini.ReadBool(g, "Act1TypIdentSw", false);
+    Act1TypNilSw = ini.ReadBool(g, "Act1TypNilSw", false);
+    BarAsNoteCut = ini.ReadString(g, "BarAsNoteCut", ",");
+
+    BarAsNoteSw = ini.ReadBool(g, "BarAsNoteSw", false);
+    BarAsNotePreArr.clear();
+    if (BarAsNoteSw) {
+        BarAsNotePre = ini.ReadString(g, "BarAsNotePre", BarAsNotePreDef);
+        BarAsNotePreToArr();
+    }
+    NoteAsPlanSw = ini.ReadBool(g, "NoteAsPlanSw", false);
+    NoteAsPlanPre.clear();
+    NoteAsPlanPreArr.clear();
+    if (NoteAsPlanSw) {
+        NoteAsPlanPre = ini.ReadString(g, "NoteAsPlanPre", NoteAsPlanPreDef);
+        NoteAsPlanPreToArr();
+    }
+    NoteToEmlSw = ini.ReadBool(g, "NoteToEmlSw", false);
+    NoteToEmlPre.clear();
+    if (NoteToEmlSw) NoteToEmlPre = ini.ReadString(g, "NoteToEmlPre", NoteToEmlPreDef);
+    OperAnyEndSw = ini.ReadBool(g, "OperAnyEndSw", false);
+    OperAnyEndStr.clear();
+    if (OperAnyEndSw) OperAnyEndStr = ini.ReadString(g, "OperAnyEndStr", "");
+    IdentAnyEndSw = ini.ReadBool(g, "IdentAnyEndSw", false);
+    IdentAnyEndStr.clear();
+    if (IdentAnyEndSw) IdentAnyEndStr = ini.ReadString(g, "IdentAnyEndStr", "");
+    IdleAnyEndSw = ini.ReadBool(g, "IdleAnyEndSw", false);
+    IdleAnyEndStr.clear();
+    if (IdleAnyEndSw) IdleAnyEndStr = ini.ReadString(g, "IdleAnyEndStr", "");
+
+    CountQueryPeriod = ini.ReadInteger("Timers", "CountQueryPeriod", 1);
+
+    // The administrator's account. The password stays in memory; it is read through the secret
+    // store (protected, or the plain text of an earlier version) and never logged.
+    const char* e = "Eml";
+    EmlAdmin.ServerName = readW(ini, e, "ServerName", QString());
+    EmlAdmin.UserName = readW(ini, e, "UserName", QString());
+    EmlAdmin.SMTPport = ini.ReadInteger(e, "SMTPport", 465);
+    EmlAdmin.Password = ReadProtectedSetting(ini, e, "Password");
+    EmlAdmin.EmlFrom = readW(ini, e, "EmlFrom", QString());
+    EmlAdmin.EmlTo = readW(ini, e, "EmlTo", QString());
+    EmlAdmin.EmlSubj = readW(ini, e, "EmlSubj", QString());
+    EmlAdmin.EmlBody = readW(ini, e, "EmlBody", QString());
+    EmlAdmin.Authentication = ini.ReadBool(e, "Authentication", true);
+    EmlAdmin.EmlSslOn = ini.ReadBool(e, "EmlSslOn", true);
+}
+
+void openIniReaders() {
+    if (!IniFiGl) IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Kordel.ini");
+    if (!IniFiCore) IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
+}
+
+// ---- Database writer ----
+
+std::unique_ptr<TDbAdoThr> DbAdoThr;
+
+}  // namespace
+
+TCoreAppHooks CoreAppHooks{
+    [](const QString& path) { return DriveTypeStr(path); },
+    defaultPause,
+    {},
+    {},
+};
+
+// ---- Registry ----
+
+void CoreModuleRegister(TCoreModuleId id, TCoreModuleFactory factory) { factories()[slot(id)] = std::move(factory); }
+
+void CoreModuleRegistryClear() {
+    for (auto& f : factories()) f = nullptr;
+}
+
+bool CoreModuleCreate(TCoreModuleId id) {
+    auto& m = modules()[slot(id)];
+    if (!m && factories()[slot(id)]) m = factories()[slot(id)]();
+    return m != nullptr;
+}
+
+TCoreDataModule* CoreModule(TCoreModuleId id) { return modules()[slot(id)].get(); }
+
+void CoreModuleFree(TCoreModuleId id) {
+    // Cleared before the object goes, so nothing reaches a half-destroyed module.
+    std::unique_ptr<TCoreDataModule> m = std::move(modules()[slot(id)]);
+    m.reset();
+}
+
+// ---- Start-up ----
+
+void AppCore_Create() {
+    // Folders of the installation and the executable.
+    TFolderSettings def = DefaultFolderSettings();
+    CommonAppDataDir = IncludeTrailingSlash(def.CommonAppDataDir);
+    LocalAppDataDir = IncludeTrailingSlash(def.LocalAppDataDir);
+    if (AppExeFolder.isEmpty()) AppExeFolder = def.ExeFolder;
+    AppExeName_Extract_Dir = IncludeTrailingSlash(AppExeFolder);
+    aTvkThr.clear();
+
+    // The timer thread (idle until monitoring runs) and the database writer thread.
+    if (!CoreTimerThr && CoreTimerThrFactory) CoreTimerThr = CoreTimerThrFactory();
+    if (!DbAdoThr) DbAdoThr = std::make_unique<TDbAdoThr>();
+
+    // Identity.
+    ProgUserName = userName();
+    if (ProgUserName.isEmpty()) ProgUserName = QStringLiteral("????");
+    journal(true, "UserName : " + An(ProgUserName));
+    journal(true, "AppExeName : " + An(Application_ExeNameStr));
+    Application_DefDataDir = CommonAppDataDir;
+    journal(false, "DefaultDir : " + An(Application_DefDataDir));
+    RegDataDir.clear();
+
+    // The configuration folder.
+    resolveFolders();
+
+    // Folders derived from it.
+    TFolderSettings s;
+    s.CommonAppDataDir = CommonAppDataDir;
+    s.LocalAppDataDir = LocalAppDataDir;
+    s.CoreDirSel = CoreDirSel;
+    s.ExeFolder = AppExeFolder;
+    ApplyFolderSettings(s);
+    journal(false, "CfgGlobDir : " + An(CfgGlobDirX));
+    aTcpApi_Free();
+
+    // Language.
+    loadLanguage();
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CommAliveTime = Now();
+
+    // Folders of the data and the temporary day files, the INI readers.
+    try {
+        plat::ForceDirectories(CfgGlobDirX + "Data/");
+        plat::ForceDirectories(LogTempDir);
+        openIniReaders();
+        journal(false, "AppCore_Create OK");
+    } catch (...) {
+        journal(false, "AppCore_Create Error");
+    }
+
+    ComputerName = computerName();
+    CompUserName = userName();
+}
+
+bool MainCore_Init() {
+    journal(true, "MainCore_Init start");
+    CoreProcessId = ::getpid();
+    CoreMainWndHandle = CoreWindows ? CoreProcessId : 0;
+    // The supervisors find this program by the pid file of its window class; a second copy
+    // started beside a running one still runs, but cannot be found under that class.
+    if (!CoreWindowClass.isEmpty() && !CoreWindowIdentity.Held() && !CoreWindowIdentity.Acquire(CoreWindowClass))
+        journal(true, "Pid file " + An(plat::PidFilePath(CoreWindowClass)) + " is held by another process");
+    Application_ExeNameStr = plat::ExecutablePath();
+    Application_NameStr = exeNameWithoutExt(Application_ExeNameStr);
+    if (CoreWindows) CoreWindows->ShowExePath(Application_ExeNameStr);
+
+    AppCore_Create();
+    if (CoreWindows) CoreWindows->LoadPlacement();
+
+    // Data modules, INI readers.
+    try {
+        CoreModuleCreate(TCoreModuleId::ApiCli);
+        if (!dmDbAdoGlob) dmDbAdoGlob = new TdmDbAdoGlob();
+        CoreModuleCreate(TCoreModuleId::InspSrv);
+        CoreModuleCreate(TCoreModuleId::UdpSrv);
+        CoreModuleCreate(TCoreModuleId::UdpLnx);
+        CoreModuleCreate(TCoreModuleId::ApiSrv);
+        CoreModuleCreate(TCoreModuleId::HttpSrv);
+        openIniReaders();
+    } catch (const std::exception& e) {
+        journal(true, "MainCore_Init Error");
+        AddStrToLogFi("MainCore_Init Error " + errText(e));
+        warningBox("MainCore_Init Error");
+        return false;
+    }
+    const plat::IniFile& ini = *IniFiGl;
+
+    RunMonAuto = ini.ReadBool("Glob", "RunMonAuto", true);
+    Debug = ini.ReadBool("Glob", "Debug", false);
+    LogDataDir = CfgGlobDirX + "Data/";
+    journal(false, "LogDataDir : " + An(LogDataDir));
+    {
+        QString parent = LogDataDir.left(LogDataDir.size() - 1);
+        int cut = parent.lastIndexOf('/');
+        LogReportDir = (cut >= 0 ? parent.left(cut) : QString()) + "/WorkReports/";
+    }
+    journal(false, "LogReportDir : " + An(LogReportDir));
+    if (CoreWindows) CoreWindows->ShowLogDataDir(LogDataDir);
+
+    readGlobSettings(ini);
+
+    CoreLmScr_Free();
+    if (CoreWindows) CoreWindows->ReadLogToScreen(ini);
+    {
+        AnsiString line = LngAn("NacitaSeNastaven", "----------- Načítá se nastavení ------------");
+        journal(false, line);
+        AddLiToScr(line, clScrBlack, false);
+    }
+    CfgDirLo = CfgGlobDirX;
+
+    // Supervision server.
+    if (TCoreDataModule* insp = CoreModule(TCoreModuleId::InspSrv)) {
+        try {
+            insp->SetPort(InspPort);
+            insp->SetActive(true);
+        } catch (const std::exception& e) {
+            journal(true, "InspSrvSck.Active Except:" + errText(e));
+            const AnsiString l1 = AnU8("!!! Nelze spustit server pro kontrolu funkce programu ") + AnIntToStr(InspPort);
+            const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
+            journal(false, l1);
+            journal(false, l2);
+            if (CoreWindows) {
+                CoreWindows->InfoAdd(Wi(l1));
+                CoreWindows->InfoAdd(Wi(l2));
+            }
+            CoreInfoPending = true;
+            return false;
+        }
+    }
+
+    // HTTP server.
+    {
+        bool failed = false;
+        TCoreDataModule* http = CoreModule(TCoreModuleId::HttpSrv);
+        if (http) {
+            try {
+                http->SetActive(false);
+                http->SetPort(HttpPort);
+            } catch (const std::exception& e) {
+                journal(false, "Err - IdHttpSrv.Active:=false " + errText(e));
+            }
+        }
+        if (HttpPort < 0 || HttpPort > 65535) {
+            journal(false, "Err - IdHttpSrv.Active:=true " + AnU8("port ") + AnIntToStr(HttpPort) +
+                               AnU8(" je mimo rozsah 0..65535"));
+            failed = true;
+        } else if (http) {
+            try {
+                http->SetPort(HttpPort);
+                http->SetActive(true);
+            } catch (const std::exception& e) {
+                journal(false, "Err - IdHttpSrv.Active:=true " + errText(e));
+                failed = true;
+            }
+        }
+        DataWriDeadline = MaxDateTime;
+        if (failed) {
+            const AnsiString l1 = AnU8("!!! Nelze spustit HTTP server na portu ") + AnIntToStr(HttpPort);
+            const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
+            journal(false, l1);
+            journal(false, l2);
+            warningBox(Wi(l1) + "\n" + Wi(l2));
+            return false;
+        }
+    }
+
+    // XML API server.
+    if (ApiSw) {
+        if (TCoreDataModule* api = CoreModule(TCoreModuleId::ApiSrv)) {
+            try {
+                api->SetPort(ApiPort);
+                api->SetActive(true);
+            } catch (const std::exception& e) {
+                journal(true, "Err - TcpApiSrv.Active:=True " + errText(e));
+                const AnsiString l = LngAn("NelzeSpustitAPI", "Nelze spustit API server na portu ") + AnIntToStr(ApiPort);
+                journal(false, l);
+                warningBox(Wi(l));
+                return false;
+            }
+        }
+    }
+
+    // Started from a fixed disk?
+    {
+        const QString drive = CoreAppHooks.DriveTypeStr ? CoreAppHooks.DriveTypeStr(Application_ExeNameStr) : sHardDrive;
+        if (drive != sHardDrive) {
+            QString text = LngWi("PozorProgramNesp", "!!! Pozor !!!, program nespouštíte z lokálního disku.") + "\n" +
+                           LngWi("TypZarizeniJe", "Typ zařízení je : - ") + drive + " -\n" +
+                           LngWi("CestaOdkudProgra", "Cesta odkud program spouštíte je : ") + "\n" +
+                           Application_ExeNameStr + "\n\n" +
+                           LngWi("DoporucujemeProg", "!!! Doporučujeme program spouštět pouze z lokálního disku !!!") +
+                           "\n" + LngWi("ChceteProgramOpr", "Chcete program opravdu spustit?");
+            if (!plat::AskYesNo(Application_NameStr, text, plat::PromptIcon::Warning, true)) return false;
+        }
+    }
+
+    // The record types of today's day file.
+    TodayRecTypeLiInit();
+
+    if (RunMonAuto) StartMonitoringGo = true;
+    MonitorStt = 0;
+    CoreTimerThrOn = true;
+    if (TCoreDataModule* timer = CoreModule(TCoreModuleId::MainTimer)) timer->SetActive(true);
+    return true;
+}
+
+void MainCore_Failed() {
+    if (CoreInfoPending) {
+        if (CoreWindows) CoreWindows->InfoShow();
+        if (CoreAppHooks.Pause) CoreAppHooks.Pause(5000);
+    }
+    CoreAppTerminate();
+}
+
+// ---- End ----
+
+void CoreAppTerminate() {
+    AppClosing = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    // Queued: runs when the loop runs (also when the loop is entered only after this call), and
+    // releases the engine before the loop ends.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            AppCore_Free();
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
+void CoreTimerThrLoopEnded() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, [] { AppCore_Free(); }, Qt::QueuedConnection);
+}
+
+void AppCore_Free() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [] { AppCore_Free(); }, Qt::QueuedConnection);
+        return;
+    }
+
+    // The timer thread goes first: its rounds reach every table released below.
+    CoreTimerThrOn = false;
+    if (std::unique_ptr<ICoreTimerThread> t = std::move(CoreTimerThr)) {
+        try {
+            t->Terminate();
+            t->WaitFor();
+        } catch (...) {
+        }
+    }
+
+    // Device threads: all asked to end, then each awaited and freed.
+    for (auto& t : aTvkThr) {
+        try {
+            if (t) t->Terminate();
+        } catch (...) {
+        }
+    }
+    for (auto& t : aTvkThr) {
+        try {
+            if (t) t->WaitFor();
+        } catch (...) {
+        }
+        t.reset();
+    }
+    aTvkThr.clear();
+
+    // The objects of each workplace.
+    for (size_t i = 0; i < aTvkCore.size(); ++i) {
+        TModulRec& r = aTvkCore[i];
+        std::shared_ptr<TTvkOnEventObj> ev;
+        std::shared_ptr<ITarvoPlus> piv;
+        std::shared_ptr<ISorel6> ulv;
+        std::shared_ptr<TUlvarRcvObj> rcv;
+        bool ext = false;
+        {
+            std::lock_guard g(r.Lock);
+            ev = std::move(r.onImput);
+            piv = std::move(r.RPivex);
+            ulv = std::move(r.RUlvarethX);
+            rcv = std::move(r.UlvarRcvObj);
+            ext = r.ExtBarXapiObj != nullptr;
+        }
+        ev.reset();
+        piv.reset();
+        ulv.reset();
+        rcv.reset();
+        if (ext) {
+            AnsiString err = CoreAppHooks.ExtBarXapiRelease ? CoreAppHooks.ExtBarXapiRelease(static_cast<int>(i)) : "";
+            if (!err.empty()) {
+                AddStrToLogFi("AppCore_Free " + r.ModulName + " " + err);
+            } else {
+                {
+                    std::lock_guard g(r.Lock);
+                    r.ExtBarXapiObj.reset();
+                }
+                std::lock_guard b(r.BufLock);
+                r.ExtBarXapiObj_ReadBuff.clear();
+                r.ExtBarXapiObj_NoConBuf.clear();
+            }
+        }
+    }
+
+    aTvkCore.clear();
+
+    // The database writer thread ends before the data module whose queue and connection it
+    // uses is freed.
+    if (std::unique_ptr<TDbAdoThr> t = std::move(DbAdoThr)) {
+        try {
+            t->Stop();
+        } catch (...) {
+        }
+    }
+
+    // INI readers and data modules, in their fixed order.
+    IniFiGl.reset();
+    IniFiCore.reset();
+    try {
+        CoreModuleFree(TCoreModuleId::ApiCli);
+        if (TdmDbAdoGlob* db = dmDbAdoGlob) {
+            dmDbAdoGlob = nullptr;
+            delete db;
+        }
+        CoreModuleFree(TCoreModuleId::InspSrv);
+        CoreModuleFree(TCoreModuleId::UdpSrv);
+        CoreModuleFree(TCoreModuleId::MainTimer);
+        CoreModuleFree(TCoreModuleId::UdpLnx);
+        CoreModuleFree(TCoreModuleId::ApiSrv);
+        CoreModuleFree(TCoreModuleId::HttpSrv);
+    } catch (...) {
+    }
+
+    // csTempFile and csScrLines live as long as the program.
+}
+
+// ---- Requests run by the timer thread ----
+
+void SendNextBarcodeProc() {
+    static std::atomic<bool> running{false};
+    SendNextBarcodeGo = false;
+    if (running.exchange(true)) return;
+    // The entries are taken in one step: an entry queued while the requests go out stays for
+    // the next run (its evaluation raised SendNextBarcodeGo again).
+    std::vector<int32_t> list;
+    AnsiString text;
+    try {
+        std::lock_guard g(csLeBarArr);
+        list.swap(LeBarArr);
+    } catch (const std::exception& e) {
+        text = " SetLe " + errText(e);
+    }
+    try {
+        for (int32_t ndx : list) {
+            if (!TvkNdxOk(ndx)) continue;
+            bool driver;
+            {
+                std::lock_guard g(aTvkCore[ndx].Lock);
+                driver = aTvkCore[ndx].RPivex != nullptr;
+            }
+            if (!driver) throw std::runtime_error("RPivex = nil, " + aTvkCore[ndx].ModulName);
+            if (CoreAppHooks.CmdSendNextBarcode) CoreAppHooks.CmdSendNextBarcode(ndx);
+        }
+    } catch (const std::exception& e) {
+        text = "cmdSend " + errText(e) + text;
+    } catch (...) {
+        text = "cmdSend ?" + text;
+    }
+    if (!text.empty()) AddStrToLogFi("SendNextBarcodeProc " + text);
+    running = false;
+}
+
+void LantronixSearchProc() {
+    static std::atomic<bool> running{false};
+    LantronixSearchGo = false;
+    if (running.exchange(true)) return;
+    try {
+        const TDateTime now = Now();
+        for (size_t i = 0; i < aTvkCore.size(); ++i) {
+            TModulRec& r = aTvkCore[i];
+            if (r.MacAdresa.empty()) continue;
+            r.IpMacRecv = false;
+            if (now > r.IpMacTOut.load()) {
+                std::lock_guard g(r.Lock);
+                r.IpMacAdr.clear();
+                r.IpAdresa.clear();
+            }
+            const AnsiString learned = r.getText(&TModulRec::IpMacAdr);
+            if (learned.empty()) continue;
+            // An address now taken by this converter belongs to no other workplace.
+            for (size_t j = 0; j < aTvkCore.size(); ++j) {
+                if (j == i) continue;
+                std::lock_guard g(aTvkCore[j].Lock);
+                if (aTvkCore[j].IpAdresa == learned) aTvkCore[j].IpAdresa.clear();
+            }
+        }
+        if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx))) lnx->StartSearch();
+    } catch (const std::exception& e) {
+        AddStrToLogFi("LantronixSearchProc.2306 " + errText(e));
+    } catch (...) {
+        AddStrToLogFi("LantronixSearchProc.2306 ?");
+    }
+    running = false;
+}

@@ -1,0 +1,155 @@
+#pragma once
+#include "platform/ProcessIdentity.h"
+// The collector's way from process start to a running main timer, and back to an orderly end:
+// folders and identity (AppCore_Create), the start-up routine (MainCore_Init), the end request
+// from any thread (CoreAppTerminate) and the engine release (AppCore_Free).
+//
+// The windows and the data modules of the collector come in through small interfaces so that
+// this unit builds, runs and is tested without them: a window interface that may be null
+// (console, tests) and a registry of data-module factories. A step whose module is not
+// registered is skipped as if it had succeeded.
+#include "platform/AnsiCodec.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// ---- Windows of the collector, as the start-up and the monitoring see them ----
+class ICoreWindows {
+public:
+    virtual ~ICoreWindows() = default;
+    // "Kde je program Quillon uložen :" / "Data se ukládají do složky :" of the main window.
+    virtual void ShowExePath(const QString& path) { (void)path; }
+    virtual void ShowLogDataDir(const QString& dir) { (void)dir; }
+    // Placement, display mode and caption of the main window (from Quillon.ini).
+    virtual void LoadPlacement() {}
+    // Captions of the screen-log columns from the loaded language.
+    virtual void ScrColumnsFromLanguage() {}
+    // The column switches, section [LogToScreen] of Kordel.ini.
+    virtual void ReadLogToScreen(const plat::IniFile& kordel) { (void)kordel; }
+    // The start-up information window (TfCoreInfo.Add) and showing it.
+    virtual void InfoAdd(const QString& line) { (void)line; }
+    virtual void InfoShow() {}
+    // The status text after "Právě probíhá:".
+    virtual void SetStatusText(const QString& text) { (void)text; }
+    // The header line of the screen log.
+    virtual void ScrHeaderLine() {}
+    // The screen line of a workplace event; any thread may call it.
+    virtual void ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text,
+                              int32_t counter, uint8_t newState, uint8_t oldState, uint16_t input) {
+        (void)ndx, (void)useClone, (void)kind, (void)color, (void)text, (void)counter, (void)newState,
+            (void)oldState, (void)input;
+    }
+};
+// Null: no windows (console program, tests). Set by the program block before MainCore_Init.
+extern ICoreWindows* CoreWindows;
+
+// ---- Data modules ----
+// A data module of the collector. Listening modules open on SetActive(true) after SetPort; the
+// main timer runs on SetActive(true). A failure is thrown as std::exception with the reason.
+class TCoreDataModule {
+public:
+    virtual ~TCoreDataModule() = default;
+    virtual void SetPort(int port) { (void)port; }
+    virtual void SetActive(bool active) { (void)active; }
+};
+// The Lantronix discovery module.
+class TCoreLantronixModule : public TCoreDataModule {
+public:
+    // Replies are taken until this moment.
+    virtual void SetSearchDeadline(TDateTime deadline) = 0;
+    // Search state 2 and the discovery query to UDP port 30718.
+    virtual void StartSearch() = 0;
+};
+
+enum class TCoreModuleId : int {
+    ApiCli,     // TdmCoreApiCli
+    InspSrv,    // TdmCoreInspSrv (supervision server)
+    UdpSrv,     // TdmCoreUdpSrv
+    UdpLnx,     // TdmCoreUdpLnx (a TCoreLantronixModule)
+    ApiSrv,     // TdmCoreApiSrv (XML API server)
+    HttpSrv,    // TdmCoreHttpSrv
+    MainTimer,  // TdmMainTimer, created by the program block
+    Count
+};
+using TCoreModuleFactory = std::function<std::unique_ptr<TCoreDataModule>()>;
+// Main thread, before the start-up.
+void CoreModuleRegister(TCoreModuleId id, TCoreModuleFactory factory);
+void CoreModuleRegistryClear();
+// Creates the module when its factory is registered and it does not exist yet; true when it
+// exists afterwards. A factory's exception passes to the caller.
+bool CoreModuleCreate(TCoreModuleId id);
+// The module, null when not created.
+TCoreDataModule* CoreModule(TCoreModuleId id);
+void CoreModuleFree(TCoreModuleId id);
+
+// ---- Timer thread ----
+// The 250 ms timer thread: created at start-up, idle until monitoring runs.
+class ICoreTimerThread {
+public:
+    virtual ~ICoreTimerThread() = default;
+    // Asks the loop to end, without waiting.
+    virtual void Terminate() = 0;
+    virtual void WaitFor() = 0;
+};
+extern std::function<std::unique_ptr<ICoreTimerThread>()> CoreTimerThrFactory;
+extern std::unique_ptr<ICoreTimerThread> CoreTimerThr;
+// Called by the timer thread when its loop has ended: the engine release runs on the main thread.
+void CoreTimerThrLoopEnded();
+
+// ---- Calls into later parts of the engine and the platform ----
+struct TCoreAppHooks {
+    // Drive type text of a path (DriveTypeStr of uTvgGlob by default).
+    std::function<QString(const QString& path)> DriveTypeStr;
+    // A pause that lets the main loop process its messages meanwhile.
+    std::function<void(int ms)> Pause;
+    // cmdSend of the workplace's terminal driver, waiting for the reply; throws on failure.
+    std::function<void(int ndx)> CmdSendNextBarcode;
+    // Closes (when connected, waiting up to 500 ms) and destroys the external reader or XML-API
+    // peer socket of a workplace; an error text, empty on success.
+    std::function<AnsiString(int ndx)> ExtBarXapiRelease;
+};
+extern TCoreAppHooks CoreAppHooks;
+
+// ---- Globals of the start-up ----
+extern std::atomic<bool> AppClosing;           // an end was requested
+extern std::atomic<bool> CoreInfoPending;      // the information window has something to show
+extern std::atomic<double> CommAliveTime;      // time stamp of the communication loops
+extern std::atomic<bool> SendNextBarcodeGo;    // the timer thread is to run SendNextBarcodeProc
+extern std::atomic<bool> LantronixSearchGo;    // the timer thread is to run LantronixSearchProc
+extern int64_t CoreProcessId;                  // own process id, reported to the supervisors
+extern int64_t CoreMainWndHandle;              // the main window's handle: the pid while a window exists
+// Window class of the program's main window ("TfMainCore", "TfMainCoreServer"), set by the
+// program block; MainCore_Init holds its pid file for the supervisors. Empty: none held.
+extern QString CoreWindowClass;
+extern plat::ProcessIdentity CoreWindowIdentity;
+extern QString AppExeName_Extract_Dir;         // folder of the executable, with '/'
+
+// Kordel.ini and Quillon.ini of the configuration folder, opened once by the start-up and kept
+// until the engine release. Replaced only while no other thread runs; IniFile locks itself.
+extern std::unique_ptr<plat::IniFile> IniFiGl;
+extern std::unique_ptr<plat::IniFile> IniFiCore;
+
+// ---- Routines ----
+// Folders, identity and core objects; never fails (its failures go to the start journal).
+void AppCore_Create();
+// The start-up; true when the collector may run. Main thread.
+bool MainCore_Init();
+// After a failed start-up: shows the information window for 5 s when it has something, then
+// asks for the end.
+void MainCore_Failed();
+// The end request; callable from any thread. Sets AppClosing and posts the end of the main loop,
+// which releases the engine first.
+void CoreAppTerminate();
+// Releases the engine, threads first; a second call releases nothing. Called from another
+// thread it hands itself to the main thread.
+void AppCore_Free();
+// Asks every terminal listed in LeBarArr for its next stored barcode.
+void SendNextBarcodeProc();
+// One round of Lantronix discovery.
+void LantronixSearchProc();

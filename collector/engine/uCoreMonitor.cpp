@@ -1,0 +1,783 @@
+#include "uCoreMonitor.h"
+
+#include "collector/engine/uCoreApp.h"
+#include "common/uAnsiCompat.h"
+#include "common/uCoreSet.h"
+#include "common/uDateTimeUtils.h"
+#include "common/uDayLog.h"
+#include "common/uErrLog.h"
+#include "common/udmDbAdoGlob.h"
+#include "common/uLanguage.h"
+#include "common/uProtectedSetting.h"
+#include "common/uTvgGlob.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <exception>
+#include <stdexcept>
+
+std::atomic<int32_t> MonitorStt{-1};
+std::atomic<bool> StartMonitoringGo{false};
+std::atomic<bool> StartMonitoringRun{false};
+std::atomic<bool> StopMonitoringGo{false};
+std::atomic<bool> StopMonitoringRun{false};
+std::atomic<bool> CoreTimerThrOn{false};
+std::atomic<bool> ScrCountersGo{false};
+
+TCoreMonitorHooks CoreMonitorHooks;
+
+namespace {
+
+// ---- Output helpers ----
+
+void journal(bool stamp, const AnsiString& text) { StartInfoStrAdd(stamp, text); }
+
+// The start journal without time stamp, then an undated screen line.
+void scrAndJournal(const AnsiString& text, int32_t color) {
+    StartInfoStrAdd(false, text);
+    AddLiToScr(text, color, false);
+}
+
+void processMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// The status text after "Právě probíhá:": shown in screen mode 1 (in every mode with
+// `everyMode`); in mode 1 the counters are refreshed and the window repaints at once.
+void monStatus(const QString& text, bool everyMode = false) {
+    const bool mode1 = ScrMode == 1;
+    if (!mode1 && !everyMode) return;
+    if (CoreWindows) CoreWindows->SetStatusText(text);
+    if (mode1) {
+        ScrCountersGo = true;
+        processMessages();
+    }
+}
+QString u8(const char* text) { return QString::fromUtf8(text); }
+
+void beep() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+AnsiString nowIso() { return DateTimeToIsoAn(Now()); }
+AnsiString isoFile(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, vFmtISO); }
+
+// ---- Kordel.ini readers ----
+
+// The names of a list section: the text after the first '=' of each line, in file order.
+std::vector<AnsiString> listNames(const plat::IniFile& ini, const char* section) {
+    std::vector<AnsiString> out;
+    for (const auto& line : ini.ReadSectionValues(section)) {
+        size_t eq = line.find('=');
+        out.push_back(eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1));
+    }
+    return out;
+}
+
+// A number written with ',' or '.' as decimal separator, whatever the locale.
+double readFloatAnySep(const plat::IniFile& ini, const AnsiString& sec, const char* key, double def) {
+    AnsiString text = AnTrim(ini.ReadString(sec, key, ""));
+    if (text.empty()) return def;
+    for (char& c : text)
+        if (c == ',') c = '.';
+    bool ok = false;
+    double v = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).toDouble(&ok);
+    return ok ? v : def;
+}
+
+TActCfgRec readActCfg(const plat::IniFile& ini, const AnsiString& name) {
+    const AnsiString sec = "ActivityNameCfg - " + name;
+    TActCfgRec a;
+    a.ActName = name;
+    a.BegCode = ini.ReadString(sec, "BeginCode", "");
+    a.EndCode = ini.ReadString(sec, "EndCode", "");
+    a.EndTOut = ini.ReadInteger(sec, "EndTOut", 10);
+    a.BegTOut = ini.ReadInteger(sec, "BegTOut", 0);
+    a.AutoEndX = ini.ReadBool(sec, "AutoEnd", false);
+    a.ActTypSrv = ini.ReadInteger(sec, "ActTypSrv", 0);
+    a.AutoToIni = false;
+    a.ActEvalSw = ini.ReadBool(sec, "ActEvalSw", false);
+    a.MinOrCycl = ini.ReadBool(sec, "MinOrCycl", false);
+    a.SpeedChe = ini.ReadBool(sec, "SpeedChe", false);
+    a.SpeedReq = readFloatAnySep(ini, sec, "SpeedReq", -1.0);
+    a.SpeedInt = ini.ReadInteger(sec, "SpeedInt", -1);
+    a.ActRedPerc = ini.ReadInteger(sec, "ActRedPerc", -1);
+    a.Act100perc = ini.ReadInteger(sec, "Act100perc", -1);
+    a.ActMaxLen = ini.ReadInteger(sec, "ActMaxLen", -1);
+    a.ActInsSw = ini.ReadBool(sec, "ActInsSw", false);
+    a.ActInsLen = ini.ReadInteger(sec, "ActInsLen", -1);
+    a.ActInsPerc = ini.ReadInteger(sec, "ActInsPerc", -1);
+    return a;
+}
+
+TEvtSttRec readEvtStt(const plat::IniFile& ini, const AnsiString& name, const AnsiString& sec) {
+    TEvtSttRec e;
+    e.EvtName = name;
+    e.EvtTypeStr = ini.ReadString(sec, "EvtActType", "");
+    e.TvkWatchLi = ini.ReadString(sec, "EvtTvkWatchLi", "");
+    e.BeginPutAct = ini.ReadString(sec, "EvtBeginPutAct", "");
+    e.EndPutAct = ini.ReadString(sec, "EvtEndPutAct", "");
+    e.SwitchBarLi = ini.ReadString(sec, "SwitchBarLi", "");
+    e.SttBegTvkOffTi = ini.ReadInteger(sec, "EvtSttBegTvkOffTi", -1);
+    e.SttEndTvkOnTi = ini.ReadInteger(sec, "EvtSttEndTvkOnTi", -1);
+    e.MaxCallPutAct = ini.ReadInteger(sec, "MaxCallPutAct", -1);
+    e.SttToutHoldOn = ini.ReadInteger(sec, "SttToutHoldOn", -1);
+    return e;
+}
+
+TAonCfgRec readAonCfg(const plat::IniFile& ini, const AnsiString& name, const AnsiString& sec) {
+    TAonCfgRec a;
+    a.AonName = name;
+    AnsiString mode = ini.ReadString(sec, "PutMode", "");
+    if (mode == "0")
+        mode = "PutSMS";
+    else if (mode == "1")
+        mode = "PutBarCode";
+    else if (mode == "2")
+        mode = "PutEmail";
+    a.AonModeStr = mode;
+    auto flag = [&](const char* key) { return AnsiString(ini.ReadBool(sec, key, false) ? "1" : "0"); };
+    if (mode == "PutSMS") {
+        a.Ps1 = AnIntToStr(ini.ReadInteger(sec, "PutComPort", 1));
+        a.Ps2 = ini.ReadString(sec, "PutTelNo", "");
+        a.Ps3 = ini.ReadString(sec, "PutTextSMS", "");
+    } else if (mode == "PutBarCode") {
+        a.Ps1 = ini.ReadString(sec, "PutBarAct", "");
+        a.Ps2 = ini.ReadString(sec, "PutBarStt", "");
+        a.Ps3 = ini.ReadString(sec, "PutBarCode", "");
+    } else if (mode == "PutEmail") {
+        a.Ps1 = ini.ReadString(sec, "EmlFrom", "");
+        a.Ps2 = ini.ReadString(sec, "EmlTo", "");
+        a.Ps3 = ini.ReadString(sec, "EmlSubj", "");
+        a.Ps4 = ini.ReadString(sec, "EmlBody", "");
+        a.Ps5 = ini.ReadString(sec, "ServerName", "");
+        a.Ps6 = ini.ReadString(sec, "UserName", "");
+        // The account's password: protected in the file (or an earlier version's plain text),
+        // in memory only here.
+        a.Ps7 = An(ReadProtectedSetting(ini, sec, "Password"));
+        a.Ps8 = AnIntToStr(ini.ReadInteger(sec, "SMTPport", 25));
+        a.Ps9 = flag("SSLOn");
+        a.PsA = flag("Authentication");
+    }
+    return a;
+}
+
+TBarMarkRec readBarMark(const plat::IniFile& ini, const AnsiString& name, const AnsiString& sec) {
+    TBarMarkRec b;
+    b.Name = name;
+    b.BarMarkCode = ini.ReadString(sec, "MarkBarCode", "");
+    b.ActName = ini.ReadString(sec, "ActName", "");
+    return b;
+}
+
+// The switched-on entries of a list, in list order.
+template <typename Rec, typename Reader>
+std::vector<Rec> readSwitchedOn(const plat::IniFile& ini, const char* list, const char* cfgPrefix, Reader read) {
+    std::vector<Rec> out;
+    for (const AnsiString& name : listNames(ini, list)) {
+        const AnsiString sec = AnsiString(cfgPrefix) + name;
+        if (ini.ReadBool(sec, "SwitchActivity", false)) out.push_back(read(ini, name, sec));
+    }
+    return out;
+}
+
+// Configuration of one workplace that its connection needs.
+void readTvkConnCfg(const plat::IniFile& ini, TModulRec& r) {
+    const AnsiString sec = "ModulNameCfg - " + r.ModulName;
+    r.TvkCode = ini.ReadString(sec, "TvkCode", "");
+    r.CloneName = ini.ReadString(sec, "CloneName", "");
+    r.GroupName = ini.ReadString(sec, "ModulToGroup", An(L_Nezarazene));
+    r.ConMode = ini.ReadInteger(sec, "ConMode", 0);
+    if (r.ConMode < 0 || r.ConMode > 2) r.ConMode = 0;
+    r.ApiMode = ini.ReadInteger(sec, "ApiMode", 0);
+    r.ApiTimeMode = ini.ReadInteger(sec, "ApiTimeMode", 0);
+    r.MacAdresa = ini.ReadString(sec, "MacAdr", "");
+    const AnsiString ip = ini.ReadString(sec, "IPAdr", "");
+    r.IpMacRecv = false;
+    r.IpMacTOut = -1.0;
+    r.EthPort = ini.ReadInteger(sec, "EthPort", 0);
+    {
+        std::lock_guard g(r.Lock);
+        r.IpAdresa = ip;
+        r.IpMacAdr.clear();
+        r.IpGetAdrX.clear();
+    }
+    r.ExtBarXapiAdr.clear();
+    r.ExtBarXapiPort = -1;
+    if (r.ApiMode == 2) r.SttRunExt = ini.ReadInteger(sec, "SttRunExt", 0);
+    switch (r.ConMode) {
+        case 1:
+            r.EthPort = HttpPort;
+            break;
+        case 2:
+            r.ExtBarXapiAdr = ip;
+            r.ExtBarXapiPort = ini.ReadInteger(sec, "EthPort", -1);
+            break;
+        default:
+            if (ini.ReadBool(sec, "ExtBarStrSw", false)) {
+                r.ExtBarXapiAdr = ini.ReadString(sec, "ExtBarIpEdr", "");
+                r.ExtBarXapiPort = ini.ReadInteger(sec, "ExtBarPort", -1);
+            }
+            break;
+    }
+    for (int i = 1; i <= 3; ++i) {
+        r.CntInRun[i] = -1;
+        r.CntInBak[i] = -1;
+    }
+}
+
+// The evaluation settings and run-time values of one workplace.
+void readTvkRunCfg(const plat::IniFile& ini, TModulRec& r, bool countQuery) {
+    const AnsiString sec = "ModulNameCfg - " + r.ModulName;
+    r.SNFrom = false;
+    r.In1OnOff = ini.ReadBool(sec, "In1OnOff", false);
+    r.AutoNotifyOff = ini.ReadBool(sec, "AutoNotifyOff", false);
+    r.SaveAutoNotify2 = ini.ReadBool(sec, "SaveAutoNotify2", false);
+    r.In1Multi = readFloatAnySep(ini, sec, "In1multi", 1.0);
+    r.In12WorkCntOff = 1.0;
+    r.In12WorkCntOn = 2.0;
+    r.No012WorkMode = ini.ReadInteger(sec, "No012WorkMode", 0);
+    if (r.No012WorkMode == 1) {
+        r.In12WorkCntOff = ini.ReadInteger(sec, "In2WorkCntOff", 1);
+        r.In12WorkCntOn = ini.ReadInteger(sec, "In2WorkCntOn", 2);
+    } else if (r.No012WorkMode == 2) {
+        r.In12WorkCntOff = readFloatAnySep(ini, sec, "In1WorkCntOff", 1.0);
+        r.In12WorkCntOn = readFloatAnySep(ini, sec, "In1WorkCntOn", 2.0);
+    }
+    r.In012WorkLastVal = -1.0;
+    r.AutoEndIgnor = ini.ReadBool(sec, "AutoEndIgnor", false);
+    r.AlarmMode = ini.ReadBool(sec, "AlarmMode", false);
+    r.SaveAutoNotify3 = ini.ReadBool(sec, "SaveAutoNotify3", false);
+    r.AktivityX = true;
+    r.CountQueryTime = countQuery ? Now() : 0.0;
+    {
+        std::lock_guard g(r.Lock);
+        r.RPivex.reset();
+        r.onImput.reset();
+    }
+    r.ConnectOK = false;
+    r.BuildCiTvk = false;
+    r.ClearTVk = false;
+    {
+        std::lock_guard g(r.BufLock);
+        r.ExtBarXapiObj_ReadBuff.clear();
+        r.ExtBarXapiObj_NoConBuf.clear();
+    }
+    r.ExtBarXapiObj_EventToTimer = false;
+    r.ColorSw = ini.ReadBool(sec, "ColorSw", false);
+    r.MinOrCycl = ini.ReadBool(sec, "MinOrCycl", false);
+    for (int i = 1; i <= 3; ++i)
+        r.WrShiftNo[i] = static_cast<uint16_t>(ini.ReadInteger(sec, ("WrShiftNo" + std::to_string(i)).c_str(), 30));
+    r.ShiftRedPerc = ini.ReadInteger(sec, "ShiftRedPerc", 50);
+    for (int i = 1; i <= 3; ++i)
+        r.Shift100perc[i] = ini.ReadInteger(sec, ("Shift100Perc" + std::to_string(i)).c_str(), 480);
+    r.BarSig = -1;
+    r.LastSig = -1;
+    for (int i = 1; i <= 3; ++i) {
+        TUlvarInRec& u = r.UlvarIn[i];
+        u.First = true;
+        u.LastVal = 0;
+        u.Count = 0;
+        u.LastState = false;
+        u.NewState = false;
+        u.Hi = static_cast<uint16_t>(ini.ReadInteger(sec, ("ADInHi" + std::to_string(i)).c_str(), 1010));
+        u.Lo = static_cast<uint16_t>(ini.ReadInteger(sec, ("ADInLo" + std::to_string(i)).c_str(), 1000));
+    }
+}
+
+AnsiString hwPrefix(const TModulRec& r) { return nowIso() + "\t HW Tarvex \"" + r.ModulName + "\""; }
+
+// Connects one workplace by its connection mode.
+void connectTvk(int ndx) {
+    TModulRec& r = aTvkCore[ndx];
+    const AnsiString ip = r.getText(&TModulRec::IpAdresa);
+    if (IpAdrErr(ip)) {
+        scrAndJournal(hwPrefix(r) + " " + LngAn("SpustenVRezimuDE", "spuštěn v režimu DEMO - IP adresa") + " " + ip +
+                          LngAn("JeNeplatna", " je neplatná"),
+                      clScrPurple);
+        return;
+    }
+    if (r.ConMode == 1) {
+        r.ConnectOK = true;
+        scrAndJournal(hwPrefix(r) + AnU8(" Čeká na data od Tarvexu SWI"), clScrGreen);
+        return;
+    }
+    if (r.ConMode == 2) {
+        bool hasObj;
+        {
+            std::lock_guard g(r.Lock);
+            hasObj = r.ExtBarXapiObj != nullptr;
+        }
+        if (r.ExtBarXapiPort != -1 && !hasObj && r.ApiMode != 2 && CoreMonitorHooks.ExtBarCliObj_Create) {
+            const AnsiString err = CoreMonitorHooks.ExtBarCliObj_Create(ndx);
+            if (!err.empty())
+                AddLiToScrDT(err + " ExtBarCliObj_Create_TryRovelCon - Err - " + r.ModulName, clScrRed, false);
+            else
+                AddLiToScrDT(AnU8(" Pracoviště \"") + r.ModulName + AnU8("\" zapnut příjem dat přes XML API"), clScrGreen,
+                             false);
+        }
+        return;
+    }
+    if (CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(ndx)) {
+        const AnsiString info = CoreMonitorHooks.TvkConnInfoStr ? CoreMonitorHooks.TvkConnInfoStr(ndx) : r.ModulName;
+        scrAndJournal(info, clScrGreen);
+    }
+}
+
+// A failure of one start step that must not end the start: error log, start journal and a
+// red screen line, and the start goes on.
+void reportStepError(const AnsiString& step, const AnsiString& message) {
+    const AnsiString text = "MainCore_StartMonitoring " + step + " " + message;
+    AddStrToLogFi(text);
+    journal(true, text);
+    AddLiToScrDT(" " + text, clScrRed, false);
+}
+
+template <typename F>
+void guardedStep(const AnsiString& step, F f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportStepError(step, e.what());
+    } catch (...) {
+        reportStepError(step, "?");
+    }
+}
+
+void sectionWorkInPlace(plat::IniDocument& d, const AnsiString& sec, const TWorkInPlaceRec& w) {
+    // Values reach the file as one line each: control characters (a peer's note may carry
+    // CR LF) become blanks.
+    auto set = [&](const char* key, AnsiString v) {
+        for (char& c : v)
+            if (static_cast<unsigned char>(c) < 32) c = ' ';
+        d.setValue(sec, key, v);
+    };
+    set("WorkID", AnIntToStr(w.WorkID));
+    set("OperatorName", w.OperNameX);
+    set("OperatorID", AnIntToStr(w.OperID));
+    set("IdentName", w.IdentName);
+    set("IdentID", AnIntToStr(w.IdentID));
+    set("PlanName", w.Plan);
+    set("PlaceName", w.Tvk);
+    set("CntProduct", AnIntToStr(w.CntProduct));
+    set("MinProdOn", AnIntToStr(w.MinProdOn));
+    set("MinConnOk", AnIntToStr(w.MinConnOk));
+    set("BeginTime", isoFile(w.StartTi));
+    set("WorkEnd", w.WorkEnd ? "1" : "0");
+    for (size_t n = 0; n < w.NoteArr.size(); ++n) set(("Note" + std::to_string(n)).c_str(), w.NoteArr[n]);
+    set("NoteArrLen", AnIntToStr(static_cast<int64_t>(w.NoteArr.size())));
+}
+
+int32_t clampRun(int32_t v) { return v < 0 ? 0 : (v > 10000 ? 10000 : v); }
+
+TDateTime parseIso(const AnsiString& text, TDateTime def, bool& parsed) {
+    TDateTime v = 0.0;
+    parsed = !text.empty() && TryIsoStrToDateTime(text, v, false);
+    return parsed ? v : def;
+}
+
+}  // namespace
+
+// ---- Start ----
+
+void MainCore_StartMonitoring() {
+    journal(true, "MainCore_StartMonitoring proc-begin");
+    if (!IniFiGl) throw std::runtime_error("IniFiGl = nil");
+    if (!aTvkThr.empty()) throw std::runtime_error("aTvkThr <> nil");
+    const plat::IniFile& ini = *IniFiGl;
+
+    // Activities: all of them.
+    {
+        const std::vector<AnsiString> names = listNames(ini, "ActivityNameList");
+        std::vector<TActCfgRec> acts(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            acts[i] = readActCfg(ini, names[i]);
+            if (i % 100 == 0) {
+                if (ScrMode == 1) monStatus(u8("čtení nastavení aktivit ") + QString::number(i));
+                processMessages();
+            }
+        }
+        std::lock_guard g(csCfgTables);
+        aActCfg = std::move(acts);
+    }
+
+    // Workplaces: the switched-on ones that are not virtual, in list order.
+    const std::vector<AnsiString> modNames = listNames(ini, "ModuleNameList");
+    aTvkCore.clear();
+    for (const AnsiString& name : modNames) {
+        const AnsiString sec = "ModulNameCfg - " + name;
+        if (!ini.ReadBool(sec, "SwitchActivity", false) || !ini.ReadString(sec, "VirtNameA", "").empty()) continue;
+        TModulRec& r = aTvkCore.emplace_back();
+        r.ModulName = name;
+        r.ProductID = ini.ReadInteger(sec, "ProductID", -1);
+        r.SerialNo = ini.ReadInteger(sec, "SerialNo", -1);
+        r.ReWriBeginDT = Now();
+        r.LastConnOk = NeverDateTime;
+    }
+
+    monStatus(u8("čtení nastavení pracovišť"));
+    for (auto& r : aTvkCore) {
+        if (AppClosing) break;
+        readTvkConnCfg(ini, r);
+    }
+
+    // States and events, actions, marks.
+    {
+        std::lock_guard g(csRunTables);
+        aAonWork.clear();
+    }
+    monStatus(u8("čtení ostatních nastavení"));
+    {
+        auto evt = readSwitchedOn<TEvtSttRec>(ini, "EvtSttNameList", "EvtSttNameCfg - ", readEvtStt);
+        auto aon = readSwitchedOn<TAonCfgRec>(ini, "ActionNameList", "ActionNameCfg - ", readAonCfg);
+        auto mark = readSwitchedOn<TBarMarkRec>(ini, "BarMarkNameList", "BarMarkNameCfg - ", readBarMark);
+        std::lock_guard g(csCfgTables);
+        aEvtStt = std::move(evt);
+        aAonCfg = std::move(aon);
+        aBarMark = std::move(mark);
+
+        // The states that watch each workplace.
+        for (auto& r : aTvkCore) {
+            r.SttNameArr.clear();
+            const AnsiString key = "|" + r.ModulName + "|";
+            for (const auto& e : aEvtStt) {
+                if (e.TvkWatchLi.find(key) == AnsiString::npos) continue;
+                bool seen = false;
+                for (const auto& n : r.SttNameArr) seen = seen || n == e.EvtName;
+                if (!seen) r.SttNameArr.push_back(e.EvtName);
+            }
+        }
+    }
+
+    // Run-time tables; the runs and works of the previous run of the program.
+    {
+        std::lock_guard g(csRunTables);
+        aSttWork.clear();
+    }
+    {
+        std::lock_guard g(csHttpGetCli);
+        aHttpGetCli.clear();
+    }
+    monStatus(u8("zjištění stavu aktivit"));
+    ActWorkRestoreFromIni();
+    monStatus(u8("spouští se sledování"));
+
+    scrAndJournal(LngAn("SpoustiSeSledova", "----------- Spouští se sledování ------------"), clScrBlack);
+
+    // The settings files for the share folder. Its failure is reported and the start goes
+    // on: the workplaces still have to be connected and polled.
+    if (ShareDataSw && CoreMonitorHooks.IniFilesToShareDir)
+        guardedStep("IniFilesToShareDir", [] { CoreMonitorHooks.IniFilesToShareDir(); });
+
+    // The database.
+    if (DataToDB || NoteToDB) {
+        guardedStep("ConnectToDB", [] {
+            AnsiString err;
+            if (CoreMonitorHooks.ConnectToDB)
+                err = CoreMonitorHooks.ConnectToDB();
+            else if (TdmDbAdoGlob* db = dmDbAdoGlob)
+                err = An(db->ConnectToDB());
+            else
+                return;
+            if (!err.empty())
+                AddLiToScrDT(" " + err, clScrRed, false);
+            else
+                AddLiToScrDT(AnU8(" Připojen k databázi"), clScrGreen, false);
+        });
+    }
+
+    // Addresses learned by Lantronix discovery.
+    if (!IpOrMac && !AppClosing) {
+        if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
+            lnx->SetSearchDeadline(IncMilliSecond(Now(), 5000));
+        LantronixSearchProc();
+        for (int i = 0; i < 20; ++i)
+            if (CoreAppHooks.Pause) CoreAppHooks.Pause(100);
+    }
+
+    // Connection of each workplace.
+    int active = 0;
+    int connected = 0;
+    const bool countQuery = ini.ReadInteger("Timers", "CountQueryPeriod", 1) != 0;
+    for (size_t i = 0; i < aTvkCore.size(); ++i) {
+        if (AppClosing) break;
+        TModulRec& r = aTvkCore[i];
+        monStatus(u8("připojování k pracovišti ") + Wi(r.ModulName));
+        readTvkRunCfg(ini, r, countQuery);
+        ++active;
+        // One workplace whose connection fails must not leave the rest unconnected.
+        guardedStep("TryConnect " + r.ModulName, [i] { connectTvk(static_cast<int>(i)); });
+        if (r.ConnectOK) ++connected;
+    }
+
+    ModSetGo = true;
+    journal(true, "HW Tarvo Set : " + AnIntToStr(static_cast<int64_t>(aTvkCore.size())) + " , active : " +
+                      AnIntToStr(active) + " , connected : " + AnIntToStr(connected));
+    StartInfoCnt = connected;
+
+    // Device threads, one per 20 names of the list (switched-off and virtual ones counted).
+    if (CoreMonitorHooks.CreateTvkThread) {
+        const int count = static_cast<int>(modNames.size()) / 20 + 1;
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<ICoreTvkThread> t = CoreMonitorHooks.CreateTvkThread(i);
+            if (!t) continue;
+            t->Start();
+            aTvkThr.push_back(std::move(t));
+        }
+    }
+
+    scrAndJournal(LngAn("SledovaniSpusten", "--------------- Sledování spustěno ---------------"), clScrBlack);
+    monStatus(u8("sledování pracopvišť"), true);
+    if (CoreWindows) CoreWindows->ScrHeaderLine();
+    journal(true, "MainCore_StartMonitoring proc-end");
+}
+
+// ---- Stop ----
+
+void MainCore_StopMonitoring() {
+    CoreTimerThrOn = false;
+    scrAndJournal(LngAn("SledovaniUkoncen", "----------- Sledování zastaveno ------------"), clScrBlack);
+    monStatus(u8("sledování zastaveno"));
+    // The end of the timer thread's loop hands the release of the engine to the main thread.
+    if (CoreTimerThr)
+        CoreTimerThr->Terminate();
+    else
+        CoreTimerThrLoopEnded();
+}
+
+bool MonitorSttTick(const TCoreTimedSection& timed) {
+    if (MonitorStt == -1) return false;
+    auto run = [&](const char* name, const std::function<void()>& step) {
+        if (timed) {
+            timed(name, step);
+            return;
+        }
+        try {
+            step();
+        } catch (const std::exception& e) {
+            AddStrToLogFi(AnsiString(name) + " " + e.what());
+        } catch (...) {
+            AddStrToLogFi(AnsiString(name) + " ?");
+        }
+    };
+    if (StartMonitoringGo) {
+        // Monitoring starts once per run: a request after a stop finds nothing to start.
+        if (!StartMonitoringRun && MonitorStt == 0) {
+            MonitorStt = 1;
+            StartMonitoringRun = true;
+            run("MainCore_StartMonitoring", MainCore_StartMonitoring);
+            StartMonitoringRun = false;
+            StartMonitoringGo = false;
+            MonitorStt = 2;
+        }
+        StartMonitoringGo = false;
+        return false;
+    }
+    if (StopMonitoringGo && !StopMonitoringRun) {
+        MonitorStt = 3;
+        StopMonitoringRun = true;
+        run("MainCore_StopMonitoring", MainCore_StopMonitoring);
+        StopMonitoringRun = false;
+        StopMonitoringGo = false;
+        MonitorStt = 4;
+        return false;
+    }
+    return MonitorStt == 2;
+}
+
+// ---- Quillon.ini: runs and works of the previous run ----
+
+void AddWorkInPlaceToIni(int index) {
+    std::lock_guard g(csRunTables);
+    if (!IniFiCore || index < 0 || index >= static_cast<int>(aWorkInPlace.size())) return;
+    const TWorkInPlaceRec w = aWorkInPlace[static_cast<size_t>(index)];
+    const int64_t len = static_cast<int64_t>(aWorkInPlace.size());
+    const AnsiString sec = "WorkInPlaceID - " + AnIntToStr(index);
+    bool ok = false;
+    AnsiString reason;
+    try {
+        ok = IniFiCore->Modify([&](plat::IniDocument& d) {
+            sectionWorkInPlace(d, sec, w);
+            d.setValue("Glob", "WorkInPlaceLen", AnIntToStr(len));
+        });
+        if (!ok) reason = "Quillon.ini";
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (!ok) AddStrToLogFi("AddWorkInPlaceToIni " + reason);
+}
+
+void ActWorkRestoreFromIni() {
+    bool err = false;
+    std::lock_guard g(csRunTables);
+    plat::IniFile* ini = IniFiCore.get();
+    const TDateTime now = Now();
+
+    // The runs from ActLowID up to ActWorkID, going on from 0 after 10000.
+    aActWork.clear();
+    int32_t low = 0;
+    try {
+        if (!ini) throw std::runtime_error("IniFiCore = nil");
+        low = clampRun(ini->ReadInteger("Glob", "ActLowID", 0));
+        ActWorkID = clampRun(ini->ReadInteger("Glob", "ActWorkID", ActWorkID));
+        for (int32_t n = low;; n = n >= 10000 ? 0 : n + 1) {
+            const AnsiString sec = "ActWorkID - " + AnIntToStr(n);
+            try {
+                const AnsiString name = ini->ReadString(sec, "ActName", "");
+                if (!name.empty()) {
+                    AnsiString outText = ini->ReadString(sec, "TOutEndTime", "");
+                    if (outText.empty()) outText = ini->ReadString(sec, "TOutTime", "");
+                    bool parsed;
+                    const TDateTime outEnd = parseIso(outText, EncodeDate(9999, 12, 31), parsed);
+                    if (!ini->ReadBool(sec, "RecFree", false) && !(now > outEnd)) {
+                        TActWorkRec a;
+                        a.W_ActID = n;
+                        a.W_WorkID = -1;
+                        a.ActName = name;
+                        a.BarType = ini->ReadString(sec, "BarType", "");
+                        a.TvkName = ini->ReadString(sec, "TvkName", "");
+                        a.MarkParentIDX = ini->ReadInteger(sec, "MarkParentID", -1);
+                        a.ActTypSrv = ini->ReadInteger(sec, "ActTypSrv", -1);
+                        a.SpeedChe = ini->ReadBool(sec, "SpeedChe", false);
+                        a.BeginTime = parseIso(ini->ReadString(sec, "BeginTime", ""), now, parsed);
+                        a.TOutEndTime = outEnd;
+                        a.TOutBegTime = parseIso(ini->ReadString(sec, "TOutBegTime", ""), a.BeginTime, parsed);
+                        a.TOutBegSw = ini->ReadBool(sec, "TOutBegSw", false);
+                        a.RecFree = false;
+                        aActWork.push_back(a);
+                        AnsiString line = nowIso() + "\t" + AnU8(" Pokračuje se v aktivitě ID: ") + AnIntToStr(n) + " ";
+                        line += " " + LngAn("Jmeno", "Jméno") + ": \"" + a.ActName + "\" ";
+                        if (a.MarkParentIDX != -1)
+                            line += AnU8(" ID výchozí aktivity: \"") + AnIntToStr(a.MarkParentIDX) + "\" ";
+                        line += AnU8(" Čárový kód významu: \"") + a.BarType + "\" ";
+                        line += " " + LngAn("Pracoviste", "Pracoviště") + ": \"" + a.TvkName + "\" ";
+                        line += AnU8(" Začátek aktivity: ") + DateTimeToIsoAn(a.BeginTime);
+                        scrAndJournal(line, clScrOlive);
+                    } else if (!ini->EraseSection(sec)) {
+                        err = true;
+                    }
+                }
+            } catch (...) {
+                err = true;
+            }
+            if (n == ActWorkID) break;
+        }
+    } catch (...) {
+        err = true;
+    }
+
+    try {
+        if (ini && !aActWork.empty() && aActWork.front().W_ActID != low) {
+            low = aActWork.front().W_ActID;
+            if (!ini->WriteInteger("Glob", "ActLowID", low)) err = true;
+        }
+    } catch (...) {
+        err = true;
+    }
+
+    // The works.
+    aWorkInPlace.clear();
+    try {
+        if (!ini) throw std::runtime_error("IniFiCore = nil");
+        const int len = ini->ReadInteger("Glob", "WorkInPlaceLen", 0);
+        for (int i = 0; i < len; ++i) {
+            const AnsiString sec = "WorkInPlaceID - " + AnIntToStr(i);
+            try {
+                TWorkInPlaceRec w;
+                w.StNo = 0;
+                w.SelfID = i;
+                w.WorkEnd = ini->ReadBool(sec, "WorkEnd", true);
+                w.WorkID = ini->ReadInteger(sec, "WorkID", -1);
+                w.Tvk = ini->ReadString(sec, "PlaceName", "");
+                w.OperNameX = ini->ReadString(sec, "OperatorName", "");
+                w.IdentName = ini->ReadString(sec, "IdentName", "");
+                w.Plan = ini->ReadString(sec, "PlanName", "");
+                w.CntProduct = ini->ReadInteger(sec, "CntProduct", -1);
+                w.MinProdOn = ini->ReadInteger(sec, "MinProdOn", -1);
+                w.MinConnOk = ini->ReadInteger(sec, "MinConnOk", -1);
+                bool parsed;
+                w.StartTi = parseIso(ini->ReadString(sec, "BeginTime", ""), now, parsed);
+                const int notes = ini->ReadInteger(sec, "NoteArrLen", 0);
+                for (int k = 0; k < notes; ++k)
+                    w.NoteArr.push_back(ini->ReadString(sec, ("Note" + std::to_string(k)).c_str(), ""));
+
+                int oper = -1, ident = -1;
+                for (size_t k = 0; k < aActWork.size(); ++k) {
+                    if (aActWork[k].TvkName != w.Tvk) continue;
+                    if (aActWork[k].ActName == w.OperNameX) oper = static_cast<int>(k);
+                    if (aActWork[k].ActName == w.IdentName) ident = static_cast<int>(k);
+                }
+                if (oper >= 0 && ident >= 0 && w.WorkEnd) {
+                    if (CoreMonitorHooks.WorkInPlaceToReport) CoreMonitorHooks.WorkInPlaceToReport(w, -1.0);
+                } else if (oper >= 0 && ident >= 0) {
+                    const int self = static_cast<int>(aWorkInPlace.size());
+                    w.SelfID = self;
+                    w.OperID = oper;
+                    w.IdentID = ident;
+                    w.WorkEnd = false;
+                    w.EndTi = 0.0;
+                    aWorkInPlace.push_back(w);
+                    for (auto& a : aActWork)
+                        if (!a.RecFree && a.TvkName == w.Tvk && (a.ActName == w.OperNameX || a.ActName == w.IdentName))
+                            a.W_WorkID = self;
+                } else if (!w.WorkEnd) {
+                    if (CoreMonitorHooks.WorkInPlaceToReport) CoreMonitorHooks.WorkInPlaceToReport(w, -3.0);
+                }
+                if (!ini->EraseSection(sec)) err = true;
+            } catch (...) {
+                err = true;
+            }
+        }
+    } catch (...) {
+        err = true;
+    }
+
+    try {
+        if (ini) {
+            if (aWorkInPlace.empty()) {
+                if (!ini->WriteInteger("Glob", "WorkInPlaceLen", 0)) err = true;
+            } else {
+                for (size_t i = 0; i < aWorkInPlace.size(); ++i) AddWorkInPlaceToIni(static_cast<int>(i));
+            }
+        }
+    } catch (...) {
+        err = true;
+    }
+
+    if (err) {
+        scrAndJournal(L_Pozor + " - " + L_NeCistSoubor + "Quillon.ini", clScrRed);
+        beep();
+        ++FatalErrCnt;
+    }
+}
+
+// ---- Analog receiver ----
+
+void TUlvarRcvObj::Meri(std::unique_ptr<TSorel6Measure> measures) {
+    if (!TvkNdxOk(Ndx) || !aTvkCore[static_cast<size_t>(Ndx)].ConnectOK) return;
+    TModulRec& r = aTvkCore[static_cast<size_t>(Ndx)];
+    // Each record is released right after its evaluation.
+    for (std::unique_ptr<TSorel6Measure> m = std::move(measures); m; m = std::move(m->NextMeasure)) {
+        if (m->Inputs.size() <= 3) continue;
+        for (int in = 1; in <= 3; ++in) {
+            const uint16_t a = m->Inputs[static_cast<size_t>(in - 1)].ValueRaw;
+            TUlvarInRec& s = r.UlvarIn[static_cast<size_t>(in)];
+            if (s.First) {
+                s.NewState = a > s.Hi;
+                s.First = false;
+            } else {
+                s.NewState = s.LastState;
+                if (a > s.Hi) s.NewState = true;
+                if (a < s.Lo) s.NewState = false;
+                if (!s.LastState && s.NewState) ++s.Count;
+                if (s.NewState != s.LastState && CoreWindows)
+                    CoreWindows->ScrModulLine(Ndx, false, 'A', clScrGreen, AnIntToStr(a), s.Count, s.NewState ? 1 : 0,
+                                              s.LastState ? 1 : 0, static_cast<uint16_t>(in));
+            }
+            s.LastState = s.NewState;
+            s.LastVal = a;
+        }
+    }
+}

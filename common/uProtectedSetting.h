@@ -1,0 +1,28 @@
+#pragma once
+// Passwords kept in settings files (Kordel.ini [Glob] DBPass, [Eml] Password, ...) through the
+// installation's secret store, whose key lives in the common application-data folder.
+#include "platform/AnsiCodec.h"
+#include "platform/SecretStore.h"
+
+#include <QString>
+#include <string_view>
+
+namespace plat {
+class IniFile;
+}
+
+// The store of this installation: its key file is in CommonAppDataDir (the platform's common
+// folder + "Velkaro/Tarvex/" while the start-up has not set it yet).
+plat::SecretStore InstallationSecretStore();
+
+// The secret of [section] key. A protected value is decrypted; a value without the prefix is an
+// earlier version's plain text and is returned as it is (status Legacy: the caller stores it
+// protected at its next save). A value that cannot be read gives an empty text, status Failed
+// and one error-log line naming the key (never the value).
+QString ReadProtectedSetting(const plat::IniFile& ini, std::string_view section, std::string_view key,
+                             plat::SecretStatus* status = nullptr);
+// The stored form of a secret (empty stays empty); ok false when no key could be read or made.
+AnsiString ProtectSetting(const QString& secret, bool* ok = nullptr);
+// Writes the protected form; false (and nothing written) when it cannot be protected.
+bool WriteProtectedSetting(plat::IniFile& ini, std::string_view section, std::string_view key,
+                           const QString& secret);

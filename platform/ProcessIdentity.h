@@ -1,0 +1,53 @@
+#pragma once
+// A running program's main window, as other programs see it: a pid file named after the
+// window class ("TfMainCore.pid", ...) in RuntimeDir(), held locked with flock for as long as
+// the program runs. Finding the window = the file is locked by a live process. The close
+// request (window message $040C) = SIGTERM to that process, which the program turns into a
+// queued call on its main loop (InstallTermHandler) and closes in the usual orderly way.
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace plat {
+
+// The pid file of one window class, held by this process.
+class ProcessIdentity {
+public:
+    ProcessIdentity() = default;
+    ~ProcessIdentity();
+    ProcessIdentity(const ProcessIdentity&) = delete;
+    ProcessIdentity& operator=(const ProcessIdentity&) = delete;
+
+    // Creates and locks <RuntimeDir>/<windowClass>.pid and writes the own pid into it. False
+    // when another holder (another process, or another object of this one) has it, when the
+    // class name is no plain file name, or when the file cannot be made.
+    bool Acquire(const QString& windowClass);
+    // Removes the file and drops the lock; nothing when not held.
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+    const QString& Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// <RuntimeDir>/<windowClass>.pid; empty when the class name is no plain file name.
+QString PidFilePath(const QString& windowClass);
+// The pid of the live process that holds the window class's file locked; 0 when there is none
+// (no file, a file nobody locks - left by a crashed program - or a holder that has died).
+pid_t FindWindowProcess(const QString& windowClass);
+// The close request: SIGTERM to the holder. False when no holder was found or the signal could
+// not be sent.
+bool PostCloseRequest(const QString& windowClass);
+
+// Turns SIGTERM into a call of `handler` on the Qt main loop (a self-pipe read by a
+// QSocketNotifier), so the program closes from its own loop and never inside the signal.
+// Call on the main thread once the QCoreApplication exists; a second call replaces the handler.
+// False without an application object or when the pipe cannot be made.
+bool InstallTermHandler(std::function<void()> handler);
+// Puts back the default action of SIGTERM.
+void RemoveTermHandler();
+
+}  // namespace plat

@@ -1,0 +1,224 @@
+#pragma once
+// Fakes and the per-test setting of the collector's start-up and monitoring tests: folders in a
+// temporary folder, a standing clock, an answering prompt, recording windows, data modules and
+// threads; every global the start-up touches is put back afterwards.
+#include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreTables.h"
+#include "common/uAnsiCompat.h"
+#include "common/uCoreSet.h"
+#include "common/uDayLog.h"
+#include "common/uErrLog.h"
+#include "common/uTvgGlob.h"
+#include "common/uTvgLang.h"
+#include "platform/Prompt.h"
+#include "platform/SpecialDirs.h"
+#include "tests/support/CommonFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace enginetest {
+
+// Calls of the fakes of one test, in the order they happened.
+class CallLog {
+public:
+    void add(const std::string& call) {
+        std::lock_guard g(m_);
+        calls_.push_back(call);
+    }
+    std::vector<std::string> get() const {
+        std::lock_guard g(m_);
+        return calls_;
+    }
+    bool has(const std::string& call) const {
+        for (const auto& c : get())
+            if (c == call) return true;
+        return false;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::vector<std::string> calls_;
+};
+
+// A data module of any kind; SetActive(true) throws when told to.
+class FakeModule final : public TCoreLantronixModule {
+public:
+    FakeModule(std::string name, CallLog& log, bool failOnActive) : name_(std::move(name)), log_(log), fail_(failOnActive) {}
+    ~FakeModule() override { log_.add("free " + name_); }
+    void SetPort(int port) override { log_.add(name_ + ".port " + std::to_string(port)); }
+    void SetActive(bool active) override {
+        log_.add(name_ + (active ? ".on" : ".off"));
+        if (active && fail_) throw std::runtime_error("Address already in use");
+    }
+    void SetSearchDeadline(TDateTime deadline) override {
+        deadline_ = deadline;
+        log_.add(name_ + ".deadline");
+    }
+    void StartSearch() override { log_.add(name_ + ".search"); }
+    TDateTime deadline_ = 0.0;
+
+private:
+    std::string name_;
+    CallLog& log_;
+    bool fail_;
+};
+
+// A device thread or the timer thread.
+class FakeThread final : public ICoreTvkThread, public ICoreTimerThread {
+public:
+    FakeThread(std::string name, CallLog& log) : name_(std::move(name)), log_(log) {}
+    void Start() override { log_.add(name_ + ".start"); }
+    void Terminate() override { log_.add(name_ + ".terminate"); }
+    void WaitFor() override { log_.add(name_ + ".wait"); }
+
+private:
+    std::string name_;
+    CallLog& log_;
+};
+
+class FakeWindows final : public ICoreWindows {
+public:
+    struct ModulLine {
+        int ndx;
+        AnsiString text;
+        int32_t counter;
+        uint8_t newState, oldState;
+        uint16_t input;
+    };
+    void InfoAdd(const QString& line) override { info.push_back(line); }
+    void SetStatusText(const QString& text) override { status.push_back(text); }
+    void ScrHeaderLine() override { ++headers; }
+    void ScrModulLine(int ndx, bool, char, int32_t, const AnsiString& text, int32_t counter, uint8_t newState,
+                      uint8_t oldState, uint16_t input) override {
+        std::lock_guard g(m);
+        lines.push_back({ndx, text, counter, newState, oldState, input});
+    }
+    std::vector<QString> info, status;
+    int headers = 0;
+    std::mutex m;
+    std::vector<ModulLine> lines;
+};
+
+inline const char* moduleName(TCoreModuleId id) {
+    static const char* names[] = {"ApiCli", "InspSrv", "UdpSrv", "UdpLnx", "ApiSrv", "HttpSrv", "MainTimer"};
+    return names[static_cast<int>(id)];
+}
+
+class EngineTest : public testsupport::CommonFolderTest {
+protected:
+    void SetUp() override {
+        CommonFolderTest::SetUp();
+        for (const char* v : {plat::kEnvCommonAppData, plat::kEnvLocalAppData}) savedEnv_.push_back(qgetenv(v));
+        qputenv(plat::kEnvCommonAppData, QFile::encodeName(tmp_.path() + "croot"));
+        qputenv(plat::kEnvLocalAppData, QFile::encodeName(tmp_.path() + "lroot"));
+        QDir().mkpath(tmp_.path() + "bin");
+        saveSettings();
+        savedHooks_ = CoreAppHooks;
+        savedMonHooks_ = CoreMonitorHooks;
+        savedStartInfo_ = StartInfoFiName;
+        StartInfoInit();
+
+        CoreAppHooks.DriveTypeStr = [](const QString&) { return sHardDrive; };
+        CoreAppHooks.Pause = [this](int ms) { log_.add("pause " + std::to_string(ms)); };
+        CoreWindows = &win_;
+        ScrMode = 2;
+        CoreLmScr_Free();
+        AppClosing = false;
+        CoreInfoPending = false;
+        MonitorStt = -1;
+        StartMonitoringGo = StopMonitoringGo = false;
+        CoreTimerThrOn = false;
+        FatalErrCnt = 0;
+        StartInfoCnt = -1;
+        ModSetGo = false;
+    }
+    void TearDown() override {
+        AppCore_Free();
+        QCoreApplication::processEvents();
+        CoreModuleRegistryClear();
+        CoreTimerThrFactory = nullptr;
+        CoreTablesClear();
+        aTvkCore.clear();
+        CoreWindows = nullptr;
+        CoreAppHooks = savedHooks_;
+        CoreMonitorHooks = savedMonHooks_;
+        ScrMode = 1;
+        CoreLmScr_Free();
+        StartInfoFiName = savedStartInfo_;
+        MonitorStt = -1;
+        AppClosing = false;
+        restoreSettings();
+        const char* vars[] = {plat::kEnvCommonAppData, plat::kEnvLocalAppData};
+        for (size_t i = 0; i < 2; ++i) {
+            if (savedEnv_[i].isEmpty())
+                qunsetenv(vars[i]);
+            else
+                qputenv(vars[i], savedEnv_[i]);
+        }
+        CommonFolderTest::TearDown();
+    }
+
+    // Every data module as a fake; the named ones fail to open.
+    void registerModules(const std::vector<TCoreModuleId>& failing = {}) {
+        for (int i = 0; i < static_cast<int>(TCoreModuleId::Count); ++i) {
+            auto id = static_cast<TCoreModuleId>(i);
+            bool fail = false;
+            for (auto f : failing) fail = fail || f == id;
+            CoreModuleRegister(id, [this, id, fail] {
+                return std::make_unique<FakeModule>(moduleName(id), log_, fail);
+            });
+        }
+    }
+
+    std::string journal() const { return testsupport::readBytes(tmp_.path() + "bin/StartInfoDskCore.txt"); }
+    // The screen lines queued so far (taken).
+    std::vector<TCoreLmScrRec> screen() { return CoreLmScr_Take(); }
+    static bool contains(const std::string& hay, const std::string& needle) {
+        return hay.find(needle) != std::string::npos;
+    }
+
+    CallLog log_;
+    FakeWindows win_;
+    plat::RecordingPrompt prompt_{true};
+    plat::ScopedPrompt scopedPrompt_{prompt_};
+
+private:
+#define ENGINE_TEST_SETTINGS(X)                                                                              \
+    X(RunMonAuto) X(Debug) X(IpOrMac) X(ApiSw) X(BakDataSw) X(ShareDataSw) X(DataToDB) X(NoteToDB)          \
+    X(WorkRepToDB) X(UdpSw) X(HttpPort) X(ApiPort) X(InspPort) X(UdpPort) X(AutoActEndTOut)                 \
+    X(CountQueryPeriod) X(BakDataDir) X(DBName) X(CfgNameDB) X(AutoActPreBegin) X(AutoActPreEnd)            \
+    X(AutoActAdd) X(AutoActAutoEnd) X(Act1OnTvkSw) X(Act1TypDownTiSw) X(Act1TypSrvSw) X(Act1TypIdentSw)     \
+    X(Act1TypNilSw) X(BarAsNoteSw) X(NoteAsPlanSw) X(NoteToEmlSw) X(OperAnyEndSw) X(IdentAnyEndSw)          \
+    X(IdleAnyEndSw) X(BarAsNotePre) X(BarAsNoteCut) X(NoteAsPlanPre) X(NoteToEmlPre) X(OperAnyEndStr)       \
+    X(IdentAnyEndStr) X(IdleAnyEndStr) X(BarAsNotePreArr) X(NoteAsPlanPreArr) X(EmlAdmin) X(ProgUserName)   \
+    X(ComputerName) X(CompUserName) X(LogDirModeStr) X(CoreDirSel) X(CoreDirOwn) X(Application_ExeNameStr) \
+    X(Application_NameStr) X(LangFiName)
+#define ENGINE_TEST_FIELD(n) std::remove_reference_t<decltype(::n)> n;
+#define ENGINE_TEST_SAVE(n) s_.n = ::n;
+#define ENGINE_TEST_RESTORE(n) ::n = s_.n;
+    struct Settings {
+        ENGINE_TEST_SETTINGS(ENGINE_TEST_FIELD)
+    };
+    void saveSettings() { ENGINE_TEST_SETTINGS(ENGINE_TEST_SAVE) }
+    void restoreSettings() { ENGINE_TEST_SETTINGS(ENGINE_TEST_RESTORE) }
+#undef ENGINE_TEST_FIELD
+#undef ENGINE_TEST_SAVE
+#undef ENGINE_TEST_RESTORE
+#undef ENGINE_TEST_SETTINGS
+    Settings s_{};
+    std::vector<QByteArray> savedEnv_;
+    TCoreAppHooks savedHooks_;
+    TCoreMonitorHooks savedMonHooks_;
+    QString savedStartInfo_;
+};
+
+}  // namespace enginetest
