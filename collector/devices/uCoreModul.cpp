@@ -17,8 +17,3 @@ void TModulRec::setText(AnsiString TModulRec::*field, const AnsiString& value) {
     std::lock_guard g(Lock);
     this->*field = value;
 }
-
-TSorel6Measure::~TSorel6Measure() {
-    std::unique_ptr<TSorel6Measure> next = std::move(NextMeasure);
-    while (next) next = std::move(next->NextMeasure);
-}

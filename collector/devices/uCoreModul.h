@@ -159,32 +159,6 @@ struct TModulRec {
     void setText(AnsiString TModulRec::*field, const AnsiString& value);
 };
 
-// ---- Measurements of an Ulvar analog module (Sorel6 driver) ----
-// One input value of a measurement.
-struct TSorel6InputValue {
-    uint8_t number = 0;  // input number from the device
-    uint8_t Status = 0;
-    uint16_t ValueRaw = 0;
-    double Value = 0.0;
-};
-using TSorel6InputsValues = std::vector<TSorel6InputValue>;
-// One measured record (Status 0xFF) or status record. The driver hands a chain of them to the
-// workplace's analog receiver, which takes ownership: each record owns the ones after it.
-struct TSorel6Measure {
-    TSorel6Measure() = default;
-    TSorel6Measure(const TSorel6Measure&) = delete;
-    TSorel6Measure& operator=(const TSorel6Measure&) = delete;
-    ~TSorel6Measure();  // releases the rest of the chain without recursion
-
-    uint8_t Status = 0;
-    TDateTime ts = 0.0;
-    uint8_t SIG = 0;
-    uint32_t Count = 0;
-    TSorel6InputsValues Inputs;
-    std::unique_ptr<TSorel6Measure> NextMeasure;
-    TSorel6Measure* PrevMeasure = nullptr;
-};
-
 // A device thread (the polling thread of 20 workplaces) as the engine starts and ends it.
 class ICoreTvkThread {
 public:

@@ -7,6 +7,7 @@
 // The device connection, the device threads and the other later parts of the engine are
 // called through TCoreMonitorHooks; a hook that is not set is skipped.
 #include "collector/devices/uCoreModul.h"
+#include "collector/devices/uSorel6.h"
 #include "collector/engine/uCoreTables.h"
 #include "platform/AnsiCodec.h"
 
