@@ -18,6 +18,7 @@ std::atomic<bool> ScrFlushGo{false};
 std::atomic<int32_t> ScrMode{1};
 
 std::recursive_mutex csTempFile;
+std::recursive_timed_mutex csDataXml;
 
 std::vector<AnsiString> aBarUdpStr;
 std::mutex csBarUdpStr;

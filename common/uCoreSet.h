@@ -58,6 +58,10 @@ std::vector<TCoreLmScrRec> CoreLmScr_Take();
 // Serialises every writer of today's temporary day file (recursive; the 20-second move
 // try-locks it and moves nothing while it is held).
 extern std::recursive_mutex csTempFile;
+// The data.xml lock: an HTTP answer that reads a day file of the data folder holds it (waiting
+// for it up to 20 s), and the 20-second move of the temporary day files takes it after
+// csTempFile (lock order: csTempFile, then csDataXml; the move only tries csTempFile).
+extern std::recursive_timed_mutex csDataXml;
 
 // Writes one record line into today's temporary day file under csTempFile and returns the
 // writer's result code; codes 2 to 7 show a red screen line naming the folder or file. A failure

@@ -1,0 +1,120 @@
+// Cost of one main-timer tick (200 workplaces, 500 screen lines queued for the flush) and of one
+// timer-thread pass (200 workplaces), each against the period it has to fit in: 300 ms for the
+// main timer, 250 ms between the passes of the timer thread. The clock is a manual one moved by
+// one period per call, so minute steps, moves and counter refreshes come at their real rate.
+#include "collector/devices/uCoreModul.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/udmMainTimer.h"
+#include "common/uCoreSet.h"
+#include "common/uTvgGlob.h"
+#include "platform/Clock.h"
+
+#include "BenchRatio.h"
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+QTemporaryDir& benchDir() {
+    static QTemporaryDir dir(QDir::tempPath() + "/velkaro-bench-XXXXXX");
+    return dir;
+}
+
+plat::ManualClock& benchClock() {
+    static plat::ManualClock clock(EncodeDateTime(2024, 3, 15, 7, 15, 2, 0));
+    return clock;
+}
+
+void setUpEngine(int workplaces) {
+    TFolderSettings s;
+    s.CommonAppDataDir = benchDir().path() + "/common/";
+    s.LocalAppDataDir = benchDir().path() + "/local/";
+    s.CoreDirSel = benchDir().path() + "/Cfg/";
+    s.ExeFolder = benchDir().path() + "/bin";
+    ApplyFolderSettings(s);
+    QDir().mkpath(LogTempDir);
+    QDir().mkpath(LogDataDir);
+    plat::setClock(&benchClock());
+    aTvkCore.clear();
+    for (int i = 0; i < workplaces; ++i) {
+        TModulRec& r = aTvkCore.emplace_back();
+        r.ModulName = "Lis " + std::to_string(i);
+        r.ConMode = i % 10 == 9 ? 2 : 0;
+        r.ConnectOK = i % 3 != 0;
+        r.ReWriBeginDT = Now();
+    }
+    MonitorStt = 2;
+    CommAliveTime = Now();
+}
+
+void BM_MainTimerTick(benchmark::State& state) {
+    setUpEngine(200);
+    ScrMode = 2;
+    MainTimerHooks.MainWindowExists = [] { return true; };
+    MainTimerHooks.ShowCommAlive = [](const QString&) {};
+    size_t flushed = 0;
+    MainTimerHooks.LogMsgToRichEdit = [&] { flushed += CoreLmScr_Take().size(); };
+    CoreMonitorHooks.TryRovelConnect = [](int) { return true; };
+    TdmMainTimer timer;
+    const std::string line(90, 'x');
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 500; ++i) AddLiToScr(line, 0, true);
+        // A few workplaces ask to be reconnected now and then.
+        if (++n % 10 == 0) {
+            aTvkCore[static_cast<size_t>(n % 200)].BuildCiTvk = true;
+            TryConnectGo = true;
+        }
+        benchClock().advanceMs(300);
+        state.ResumeTiming();
+        timer.UdmTimProc();
+    }
+    state.counters["lines"] = static_cast<double>(flushed) / static_cast<double>(state.iterations());
+    CoreLmScr_Free();
+    MainTimerHooks = {};
+}
+BENCHMARK(BM_MainTimerTick)->Unit(benchmark::kMicrosecond);
+
+void BM_TimerThreadPass(benchmark::State& state) {
+    setUpEngine(200);
+    ScrMode = 1;  // the pass's dated lines are not queued, as with the summary on screen
+    TCoreTimerThr thr(false);
+    NextInspCountTime = Now();
+    for (auto _ : state) {
+        benchClock().advanceMs(250);
+        thr.ThrTimProc();
+    }
+}
+BENCHMARK(BM_TimerThreadPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto share = [&](const char* name, double periodMs) {
+        auto it = reporter.secondsPerIter.find(name);
+        if (it == reporter.secondsPerIter.end()) return;
+        const double ms = it->second * 1000.0;
+        std::printf("%s: %.4f ms = %.6f of its %.0f ms period (%.4f %%)\n", name, ms, ms / periodMs, periodMs,
+                    100.0 * ms / periodMs);
+    };
+    share("BM_MainTimerTick", 300.0);
+    share("BM_TimerThreadPass", 250.0);
+    aTvkCore.clear();
+    plat::setClock(nullptr);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,542 @@
+#include "udmMainTimer.h"
+
+#include "collector/devices/uCoreModul.h"
+#include "collector/engine/uCoreDataDir.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreTables.h"
+#include "collector/engine/uCoreTimerThr.h"
+#include "common/uAnsiCompat.h"
+#include "common/uCoreSet.h"
+#include "common/uErrLog.h"
+#include "common/uTvgGlob.h"
+#include "platform/Clock.h"
+
+#include <exception>
+#include <mutex>
+#include <string_view>
+
+int32_t UdmLastSec = -1, UdmLastMin = -1;
+TDateTime ErrCheckTime = 0.0;
+int32_t ErrCheckMinutes = 2;
+std::atomic<int32_t> UdmTimErrCnt{0};
+std::atomic<bool> ExtSockEventGo{false};
+bool ExtSockEventRun = false;
+int32_t ExtSockEventNdx = -1;
+bool MinExtSockRun = false;
+int32_t MinExtSockNdx = -1;
+std::atomic<bool> ExtBarStrAddGo{false};
+std::atomic<bool> ExtBarNoConGo{false};
+std::atomic<bool> SendMailStartGo{false}, SendMailThrResGo{false};
+TDateTime SendMailDeadline = MaxDateTime;
+std::atomic<bool> TryConnectGo{false};
+bool TryConnectRun = false;
+int32_t TryConnectNdx = -1;
+std::atomic<bool> EvtSttUpdateGo{false}, ActRunUpdateGo{false}, HttpCliUpdateGo{false};
+std::atomic<bool> ErrTestGo{false};
+
+int64_t UdmSecStartTic = 0, UdmTicSum = 0, UdmSecMaxTic = 0, UdmLastTicSum = 0;
+AnsiString UdmSecName, UdmSecErrStr, UdmSecMaxName;
+int64_t UdmTmrLen = 0, UdmTmrPeriod = 0;
+int32_t UdmTmrDepth = 0;
+int64_t DebugMinTic = 10000000;
+
+TMainTimerHooks MainTimerHooks;
+std::function<void(const AnsiString&, const AnsiString&)> CoreAppExceptionEvent;
+
+namespace {
+
+constexpr int32_t clRed = 0x0000FF;
+constexpr int32_t clGreen = 0x008000;
+constexpr int32_t clPaleGreen = 0xC0DCC0;
+
+AnsiString u8(const char* text) { return AnU8(text); }
+int64_t tick() { return static_cast<int64_t>(GetTickCount()); }
+
+// One step in a timing section; true when it raised nothing.
+bool udmSection(const AnsiString& name, const std::function<void()>& step) {
+    UdmSecBegin(name);
+    bool ok = true;
+    try {
+        if (step) step();
+    } catch (const std::exception& e) {
+        UdmSecErr(e.what());
+        ok = false;
+    } catch (...) {
+        UdmSecErr("?");
+        ok = false;
+    }
+    UdmSecEnd();
+    return ok;
+}
+
+bool mainWindow() { return MainTimerHooks.MainWindowExists && MainTimerHooks.MainWindowExists(); }
+
+bool extObj(const TModulRec& r) {
+    std::lock_guard g(r.Lock);
+    return r.ExtBarXapiObj != nullptr;
+}
+
+bool screenQueued() {
+    std::lock_guard g(csScrLines);
+    return !CoreLmScr.empty();
+}
+
+// One step of a sweep over the workplaces: from ndx on, the first workplace that qualifies is
+// served and the walk stops until the next tick; the sweep ends after the last workplace.
+template <typename Qualifies, typename Serve>
+void sweepStep(bool& run, int32_t& ndx, Qualifies qualifies, Serve serve) {
+    const int32_t n = static_cast<int32_t>(aTvkCore.size());
+    if (ndx < 0) ndx = 0;
+    if (ndx >= n) run = false;
+    for (int32_t i = ndx; run && i < n; ++i) {
+        ndx = i + 1;
+        if (i == n - 1) run = false;
+        if (!qualifies(aTvkCore[static_cast<size_t>(i)])) continue;
+        serve(i);
+        break;
+    }
+}
+
+AnsiString sockWho(const TModulRec& r) {
+    return " : " + r.ModulName + " IP:" + r.ExtBarXapiAdr + " port:" + AnIntToStr(r.ExtBarXapiPort);
+}
+
+int32_t sendTimCnt(int ndx) { return MainTimerHooks.SendTimCnt ? MainTimerHooks.SendTimCnt(ndx) : 0; }
+
+void statusWindow(std::atomic<bool>& go, const TMainTimerStatusWindow& w, const char* section) {
+    if (!go.exchange(false)) return;
+    if (!w.Visible || !w.Visible()) return;
+    udmSection(section, w.UpdateRX);
+}
+
+}  // namespace
+
+void UdmSecBegin(const AnsiString& name) {
+    UdmSecStartTic = tick();
+    UdmSecName = name;
+    UdmSecErrStr.clear();
+}
+
+void UdmSecErr(const AnsiString& text) { UdmSecErrStr = "UdmTimer " + UdmSecName + " " + text; }
+
+void UdmSecEnd() {
+    const int64_t end = tick();
+    if (end >= UdmSecStartTic) {
+        const int64_t len = end - UdmSecStartTic;
+        UdmTicSum += len;
+        if (len > UdmSecMaxTic) {
+            UdmSecMaxTic = len;
+            UdmSecMaxName = UdmSecName;
+        }
+    }
+    if (UdmSecErrStr.empty()) return;
+    ++UdmTimErrCnt;
+    ModulMsgToLogFile(-1, 7, UdmSecErrStr);
+    ModulMsgToDbLog(-1, 7, UdmSecErrStr);
+}
+
+void AddLiToScrDTAndLogFi(const AnsiString& text, int32_t color, bool tab) {
+    AddStrToLogFi(text);
+    AddLiToScrDT(text, color, tab);
+}
+
+TCoreDebugReport CoreDebugReportMake(const std::vector<TTvkThrFigures>& threads) {
+    TCoreDebugReport rep;
+    const AnsiString bar = "|";
+    rep.lbl1 = AnIntToStr(UdmLastTicSum) + bar + AnIntToStr(UdmTmrLen) + bar + AnIntToStr(UdmTmrPeriod) + bar +
+               AnIntToStr(UdmTmrDepth) + bar + AnIntToStr(UdmSecMaxTic) + bar + UdmSecMaxName;
+    if (UdmSecMaxTic >= DebugMinTic) rep.memo.push_back(AnIntToStr(UdmSecMaxTic) + " " + UdmSecMaxName);
+
+    const int64_t thrMax = ThrLastSecMaxTic.load();
+    const AnsiString thrName = ThrLastSecMaxNameGet();
+    rep.lbl2 = AnIntToStr(ThrLastTicSum.load()) + bar + AnIntToStr(ThrRunLen.load()) + bar +
+               AnIntToStr(ThrRunPeriod.load()) + bar + AnIntToStr(thrMax) + bar + thrName;
+    if (thrMax >= DebugMinTic) rep.memo.push_back(AnIntToStr(thrMax) + " " + thrName);
+
+    int64_t maxSum = 0, maxTic = 0;
+    AnsiString maxName;
+    for (const TTvkThrFigures& t : threads) {
+        if (t.TvkReWriSumCntTicEnd > maxSum) maxSum = t.TvkReWriSumCntTicEnd;
+        if (t.TvkReWriMaxTicEnd > maxTic) {
+            maxTic = t.TvkReWriMaxTicEnd;
+            maxName = t.TvkReWriMaxNameEnd;
+        }
+        if (t.TvkReWriMaxTicEnd >= DebugMinTic)
+            rep.memo.push_back(AnIntToStr(t.TvkReWriMaxTicEnd) + " " + t.TvkReWriMaxNameEnd);
+        rep.lbl3 += AnIntToStr(t.TvkReWriSumCntTicEnd) + bar + AnIntToStr(t.TvkTimProcLenTicMax) + bar +
+                    AnIntToStr(t.TvkTimProcDelTicMax) + "   ";
+    }
+    rep.lbl4 = AnIntToStr(static_cast<int64_t>(threads.size())) + bar + AnIntToStr(maxSum) + bar + AnIntToStr(maxTic) +
+               bar + maxName;
+    return rep;
+}
+
+bool ExtBarNoCon() {
+    auto& h = MainTimerHooks;
+    bool result = true;
+    for (size_t i = 0; i < aTvkCore.size(); ++i) {
+        TModulRec& r = aTvkCore[i];
+        const int ndx = static_cast<int>(i);
+        if (!extObj(r)) continue;
+        AnsiString t;
+        {
+            std::lock_guard g(r.BufLock);
+            t.swap(r.ExtBarXapiObj_NoConBuf);
+        }
+        if (t.empty()) continue;
+        AnsiString err;
+        const int code = h.SocketSend ? h.SocketSend(ndx, err, t) : -1;
+        if (code == 0) {
+            AddLiToScrDT(u8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
+            AddStrToLogFi("XApiEba2 conn OK " + AnIntToStr(sendTimCnt(ndx)) + sockWho(r));
+        } else if (code == 4) {
+            const int32_t cnt = sendTimCnt(ndx);
+            if (cnt < 20) {
+                if (h.SetSendTimCnt) h.SetSendTimCnt(ndx, cnt + 1);
+                AddStrToLogFi("XApiEba3 not conn " + AnIntToStr(cnt + 1) + sockWho(r));
+                std::lock_guard g(r.BufLock);
+                r.ExtBarXapiObj_NoConBuf = t + r.ExtBarXapiObj_NoConBuf;
+                result = false;
+            } else {
+                AddStrToLogFi("XApiEba4 " + r.ModulName + " IP:" + r.ExtBarXapiAdr + " port:" +
+                              AnIntToStr(r.ExtBarXapiPort));
+                AddStrToLogFi("XApiEba5 not connect");
+                AddStrToLogFi("Nelze odeslat : " + t);
+                if (h.SetSendTimCnt) h.SetSendTimCnt(ndx, 0);
+            }
+        } else {
+            AddLiToScrDT(u8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
+            AddStrToLogFi("XApiEba6 " + err);
+        }
+    }
+    return result;
+}
+
+bool ExtBarStrAdd() {
+    auto& h = MainTimerHooks;
+    static const std::string_view kRec = "<data DateTime=";
+    for (size_t i = 0; i < aTvkCore.size(); ++i) {
+        TModulRec& r = aTvkCore[i];
+        const int ndx = static_cast<int>(i);
+        if (!extObj(r)) continue;
+        AnsiString s;
+        {
+            std::lock_guard g(r.BufLock);
+            AnsiString& buf = r.ExtBarXapiObj_ReadBuff;
+            if (buf.empty()) continue;
+            if (buf.find('\r') == AnsiString::npos) {
+                if (buf.size() <= 1000) continue;
+                buf.clear();
+            } else {
+                s.swap(buf);
+            }
+        }
+        if (s.empty()) {
+            AddLiToScr(u8("Příliš dlouhý řetězec znaků z externí čtečky čárových kódů na pracovišti ") + r.ModulName,
+                       clRed, false);
+            AddStrToLogFi("XApiEb6 len");
+            continue;
+        }
+        for (;;) {
+            ++r.AnyReWriCnt;
+            size_t c = s.find('\r');
+            if (c == AnsiString::npos) break;
+            const size_t d = s.find(kRec);
+            if (d != AnsiString::npos && d < c) {
+                // An XML-API record: what stands in front of it is dropped.
+                s.erase(0, d);
+                c -= d;
+                const AnsiString line = s.substr(0, c);
+                AnsiString answer;
+                if (h.ExtTvkApiToLogFile) h.ExtTvkApiToLogFile(r.ModulName, line, answer);
+                if (!answer.empty()) {
+                    try {
+                        AnsiString err;
+                        const int code = h.SocketSend ? h.SocketSend(ndx, err, answer) : -1;
+                        if (code == 0) {
+                            AddLiToScrDT(u8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
+                        } else if (code == 4) {
+                            {
+                                std::lock_guard g(r.BufLock);
+                                r.ExtBarXapiObj_NoConBuf += answer;
+                            }
+                            AddStrToLogFi("XApiEbs1 not conn " + AnIntToStr(sendTimCnt(ndx)) + sockWho(r));
+                            ExtBarNoConGo = true;
+                        } else {
+                            AddLiToScrDT(u8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
+                            AddStrToLogFi("XApiEbs2 " + err);
+                        }
+                    } catch (const std::exception&) {
+                        AddLiToScrDT(u8("Chyba při odesílání odpovědi ") + r.ModulName, clRed, false);
+                        AddStrToLogFi("XApiEbs3 exc");
+                    }
+                }
+            } else {
+                const AnsiString line = s.substr(0, c);
+                if (h.EvalAndBarStrToLog) h.EvalAndBarStrToLog(ndx, -1, line, -1);
+            }
+            s.erase(0, c + 1);
+        }
+        // An unfinished line waits in front of what arrived meanwhile.
+        std::lock_guard g(r.BufLock);
+        r.ExtBarXapiObj_ReadBuff = s + r.ExtBarXapiObj_ReadBuff;
+    }
+    return true;
+}
+
+TdmMainTimer::TdmMainTimer() {
+    tmrComp.setInterval(300);
+    QObject::connect(&tmrComp, &QTimer::timeout, [this] { tmrOnTimer(); });
+    CoreAppExceptionEvent = &TdmMainTimer::AppException;
+    TimerLast = Now();
+}
+
+TdmMainTimer::~TdmMainTimer() {
+    tmrComp.stop();
+    CoreAppExceptionEvent = nullptr;
+}
+
+void TdmMainTimer::SetActive(bool active) {
+    if (active)
+        tmrComp.start();
+    else
+        tmrComp.stop();
+}
+
+void TdmMainTimer::AppException(const AnsiString& message, const AnsiString& stackTrace) {
+    AddLiToScrDTAndLogFi(message, clRed, false);
+    if (!stackTrace.empty()) AddLiToScrDTAndLogFi(stackTrace, clRed, false);
+}
+
+void TdmMainTimer::tmrOnTimer() {
+    ++UdmTmrDepth;
+    const int64_t start = tick();
+    if (start >= prevStart_) UdmTmrPeriod = start - prevStart_;
+    prevStart_ = start;
+    AnsiString exc;
+    try {
+        UdmTimProc();
+    } catch (const std::exception& e) {
+        exc = AnsiString("TdmMainTimer.tmrOnTimer ") + e.what();
+    } catch (...) {
+        exc = "TdmMainTimer.tmrOnTimer ?";
+    }
+    --UdmTmrDepth;
+    const int64_t end = tick();
+    if (end >= start) UdmTmrLen = end - start;
+    if (!exc.empty()) AddStrToLogFi(exc);
+    if (ErrTestGo.exchange(false)) {
+        AddLiToScrDTAndLogFi(u8("Přišel povel k vyvolání chyby"), 0, true);
+        // The test command raises on purpose; nothing may leave the timer's event.
+        try {
+            if (MainTimerHooks.ErrorTestCmd) MainTimerHooks.ErrorTestCmd();
+        } catch (const std::exception& e) {
+            AppException(e.what(), "");
+        } catch (...) {
+            AppException("?", "");
+        }
+        ++UdmTimErrCnt;
+    }
+}
+
+void TdmMainTimer::UdmTimProc() {
+    if (MonitorStt == -1) return;
+    auto& h = MainTimerHooks;
+    UdmTicSum = 0;
+    UdmSecMaxTic = 0;
+    UdmSecMaxName.clear();
+    const TDateTime now = Now();
+    int year, month, day, hour, minute, second, msec;
+    DecodeDateTime(now, year, month, day, hour, minute, second, msec);
+
+    // Clock label.
+    if (second != UdmLastSec) {
+        UdmLastSec = second;
+        try {
+            if (mainWindow() && h.ShowCommAlive) {
+                const TDateTime alive = CommAliveTime.load();
+                const AnsiString text =
+                    alive == 0.0 ? AnsiString("-") : FormatDateTime("n:ss", now > alive ? now - alive : 0.0);
+                h.ShowCommAlive(Wi(text));
+            }
+        } catch (...) {
+        }
+    }
+
+    // Screen.
+    switch (ScrMode.load()) {
+        case 0:
+            if (ScrFlushGo.exchange(false) && screenQueued()) udmSection("LogMsgToRichEdit", h.LogMsgToRichEdit);
+            break;
+        case 1:
+            if (ScrCountersGo.exchange(false) && h.ScrCountersUpdate) h.ScrCountersUpdate();
+            break;
+        case 2:
+            if (screenQueued()) udmSection("LogMsgToRichEdit", h.LogMsgToRichEdit);
+            break;
+        default:
+            break;
+    }
+
+    // Monitoring state: a tick that starts or stops monitoring does nothing else.
+    const bool running = MonitorSttTick([](const char* name, const std::function<void()>& step) {
+        const std::string_view n(name);
+        const bool start = n == "MainCore_StartMonitoring";
+        const AnsiString sec = start ? "StartMonitoring" : n == "MainCore_StopMonitoring" ? "StopMonitoring" : name;
+        if (udmSection(sec, step) && start) {
+            UdmTimErrCnt = 0;
+            ErrCheckTime = Now() + ErrCheckMinutes * 60.0 * OneSecond;
+        }
+    });
+    if (!running) return;
+
+    // Socket events: at most one workplace per tick.
+    if (ExtSockEventGo.exchange(false)) {
+        if (!ExtSockEventRun) ExtSockEventNdx = 0;
+        ExtSockEventRun = true;
+    }
+    if (ExtSockEventRun) {
+        sweepStep(
+            ExtSockEventRun, ExtSockEventNdx,
+            [](TModulRec& r) {
+                return r.ExtBarXapiPort != -1 && !(r.ConMode == 2 && r.ApiMode == 2) && extObj(r) &&
+                       r.ExtBarXapiObj_EventToTimer;
+            },
+            [&](int i) {
+                TModulRec& r = aTvkCore[static_cast<size_t>(i)];
+                r.ExtBarXapiObj_EventToTimer = false;
+                udmSection("ExtSockEventProc - " + r.ModulName, [&] {
+                    if (h.ExtSockEventProc) h.ExtSockEventProc(i);
+                });
+            });
+    }
+
+    // Minute step.
+    if (minute != UdmLastMin) {
+        UdmLastMin = minute;
+        if (now > ErrCheckTime) {
+            ErrCheckTime = Now() + ErrCheckMinutes * 60.0 * OneSecond;
+            if (UdmTimErrCnt > 10) {
+                FatalErrCnt = 20;
+                AddLiToScrDTAndLogFi(u8("Program bude ukončen pro mnoho chyb v UdmTimProc"), clRed, false);
+            }
+            UdmTimErrCnt = 0;
+        }
+        if (!aTvkCore.empty()) {
+            MinExtSockRun = true;
+            MinExtSockNdx = 0;
+        }
+        if (ScrMode == 1) ScrCountersGo = true;
+        if (DateOf(TimerLast) != DateOf(now)) {
+            TimerLast = now;
+            // A share folder that cannot be refreshed must not cost the rest of the tick.
+            if (ShareDataSw) {
+                try {
+                    IniFilesToShareDir();
+                } catch (const std::exception& e) {
+                    AddLiToScrDTAndLogFi(AnsiString("IniFilesToShareDir ") + e.what(), clRed, false);
+                }
+            }
+        }
+    }
+
+    // Once-a-minute cycle of the periodic peer connections.
+    if (MinExtSockRun) {
+        sweepStep(
+            MinExtSockRun, MinExtSockNdx,
+            [](TModulRec& r) {
+                return r.ExtBarXapiPort != -1 && r.ConMode == 2 && r.ApiMode != 2 && extObj(r) &&
+                       !r.ExtBarXapiObj_MinRun;
+            },
+            [&](int i) {
+                TModulRec& r = aTvkCore[static_cast<size_t>(i)];
+                r.ExtBarXapiObj_MinRun = true;
+                udmSection("MinExtSockProc", [&] {
+                    if (h.MinExtSockProc) h.MinExtSockProc(i);
+                });
+                r.ExtBarXapiObj_MinRun = false;
+            });
+    }
+
+    // Pending connects and closes of every socket.
+    for (size_t i = 0; i < aTvkCore.size(); ++i) {
+        TModulRec& r = aTvkCore[i];
+        const int ndx = static_cast<int>(i);
+        if (!extObj(r) || !h.ExtCliSockConDiscGo || h.ExtCliSockConDiscGo(ndx) <= 0) continue;
+        udmSection("ExtSockSttTestProc - " + r.ModulName, [&] {
+            if (h.ExtSockSttTestProc) h.ExtSockSttTestProc(ndx);
+        });
+    }
+
+    if (ExtBarNoConGo.exchange(false)) {
+        udmSection("ExtBarNoCon", [] {
+            if (!ExtBarNoCon()) ExtBarNoConGo = true;
+        });
+    }
+    if (ExtBarStrAddGo.exchange(false)) {
+        udmSection("ExtBarStrAdd", [] {
+            if (!ExtBarStrAdd()) ExtBarStrAddGo = true;
+        });
+    }
+
+    // The e-mail send thread.
+    if (SendMailStartGo.exchange(false)) {
+        udmSection("SendMailStart", [&] {
+            if (h.SendMailStart && h.SendMailStart()) SendMailDeadline = now + 5000.0 * OneMillisecond;
+        });
+    }
+    if (SendMailThrResGo.exchange(false)) {
+        SendMailDeadline = MaxDateTime;
+        udmSection("SendMailThrRes", h.SendMailThrRes);
+    }
+    if (now > SendMailDeadline) {
+        SendMailDeadline = MaxDateTime;
+        udmSection("SendMailMaxTic", h.SendMailMaxTic);
+    }
+
+    // Reconnects, one workplace per tick. The request stays raised: the sweep starts over after
+    // the last workplace.
+    if (TryConnectGo) {
+        if (!TryConnectRun) TryConnectNdx = 0;
+        TryConnectRun = true;
+    }
+    if (TryConnectRun) {
+        sweepStep(
+            TryConnectRun, TryConnectNdx, [](TModulRec& r) { return r.ConMode == 0 && r.BuildCiTvk; },
+            [](int i) {
+                TModulRec& r = aTvkCore[static_cast<size_t>(i)];
+                r.BuildCiTvk = false;
+                udmSection("TryRovelConnect - " + r.ModulName, [&] {
+                    const bool ok = CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(i);
+                    if (ok)
+                        AddLiToScrDT(u8("Připojuje se k ") + r.ModulName + " ...", clGreen, false);
+                    else
+                        AddLiToScrDT(u8("Chyba při připojování k ") + r.ModulName, clRed, false);
+                });
+            });
+    }
+
+    if (AppClosing && mainWindow() && h.CloseMainWindow) h.CloseMainWindow();
+
+    if (ScrMode == 0) return;
+    statusWindow(EvtSttUpdateGo, h.EvtStt, "fCoreEvtStt.UpdateRX");
+    statusWindow(ActRunUpdateGo, h.ActRun, "fCoreActRun.UpdateRX");
+    statusWindow(HttpCliUpdateGo, h.HttpCli, "fCoreHttpCli.UpdateRX");
+
+    if (mainWindow()) {
+        udmSection("report", [&] {
+            if (!h.DebugWatching || !h.DebugWatching()) return;
+            const std::vector<TTvkThrFigures> threads = h.TvkThrFiguresTake ? h.TvkThrFiguresTake()
+                                                                             : std::vector<TTvkThrFigures>{};
+            const TCoreDebugReport rep = CoreDebugReportMake(threads);
+            if (h.DebugShow) h.DebugShow(rep);
+        });
+    }
+    UdmLastTicSum = UdmTicSum;
+}
+
+void MainTimerRegister() {
+    CoreModuleRegister(TCoreModuleId::MainTimer, [] { return std::make_unique<TdmMainTimer>(); });
+    CoreMonitorHooks.IniFilesToShareDir = IniFilesToShareDir;
+}

@@ -1,0 +1,465 @@
+#include "tests/collector/engine/EngineTestSupport.h"
+
+#include "collector/engine/udmMainTimer.h"
+#include "common/uDayLog.h"
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using enginetest::EngineTest;
+using testsupport::cp;
+using testsupport::fixture;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace {
+
+// A socket object that is never touched: the main timer only asks whether one is assigned.
+std::shared_ptr<TExtBarXapiObj> fakeSocketObj() {
+    static int dummy;
+    return std::shared_ptr<TExtBarXapiObj>(std::shared_ptr<void>(), reinterpret_cast<TExtBarXapiObj*>(&dummy));
+}
+
+void resetMainTimerGlobals() {
+    UdmLastSec = UdmLastMin = -1;
+    ErrCheckTime = 0.0;
+    UdmTimErrCnt = 0;
+    ExtSockEventGo = ExtBarStrAddGo = ExtBarNoConGo = false;
+    ExtSockEventRun = MinExtSockRun = TryConnectRun = false;
+    ExtSockEventNdx = MinExtSockNdx = TryConnectNdx = -1;
+    SendMailStartGo = SendMailThrResGo = false;
+    SendMailDeadline = MaxDateTime;
+    TryConnectGo = false;
+    EvtSttUpdateGo = ActRunUpdateGo = HttpCliUpdateGo = ErrTestGo = false;
+    ScrFlushGo = ScrCountersGo = false;
+    DebugMinTic = 10000000;
+    UdmTmrDepth = 0;
+}
+
+class MainTimerTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        savedHooks_ = MainTimerHooks;
+        MainTimerHooks = {};
+        resetMainTimerGlobals();
+        CommAliveTime = 0.0;
+        MonitorStt = 2;
+        timer_ = std::make_unique<TdmMainTimer>();
+    }
+    void TearDown() override {
+        timer_.reset();
+        MainTimerHooks = savedHooks_;
+        resetMainTimerGlobals();
+        EngineTest::TearDown();
+    }
+
+    TModulRec& addTvk(const char* name, int conMode = 0) {
+        TModulRec& r = aTvkCore.emplace_back();
+        r.ModulName = name;
+        r.ConMode = conMode;
+        return r;
+    }
+    TModulRec& addSocketTvk(const char* name, int conMode) {
+        TModulRec& r = addTvk(name, conMode);
+        r.ExtBarXapiAdr = "127.0.0.1";
+        r.ExtBarXapiPort = 10010;
+        r.ExtBarXapiObj = fakeSocketObj();
+        return r;
+    }
+    void tick(int ms = 300) {
+        clock_.advanceMs(ms);
+        timer_->UdmTimProc();
+    }
+    // The records written into today's temporary day file.
+    std::string tempFile() const { return readBytes(TempDayLogPath()); }
+    bool screenHas(const std::string& text, int32_t color) {
+        for (const auto& l : screen())
+            if (contains(l.S, text) && l.Color == color) return true;
+        return false;
+    }
+
+    std::unique_ptr<TdmMainTimer> timer_;
+    TMainTimerHooks savedHooks_;
+};
+
+// ---- Monitoring state ----
+
+TEST_F(MainTimerTest, BeforeTheStartUpSucceededATickChangesNothing) {
+    MonitorStt = -1;
+    StartMonitoringGo = true;
+    ScrMode = 2;
+    AddLiToScr("waiting", 0, false);
+    int calls = 0;
+    MainTimerHooks.MainWindowExists = [] { return true; };
+    MainTimerHooks.ShowCommAlive = [&](const QString&) { ++calls; };
+    MainTimerHooks.LogMsgToRichEdit = [&] { ++calls; };
+    tick();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(MonitorStt, -1);
+    EXPECT_TRUE(StartMonitoringGo);
+}
+
+struct StartCase {
+    const char* name;
+    bool kordel;             // a Kordel.ini to start from; without it the start raises
+    int32_t errCntAfter;     // UdmTimErrCnt after the start (5 before)
+};
+
+class MainTimerStartTest : public MainTimerTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(MainTimerStartTest, AStartAndAStopRaisedTogetherAreServedOnTwoTicks) {
+    const StartCase& c = GetParam();
+    if (c.kordel) {
+        QDir().mkpath(CfgGlobDirX);
+        writeBytes(CfgGlobDirX + "Kordel.ini", fixture("engine/Kordel.ini"));
+        writeBytes(CfgGlobDirX + "Quillon.ini", fixture("engine/Quillon.ini"));
+        IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Kordel.ini");
+        IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
+    }
+    MonitorStt = 0;
+    UdmTimErrCnt = 5;
+    StartMonitoringGo = StopMonitoringGo = true;
+    int flushes = 0;
+    MainTimerHooks.SendMailThrRes = [&] { ++flushes; };
+    SendMailThrResGo = true;
+
+    tick();
+    EXPECT_EQ(MonitorStt, 2);
+    EXPECT_FALSE(StartMonitoringGo);
+    EXPECT_TRUE(StopMonitoringGo);
+    EXPECT_EQ(UdmTimErrCnt, c.errCntAfter);
+    EXPECT_EQ(flushes, 0);  // the rest of the starting tick is skipped
+    EXPECT_EQ(contains(tempFile(), "UdmTimer StartMonitoring IniFiGl = nil"), !c.kordel);
+    if (c.kordel) {
+        EXPECT_NEAR(ErrCheckTime, Now() + 120.0 * OneSecond, OneSecond);
+    }
+
+    tick();
+    EXPECT_EQ(MonitorStt, 4);
+    EXPECT_FALSE(StopMonitoringGo);
+    EXPECT_EQ(flushes, 0);
+    tick();  // stopped: the running work stays off
+    EXPECT_EQ(flushes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainTimerStartTest,
+                         ::testing::Values(StartCase{"Raises", false, 6}, StartCase{"Succeeds", true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Failed sections ----
+
+class MainTimerErrCountTest : public MainTimerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainTimerErrCountTest, MoreThanTenFailedSectionsBetweenTwoChecksEndTheProgram) {
+    const int failures = GetParam();
+    MainTimerHooks.SendMailThrRes = [] { throw std::runtime_error("boom"); };
+    tick();  // first minute step: the check is armed 2 minutes ahead
+    ErrCheckTime = Now() + 120.0 * OneSecond;
+    UdmTimErrCnt = 0;
+    for (int i = 0; i < failures; ++i) {
+        SendMailThrResGo = true;
+        tick();
+    }
+    EXPECT_EQ(UdmTimErrCnt, failures);
+    EXPECT_TRUE(contains(tempFile(), "UdmTimer SendMailThrRes boom"));
+    tick(121000);  // a new minute past the check
+    EXPECT_EQ(FatalErrCnt, failures > 10 ? 20 : 0);
+    EXPECT_EQ(UdmTimErrCnt, 0);
+    EXPECT_EQ(contains(errLog(), cp("Program bude ukončen pro mnoho chyb v UdmTimProc")), failures > 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MainTimerErrCountTest, ::testing::Values(10, 11));
+
+TEST_F(MainTimerTest, AnExceptionLeavingTheTickAndTheErrorTestCommandStayInsideTheTimerEvent) {
+    ScrMode = 1;
+    ScrCountersGo = true;
+    MainTimerHooks.ScrCountersUpdate = [] { throw std::runtime_error("counters"); };
+    MainTimerHooks.ErrorTestCmd = [] { throw std::runtime_error("test error"); };
+    ErrTestGo = true;
+    clock_.advanceMs(300);
+    timer_->tmrOnTimer();
+    EXPECT_TRUE(contains(errLog(), "TdmMainTimer.tmrOnTimer counters"));
+    EXPECT_TRUE(contains(errLog(), cp("Přišel povel k vyvolání chyby")));
+    EXPECT_TRUE(contains(errLog(), "test error"));
+    EXPECT_FALSE(ErrTestGo);
+    EXPECT_EQ(UdmTimErrCnt, 1);
+    EXPECT_EQ(UdmTmrDepth, 0);
+}
+
+// ---- Sweeps over the workplaces ----
+
+TEST_F(MainTimerTest, SocketEventsOfThreeWorkplacesAreServedOnThreeTicksInIndexOrder) {
+    addSocketTvk("A", 0).ExtBarXapiObj_EventToTimer = true;
+    addTvk("NoSocket").ExtBarXapiObj_EventToTimer = true;  // port -1: not a socket workplace
+    addSocketTvk("B", 0).ExtBarXapiObj_EventToTimer = true;
+    TModulRec& own = addSocketTvk("ApiOwn", 2);  // a peer with its own data: served elsewhere
+    own.ApiMode = 2;
+    own.ExtBarXapiObj_EventToTimer = true;
+    addSocketTvk("C", 2).ExtBarXapiObj_EventToTimer = true;
+    std::vector<int> served;
+    MainTimerHooks.ExtSockEventProc = [&](int ndx) { served.push_back(ndx); };
+    ExtSockEventGo = true;
+    tick();
+    EXPECT_EQ(served, (std::vector<int>{0}));
+    tick();
+    tick();
+    EXPECT_EQ(served, (std::vector<int>{0, 2, 4}));
+    tick();
+    EXPECT_EQ(served.size(), 3u);
+    EXPECT_FALSE(ExtSockEventRun);
+    EXPECT_TRUE(aTvkCore[3].ExtBarXapiObj_EventToTimer);
+}
+
+TEST_F(MainTimerTest, TheConnectSweepTakesOneWorkplacePerTickAndStartsOverWhileRequested) {
+    addTvk("Lis 1").BuildCiTvk = true;
+    addTvk("Peer", 2).BuildCiTvk = true;
+    addTvk("Lis 2").BuildCiTvk = true;
+    std::vector<int> tried;
+    CoreMonitorHooks.TryRovelConnect = [&](int ndx) {
+        tried.push_back(ndx);
+        return ndx == 0;
+    };
+    TryConnectGo = true;
+    tick();
+    EXPECT_TRUE(screenHas(cp("Připojuje se k Lis 1 ..."), 0x008000));
+    tick();
+    EXPECT_TRUE(screenHas(cp("Chyba při připojování k Lis 2"), 0x0000FF));
+    EXPECT_EQ(tried, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(aTvkCore[1].BuildCiTvk);  // not a device workplace
+    aTvkCore[0].BuildCiTvk = true;         // asks again
+    tick();
+    EXPECT_EQ(tried, (std::vector<int>{0, 2, 0}));
+    EXPECT_TRUE(TryConnectGo);
+}
+
+// ---- Reader and peer text ----
+
+struct SplitCase {
+    const char* name;
+    std::string received;
+    std::vector<std::string> codes;
+    std::vector<std::string> records;
+    std::string left;
+    bool tooLong;
+};
+
+class MainTimerSplitTest : public MainTimerTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(MainTimerSplitTest, ReceivedTextIsCutIntoCodesAndRecords) {
+    const SplitCase& c = GetParam();
+    TModulRec& r = addSocketTvk("Lis 1", 0);
+    r.ExtBarXapiObj_ReadBuff = c.received;
+    std::vector<std::string> codes, records;
+    MainTimerHooks.EvalAndBarStrToLog = [&](int ndx, int32_t sig, const AnsiString& code, int32_t count) {
+        EXPECT_EQ(ndx, 0);
+        EXPECT_EQ(sig, -1);
+        EXPECT_EQ(count, -1);
+        // Text arriving while the lines are evaluated goes behind the unfinished rest.
+        if (codes.empty()) aTvkCore[0].ExtBarXapiObj_ReadBuff += "X";
+        codes.push_back(code);
+        return false;
+    };
+    MainTimerHooks.ExtTvkApiToLogFile = [&](const AnsiString& name, const AnsiString& line, AnsiString&) {
+        EXPECT_EQ(name, "Lis 1");
+        records.push_back(line);
+    };
+    ExtBarStrAddGo = true;
+    tick();
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(records, c.records);
+    EXPECT_EQ(r.ExtBarXapiObj_ReadBuff, c.left);
+    EXPECT_EQ(contains(errLog(), "XApiEb6 len"), c.tooLong);
+    EXPECT_FALSE(ExtBarStrAddGo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainTimerSplitTest,
+    ::testing::Values(
+        SplitCase{"TwoCodesAndARest", "A\rB\rC", {"A", "B"}, {}, "CX", false},
+        SplitCase{"RecordAfterJunk", "xx<data DateTime=\"1\"/>\r<x>\r", {"<x>"}, {"<data DateTime=\"1\"/>"}, "X", false},
+        SplitCase{"RecordMarkAfterTheCr", "K1\r<data DateTime=\"1\"/>", {"K1"}, {}, "<data DateTime=\"1\"/>X", false},
+        SplitCase{"ThousandCharsWait", std::string(1000, 'a'), {}, {}, std::string(1000, 'a'), false},
+        SplitCase{"LongerIsDropped", std::string(1001, 'a'), {}, {}, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainTimerTest, AReplyForADisconnectedPeerIsRetriedTwentyTimesThenDropped) {
+    TModulRec& r = addSocketTvk("Peer", 2);
+    r.ExtBarXapiObj_ReadBuff = "<data DateTime=\"2024-03-15 07:15:00\"/>\r";
+    int32_t sendTimCnt = 0;
+    int sends = 0;
+    MainTimerHooks.ExtTvkApiToLogFile = [](const AnsiString&, const AnsiString&, AnsiString& answer) { answer = "OK1"; };
+    MainTimerHooks.SocketSend = [&](int, AnsiString&, const AnsiString& text) {
+        EXPECT_EQ(text, "OK1");
+        ++sends;
+        return 4;
+    };
+    MainTimerHooks.SendTimCnt = [&](int) { return sendTimCnt; };
+    MainTimerHooks.SetSendTimCnt = [&](int, int32_t v) { sendTimCnt = v; };
+    ExtBarStrAddGo = true;
+    tick();
+    EXPECT_EQ(r.ExtBarXapiObj_NoConBuf, "OK1");
+    EXPECT_TRUE(ExtBarNoConGo);
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(sendTimCnt, 20);
+    EXPECT_EQ(r.ExtBarXapiObj_NoConBuf, "OK1");
+    tick();  // the 21st attempt gives up
+    EXPECT_EQ(sends, 22);
+    EXPECT_TRUE(r.ExtBarXapiObj_NoConBuf.empty());
+    EXPECT_FALSE(ExtBarNoConGo);
+    EXPECT_EQ(sendTimCnt, 0);
+    EXPECT_TRUE(contains(errLog(), "Nelze odeslat : OK1"));
+    EXPECT_TRUE(contains(errLog(), "XApiEba3 not conn 20 : Peer IP:127.0.0.1 port:10010"));
+}
+
+// ---- E-mail thread ----
+
+class MainTimerMailTest : public MainTimerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainTimerMailTest, ASendThreadIsCollectedOrGivenUpAfterFiveSeconds) {
+    const int endsAfterMs = GetParam();
+    int results = 0, giveUps = 0;
+    MainTimerHooks.SendMailStart = [] { return true; };
+    MainTimerHooks.SendMailThrRes = [&] { ++results; };
+    MainTimerHooks.SendMailMaxTic = [&] { ++giveUps; };
+    SendMailStartGo = true;
+    tick();
+    for (int ms = 300; ms <= 7200; ms += 300) {
+        if (ms == endsAfterMs + 300) SendMailThrResGo = true;
+        tick();
+        if (ms == 5100) {
+            EXPECT_EQ(giveUps, endsAfterMs > 5000 ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(giveUps, endsAfterMs > 5000 ? 1 : 0);
+    EXPECT_EQ(SendMailDeadline, MaxDateTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndsAfter, MainTimerMailTest, ::testing::Values(3900, 6000));
+
+// ---- Screen and windows ----
+
+TEST_F(MainTimerTest, TheScreenIsFlushedByItsModeAndStatusWindowsOnlyWhenVisible) {
+    int flushes = 0, evtStt = 0, actRun = 0;
+    MainTimerHooks.LogMsgToRichEdit = [&] {
+        ++flushes;
+        CoreLmScr_Take();
+    };
+    MainTimerHooks.EvtStt = {[] { return true; }, [&] { ++evtStt; }};
+    MainTimerHooks.ActRun = {[] { return false; }, [&] { ++actRun; }};
+
+    ScrMode = 0;
+    ScrFlushGo = true;  // nothing queued: no flush, the request is used up
+    EvtSttUpdateGo = true;
+    tick();
+    EXPECT_EQ(flushes, 0);
+    EXPECT_FALSE(ScrFlushGo);
+    EXPECT_EQ(evtStt, 0);  // mode 0 ends the tick before the windows
+
+    ScrMode = 2;
+    AddLiToScr("line", 0, false);
+    ActRunUpdateGo = true;
+    tick();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(evtStt, 1);
+    EXPECT_EQ(actRun, 0);
+    EXPECT_FALSE(ActRunUpdateGo);  // a request for a hidden window is dropped
+    tick();
+    EXPECT_EQ(flushes, 1);
+}
+
+TEST_F(MainTimerTest, TheDebugReportListsSectionsOfTheThresholdOrLongerOnlyWhileWatched) {
+    DebugMinTic = 10;
+    bool watching = false;
+    std::vector<TCoreDebugReport> shown;
+    MainTimerHooks.MainWindowExists = [] { return true; };
+    MainTimerHooks.DebugWatching = [&] { return watching; };
+    MainTimerHooks.DebugShow = [&](const TCoreDebugReport& r) { shown.push_back(r); };
+    MainTimerHooks.SendMailThrRes = [this] { clock_.advanceMs(12); };
+    MainTimerHooks.TvkThrFiguresTake = [] {
+        return std::vector<TTvkThrFigures>{{40, 3, "a", 5, 6}, {70, 15, "Lis 2", 7, 8}};
+    };
+    SendMailThrResGo = true;
+    tick();
+    EXPECT_TRUE(shown.empty());  // timed, not shown
+
+    watching = true;
+    SendMailThrResGo = true;
+    tick();
+    ASSERT_EQ(shown.size(), 1u);
+    const TCoreDebugReport& r = shown[0];
+    EXPECT_TRUE(r.lbl1.find("|12|SendMailThrRes") != std::string::npos) << r.lbl1;
+    EXPECT_EQ(r.lbl3, "40|5|6   70|7|8   ");
+    EXPECT_EQ(r.lbl4, "2|70|15|Lis 2");
+    EXPECT_EQ(r.memo, (std::vector<AnsiString>{"12 SendMailThrRes", "15 Lis 2"}));
+    EXPECT_EQ(UdmLastTicSum, 12);
+}
+
+// ---- Daily step ----
+
+struct DailyCase {
+    const char* name;
+    bool share;
+    const char* bakDir;  // relative to the test folder; "" leaves BakDataDir empty
+};
+
+class MainTimerDailyTest : public MainTimerTest, public ::testing::WithParamInterface<DailyCase> {};
+
+TEST_P(MainTimerDailyTest, TheShareFolderIsRefreshedOnceAtTheFirstMinuteOfANewDay) {
+    const DailyCase& c = GetParam();
+    QDir().mkpath(CfgGlobDirX);
+    writeBytes(CfgGlobDirX + "Kordel.ini", "[Glob]\r\nShareDataSw=1\r\n");
+    ShareDataSw = c.share;
+    BakDataDir = *c.bakDir ? tmp_.path() + c.bakDir : QString();
+    addTvk("Lis 1");
+    CoreMonitorHooks.TryRovelConnect = [](int) { return true; };
+    clock_.set(EncodeDateTime(2024, 3, 15, 23, 59, 50, 0));
+    timer_ = std::make_unique<TdmMainTimer>();
+    tick();
+    EXPECT_FALSE(QFile::exists(BakDataDir + "Kordel.ini"));
+    clock_.set(EncodeDateTime(2024, 3, 16, 0, 0, 1, 0));
+    aTvkCore[0].BuildCiTvk = true;
+    TryConnectGo = true;
+    tick();
+    const bool copied = c.share && *c.bakDir;
+    EXPECT_EQ(QFile::exists(BakDataDir + "Kordel.ini"), copied);
+    EXPECT_EQ(QFile::exists(BakDataDir + "Ostiva.ini"), copied);
+    // The rest of the tick still ran.
+    EXPECT_FALSE(aTvkCore[0].BuildCiTvk);
+    if (c.share && !*c.bakDir) {
+        EXPECT_TRUE(contains(errLog(), "IniFilesToShareDir"));
+    }
+    if (copied) {
+        QFile::remove(BakDataDir + "Kordel.ini");
+        tick(60000);
+        EXPECT_FALSE(QFile::exists(BakDataDir + "Kordel.ini"));  // once a day
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainTimerDailyTest,
+                         ::testing::Values(DailyCase{"Shared", true, "share/"}, DailyCase{"NotShared", false, "share/"},
+                                           DailyCase{"NoFolder", true, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The module ----
+
+TEST_F(MainTimerTest, RegisteredAsTheMainTimerModuleItRunsEvery300MsOnceActive) {
+    MainTimerRegister();
+    ASSERT_TRUE(CoreModuleCreate(TCoreModuleId::MainTimer));
+    auto* t = dynamic_cast<TdmMainTimer*>(CoreModule(TCoreModuleId::MainTimer));
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->tmrComp.isActive());
+    t->SetActive(true);
+    EXPECT_TRUE(t->tmrComp.isActive());
+    EXPECT_EQ(t->tmrComp.interval(), 300);
+    EXPECT_TRUE(static_cast<bool>(CoreMonitorHooks.IniFilesToShareDir));
+    CoreModuleFree(TCoreModuleId::MainTimer);
+}
+
+}  // namespace
