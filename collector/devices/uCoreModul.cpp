@@ -1,6 +1,7 @@
 #include "uCoreModul.h"
 
 std::deque<TModulRec> aTvkCore;
+std::shared_mutex csTvkCoreSize;
 
 TModulRec::TModulRec() {
     for (auto& c : CntInRun) c = -1;

@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 class ITarvoPlus;
@@ -171,6 +172,11 @@ public:
 
 // The workplace table; a deque so that records never move while the table grows.
 extern std::deque<TModulRec> aTvkCore;
+// The HTTP server's threads live longer than the table: they hold this lock shared while they
+// look workplaces up, and monitoring start and the engine release hold it exclusively while
+// they resize the table and write the records' configuration. The engine's own threads do not
+// need it (they do not exist while the table changes).
+extern std::shared_mutex csTvkCoreSize;
 
 // True for a valid workplace index.
 inline bool TvkNdxOk(int64_t ndx) { return ndx >= 0 && ndx < static_cast<int64_t>(aTvkCore.size()); }

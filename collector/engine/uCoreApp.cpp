@@ -643,7 +643,10 @@ void AppCore_Free() {
         }
     }
 
-    aTvkCore.clear();
+    {
+        std::unique_lock tableSize(csTvkCoreSize);
+        aTvkCore.clear();
+    }
 
     // The database writer thread ends before the data module whose queue and connection it
     // uses is freed.

@@ -405,6 +405,7 @@ void MainCore_StartMonitoring() {
 
     // Workplaces: the switched-on ones that are not virtual, in list order.
     const std::vector<AnsiString> modNames = listNames(ini, "ModuleNameList");
+    std::unique_lock tableSize(csTvkCoreSize);
     aTvkCore.clear();
     for (const AnsiString& name : modNames) {
         const AnsiString sec = "ModulNameCfg - " + name;
@@ -422,6 +423,7 @@ void MainCore_StartMonitoring() {
         if (AppClosing) break;
         readTvkConnCfg(ini, r);
     }
+    tableSize.unlock();
 
     // States and events, actions, marks.
     {

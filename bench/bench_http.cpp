@@ -1,0 +1,243 @@
+// The HTTP data server's data.xml answers for a 40 MB day file, over loopback: the whole file in
+// one answer (time and peak memory), blocks of 64 KB and 1 MB, each beside reading the same
+// bytes from the file in the same run, and the requests per second of 10 concurrent clients.
+#include "collector/services/udmCoreHttpSrv.h"
+#include "common/uCoreSet.h"
+#include "common/uDayLog.h"
+#include "common/uTvgGlob.h"
+#include "common/uUtils.h"
+
+#include "BenchRatio.h"
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t kDayBytes = 40ll << 20;
+const char* const kDay = "Log240315.tvkd";
+
+struct Env {
+    QTemporaryDir dir{QDir::tempPath() + "/velkaro-bench-http-XXXXXX"};
+    std::unique_ptr<TdmCoreHttpSrv> srv;
+    int port = 0;
+    int64_t daySize = 0;
+    QString dayPath;
+};
+
+Env& env() {
+    static Env* e = [] {
+        auto* e = new Env;
+        TFolderSettings s;
+        s.CommonAppDataDir = e->dir.path() + "/common/";
+        s.LocalAppDataDir = e->dir.path() + "/local/";
+        s.CoreDirSel = e->dir.path() + "/Cfg/";
+        s.ExeFolder = e->dir.path() + "/bin";
+        ApplyFolderSettings(s);
+        QDir().mkpath(LogDataDir);
+        ScrMode = 0;
+        // Records as the collector writes them, Czech letters and all.
+        std::string day = DayLogHeaderText();
+        const std::string rec =
+            "\"07:15:02\";\"2\";\"0F\";\"Lis 3\";\"Se\xF8\xEDzen\xED\";\"1\";\"S123\";\"End\";\"17\";\"0\";\r\n";
+        day.reserve(static_cast<size_t>(kDayBytes) + rec.size());
+        while (static_cast<int64_t>(day.size()) < kDayBytes) day += rec;
+        e->dayPath = LogDataDir + kDay;
+        QFile f(e->dayPath);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(day.data(), static_cast<qint64>(day.size()));
+        f.close();
+        e->daySize = static_cast<int64_t>(day.size());
+        e->srv = std::make_unique<TdmCoreHttpSrv>();
+        e->srv->SetPort(0);
+        e->srv->SetActive(true);
+        e->port = e->srv->Port();
+        return e;
+    }();
+    return *e;
+}
+
+// One GET from the given loopback address; the answer's bytes are counted, not kept, so that
+// the client's memory does not count as the server's.
+int64_t fetch(const std::string& target, const std::string& from) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    sockaddr_in d{};
+    d.sin_family = AF_INET;
+    d.sin_port = htons(static_cast<uint16_t>(env().port));
+    ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
+        ::close(s);
+        return -1;
+    }
+    const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(s, req.data(), req.size(), MSG_NOSIGNAL);
+    static thread_local char buf[1 << 16];
+    int64_t total = 0;
+    for (ssize_t n; (n = ::recv(s, buf, sizeof buf, 0)) > 0;) total += n;
+    ::close(s);
+    return total;
+}
+
+// Every request differs from the one before it: the server ignores an identical request of the
+// same address within 50 s.
+std::atomic<int64_t> requestNo{0};
+std::string nonce() { return "&n=" + std::to_string(requestNo++); }
+
+int64_t statusKb(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key));
+    return -1;
+}
+double wholePeakMb = -1, wholeRssMb = -1;
+
+void BM_DataXmlWholeFile(benchmark::State& state) {
+    env();
+    // The peak counter starts again from the present size (Linux: "5" to clear_refs).
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const int64_t before = statusKb("VmRSS:");
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const int64_t n = fetch("/data.xml?name=" + std::string(kDay) + "&size=-1" + nonce(), "127.0.0.2");
+        if (n < env().daySize) {
+            state.SkipWithError("short answer");
+            break;
+        }
+        bytes += n;
+    }
+    const int64_t peak = statusKb("VmHWM:");
+    wholePeakMb = (peak - before) / 1024.0;
+    wholeRssMb = before / 1024.0;
+    state.counters["peak_over_rss_MB"] = wholePeakMb;
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_DataXmlWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ReadFileWhole(benchmark::State& state) {
+    const int fd = ::open(QFile::encodeName(env().dayPath).constData(), O_RDONLY | O_CLOEXEC);
+    std::string buf(static_cast<size_t>(env().daySize), '\0');
+    for (auto _ : state) {
+        if (::pread(fd, buf.data(), buf.size(), 0) != static_cast<ssize_t>(buf.size())) state.SkipWithError("read");
+        benchmark::DoNotOptimize(buf.data());
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * env().daySize);
+}
+BENCHMARK(BM_ReadFileWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Blocks at offsets that walk through the file.
+void dataXmlBlocks(benchmark::State& state, int countKb, const std::string& from) {
+    env();
+    const int64_t block = countKb * 1024ll;
+    int64_t seek = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const std::string q = "/data.xml?name=" + std::string(kDay) + "&size=-1&signo=0&seek=" + std::to_string(seek) +
+                              "&count=" + std::to_string(countKb) + nonce();
+        const int64_t n = fetch(q, from);
+        if (n <= 0) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        bytes += n;
+        seek += block;
+        if (seek + block > env().daySize) seek = 0;
+    }
+    state.SetBytesProcessed(bytes);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void readBlocks(benchmark::State& state, int countKb) {
+    const int fd = ::open(QFile::encodeName(env().dayPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int64_t block = countKb * 1024ll;
+    std::string buf(static_cast<size_t>(block), '\0');
+    int64_t seek = 0;
+    for (auto _ : state) {
+        if (::pread(fd, buf.data(), buf.size(), seek) != static_cast<ssize_t>(buf.size())) state.SkipWithError("read");
+        benchmark::DoNotOptimize(buf.data());
+        seek += block;
+        if (seek + block > env().daySize) seek = 0;
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * block);
+}
+
+void BM_DataXmlBlock64K(benchmark::State& state) { dataXmlBlocks(state, 64, "127.0.0.3"); }
+void BM_ReadFile64K(benchmark::State& state) { readBlocks(state, 64); }
+void BM_DataXmlBlock1M(benchmark::State& state) { dataXmlBlocks(state, 1024, "127.0.0.4"); }
+void BM_ReadFile1M(benchmark::State& state) { readBlocks(state, 1024); }
+BENCHMARK(BM_DataXmlBlock64K)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadFile64K)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DataXmlBlock1M)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadFile1M)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Ten clients, each from its own address, fetching 64 KB blocks: the answers share the data.xml
+// lock, so this is the server's rate for a busy floor of reporting programs.
+void BM_TenClients64K(benchmark::State& state) {
+    dataXmlBlocks(state, 64, "127.0.1." + std::to_string(10 + state.thread_index()));
+}
+BENCHMARK(BM_TenClients64K)->Threads(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same ten clients asking for stat.xml, which takes no file lock.
+void BM_TenClientsStat(benchmark::State& state) {
+    env();
+    const std::string from = "127.0.2." + std::to_string(10 + state.thread_index());
+    for (auto _ : state)
+        if (fetch("/stat.xml?a=1" + nonce(), from) <= 0) state.SkipWithError("no answer");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TenClientsStat)->Threads(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast) {
+    double s, f;
+    if (!rep.pair(slow, fast, s, f)) return;
+    std::printf("%s: %.3f ms vs %.3f ms, ratio %.1f\n", what, s * 1e3, f * 1e3, s / f);
+}
+
+void printRate(const RatioReporter& rep, const char* what, const char* name) {
+    auto it = rep.secondsPerIter.find(name);
+    if (it == rep.secondsPerIter.end() || it->second <= 0) return;
+    std::printf("%s: %.0f requests/s\n", what, 1.0 / it->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    printRatio(reporter, "40 MB day file, whole data.xml answer vs reading it", "BM_DataXmlWholeFile",
+               "BM_ReadFileWhole");
+    if (wholePeakMb >= 0)
+        std::printf("whole answer: peak memory %.1f MB above the %.1f MB resident before it (file %.1f MB)\n",
+                    wholePeakMb, wholeRssMb, env().daySize / 1048576.0);
+    printRatio(reporter, "64 KB block answer vs reading the block", "BM_DataXmlBlock64K", "BM_ReadFile64K");
+    printRatio(reporter, "1 MB block answer vs reading the block", "BM_DataXmlBlock1M", "BM_ReadFile1M");
+    printRate(reporter, "10 concurrent clients, 64 KB blocks", "BM_TenClients64K");
+    printRate(reporter, "10 concurrent clients, stat.xml", "BM_TenClientsStat");
+    env().srv.reset();
+    benchmark::Shutdown();
+    return 0;
+}

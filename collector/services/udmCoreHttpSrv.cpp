@@ -1,0 +1,1037 @@
+#include "collector/services/udmCoreHttpSrv.h"
+
+#include "collector/devices/uCoreModul.h"
+#include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreEval.h"
+#include "collector/engine/uCoreTables.h"
+#include "collector/engine/udmMainTimer.h"
+#include "common/uAnsiCompat.h"
+#include "common/uCoreSet.h"
+#include "common/uDateTimeUtils.h"
+#include "common/uDayLog.h"
+#include "common/uErrLog.h"
+#include "common/uTvgGlob.h"
+#include "common/udmDbAdoGlob.h"
+#include "platform/Clock.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/ThreadName.h"
+
+#include <httplib.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+TCoreHttpSrvHooks CoreHttpSrvHooks = [] {
+    TCoreHttpSrvHooks h;
+    h.EvalAndBarStrToLog = [](int ndx, int32_t barSig, const AnsiString& code, int32_t count) {
+        return EvalAndBarStrToLog(ndx, barSig, code, count);
+    };
+    h.HttpCliUpdate = [] { HttpCliUpdateGo = true; };
+    return h;
+}();
+
+namespace {
+
+// Sky blue (red 166, green 202, blue 240) as 0xBBGGRR: the colour of served requests.
+constexpr int32_t clScrSkyBlue = 0xF0CAA6;
+constexpr double kRepeatWindowMs = 50000.0;
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
+const char* const kTextXml = "Text/xml";
+
+AnsiString u8(const char* text) { return AnU8(text); }
+
+// Error-log text with the request's values in it: a value can carry no line break into the log.
+void logFi(AnsiString text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    AddStrToLogFi(text);
+}
+
+void scrDT(const AnsiString& text, int32_t color) { AddLiToScrDT(text, color, false); }
+
+// Attribute value: markup characters as references, line breaks and tabs as character
+// references, any other control character as a blank (XML 1.0 cannot hold it).
+void attrAdd(AnsiString& out, const char* name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    for (char ch : value) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += static_cast<unsigned char>(ch) < 32 ? ' ' : ch;
+        }
+    }
+    out += '"';
+}
+
+// The CDATA escaping of day-file bytes (the rule of EnCodeCData), appended in place: a table of
+// codes written without a branch per byte, because a whole day file of tens of megabytes passes
+// through here.
+struct TCDataTable {
+    uint8_t len[256];
+    char code[256][4];
+    TCDataTable() {
+        for (int c = 0; c < 256; ++c) {
+            const bool esc = c < 32 || c == '<' || c == '>' || c == '[' || c == ']' || c >= 127;
+            len[c] = esc ? 3 : 1;
+            code[c][0] = esc ? static_cast<char>(127) : static_cast<char>(c);
+            code[c][1] = static_cast<char>('@' + (c >> 4));
+            code[c][2] = static_cast<char>('@' + (c & 15));
+            code[c][3] = 0;
+        }
+    }
+};
+const TCDataTable& cdataTable() {
+    static const TCDataTable t;
+    return t;
+}
+void cdataAppend(AnsiString& out, const char* p, size_t n) {
+    const TCDataTable& t = cdataTable();
+    constexpr size_t kRun = 4096;
+    char buf[3 * kRun + 4];  // room for the last code's full four bytes
+    for (size_t i = 0; i < n; i += kRun) {
+        const size_t m = std::min(kRun, n - i);
+        char* w = buf;
+        for (size_t k = 0; k < m; ++k) {
+            const unsigned char c = static_cast<unsigned char>(p[i + k]);
+            std::memcpy(w, t.code[c], 4);
+            w += t.len[c];
+        }
+        out.append(buf, static_cast<size_t>(w - buf));
+    }
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && plat::AnsiSameText(s.substr(s.size() - tail.size()), tail);
+}
+
+// "Log??????.tvkd" / "Log??????.csv" without regard to case.
+bool dayFileMask(std::string_view name) {
+    if (name.size() < 3 || !plat::AnsiSameText(name.substr(0, 3), "Log")) return false;
+    return (name.size() == 14 && endsWithNoCase(name, ".tvkd")) || (name.size() == 13 && endsWithNoCase(name, ".csv"));
+}
+
+// The part after the last separator.
+AnsiString fileNamePart(const AnsiString& path) {
+    const size_t p = path.find_last_of("/\\:");
+    return p == AnsiString::npos ? path : path.substr(p + 1);
+}
+
+bool regularFile(const QString& path, int64_t& size) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+// Reads exactly n bytes at offset (fewer only at the end of the file); -1 on an error.
+int64_t preadFull(int fd, char* buf, int64_t n, int64_t offset) {
+    int64_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buf + got, static_cast<size_t>(n - got), static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        got += r;
+    }
+    return got;
+}
+
+// Hands the range [from, to) of a file to fn(piece, offset, length) in pieces read into a
+// buffer on the stack, so that no request leaves a large heap block behind in its thread.
+// False when a read fails or comes short.
+template <typename Fn>
+bool forPieces(int fd, int64_t from, int64_t to, Fn fn) {
+    constexpr int64_t kPiece = 64 * 1024;
+    char buf[kPiece];
+    for (int64_t off = from; off < to; off += kPiece) {
+        const int64_t n = std::min(kPiece, to - off);
+        if (preadFull(fd, buf, n, off) != n) return false;
+        fn(buf, off, n);
+    }
+    return true;
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The index of the last workplace of that name, -1 for none.
+int tvkFindByName(std::string_view name) {
+    int found = -1;
+    for (size_t i = 0; i < aTvkCore.size(); ++i)
+        if (aTvkCore[i].ModulName == name) found = static_cast<int>(i);
+    return found;
+}
+
+AnsiString inQuotes(std::string_view s) { return "\"" + AnsiString(s) + "\""; }
+
+// The data.xml lock is waited for by trying it in short steps rather than with a timed lock:
+// the thread sanitizer cannot follow a timed lock of this mutex and would report every unlock.
+constexpr std::chrono::milliseconds kLockStep(10);
+
+bool dataXmlLockFor(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (csDataXml.try_lock()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kLockStep);
+    }
+}
+
+// The temporary-file lock and then the data.xml lock, the order of the 20-second move. While
+// the data.xml lock is busy (an answer is being read out) the temporary-file lock is given
+// back, so that the device threads' records are not held up behind a long transfer.
+class TDayFileLocks {
+public:
+    explicit TDayFileLocks(std::chrono::milliseconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            csTempFile.lock();
+            if (csDataXml.try_lock()) {
+                ok_ = true;
+                return;
+            }
+            csTempFile.unlock();
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            std::this_thread::sleep_for(kLockStep);
+        }
+    }
+    ~TDayFileLocks() {
+        if (!ok_) return;
+        csDataXml.unlock();
+        csTempFile.unlock();
+    }
+    TDayFileLocks(const TDayFileLocks&) = delete;
+    TDayFileLocks& operator=(const TDayFileLocks&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+}  // namespace
+
+// ---- Query texts ----
+
+AnsiString HttpUrlDecode(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    AnsiString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+THttpParams HttpQueryParse(std::string_view query) {
+    THttpParams p;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string_view::npos) end = query.size();
+        const std::string_view pair = query.substr(start, end - start);
+        if (!pair.empty()) {
+            const size_t eq = pair.find('=');
+            if (eq == std::string_view::npos)
+                p.items.emplace_back(HttpUrlDecode(pair), AnsiString());
+            else
+                p.items.emplace_back(HttpUrlDecode(pair.substr(0, eq)), HttpUrlDecode(pair.substr(eq + 1)));
+        }
+        start = end + 1;
+    }
+    return p;
+}
+
+AnsiString THttpParams::Value(std::string_view name) const {
+    for (const auto& [n, v] : items)
+        if (plat::AnsiSameText(n, name)) return v;
+    return {};
+}
+
+bool THttpParams::Has(std::string_view name) const {
+    for (const auto& it : items)
+        if (plat::AnsiSameText(it.first, name)) return true;
+    return false;
+}
+
+bool HttpPlainFileName(std::string_view name) {
+    if (name.empty() || name.find("..") != std::string_view::npos) return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+    return true;
+}
+
+bool HttpDocPathInside(std::string_view docPath) {
+    bool anyPart = false;
+    size_t start = 0;
+    while (start <= docPath.size()) {
+        size_t end = docPath.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = docPath.size();
+        const std::string_view part = docPath.substr(start, end - start);
+        if (part == "..") return false;
+        for (char c : part)
+            if (c == ':' || static_cast<unsigned char>(c) < 32) return false;
+        anyPart = anyPart || !part.empty();
+        start = end + 1;
+    }
+    return anyPart;
+}
+
+// ---- data.xml ----
+
+bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
+                          const AnsiString& seek, const AnsiString& count, const AnsiString& signo) {
+    answer.clear();
+    const int64_t seekI = AnStrToIntDef(seek, -1);
+    const int64_t countI = AnStrToIntDef(count, -1);
+    int64_t sizeI = AnStrToIntDef(size, -2);
+    const bool block = sizeI == -1 && seekI >= 0 && countI > 0 && name.find("xxxxxx") == AnsiString::npos;
+    if (sizeI == -1) sizeI = 0;
+
+    AnsiString fileErr;   // a file error: the failing step's text
+    AnsiString fileName;  // the file as the screen and the error log name it
+    int64_t readKept = -1;
+    try {
+        AnsiString out = kXmlHead;
+        out += "<root>\n";
+        if (name == "logxxxxxx.csv" || name == "logxxxxxx.tvkd") {
+            fileName = name == "logxxxxxx.csv" ? "Log??????.csv" : "Log??????.tvkd";
+            AnsiString days;
+            const QByteArray dir = QFile::encodeName(LogDataDir);
+            if (DIR* d = ::opendir(dir.constData())) {
+                while (dirent* e = ::readdir(d)) {
+                    const AnsiString entry = An(QFile::decodeName(e->d_name));
+                    if (!dayFileMask(entry)) continue;
+                    int64_t sz = -1;
+                    if (!regularFile(LogDataDir + QFile::decodeName(e->d_name), sz)) continue;
+                    days += "\t\t<day";
+                    attrAdd(days, "name", entry);
+                    attrAdd(days, "CoreFiSize", AnIntToStr(sz));
+                    days += "/>\n";
+                }
+                ::closedir(d);
+            }
+            out += days.empty() ? AnsiString("\t<dir/>\n") : "\t<dir>\n" + days + "\t</dir>\n";
+        } else {
+            const bool set = name == "Kordel.ini";
+            QString path;
+            AnsiString shown = fileNamePart(name);
+            int64_t S = -1;
+            bool exists = false;
+            if (set) {
+                path = CfgGlobDirX + "Kordel.ini";
+                exists = regularFile(path, S);
+            } else if (HttpPlainFileName(name)) {
+                path = LogDataDir + Wi(name);
+                exists = regularFile(path, S);
+                if (!exists && endsWithNoCase(name, ".tvkd")) {
+                    // The older day-file form of the same day.
+                    const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
+                    if (regularFile(LogDataDir + Wi(csv), S)) {
+                        exists = true;
+                        path = LogDataDir + Wi(csv);
+                        shown = csv;
+                    }
+                }
+            }
+            fileName = shown;
+
+            AnsiString elem = "\t\t<";
+            elem += set ? "set" : "day";
+            bool cdataOn = false;
+            // The bytes to send: the check text and the file's range [dataFrom, dataTo), read in
+            // pieces and encoded straight into the answer, whose room is reserved once.
+            std::unique_ptr<TFd> fd;
+            int64_t dataFrom = 0, dataTo = 0;
+            AnsiString check;
+            AnsiString checkLen = "-1";
+            attrAdd(elem, "name", shown);
+            if (!exists) {
+                attrAdd(elem, "CoreFiSize", "-1");
+                attrAdd(elem, "LocalFiSize", "-1");
+            } else {
+                attrAdd(elem, "CoreFiSize", AnIntToStr(S));
+                attrAdd(elem, "LocalFiSize", size);
+                const int64_t L = sizeI;
+                if (L == S) {
+                    checkLen = "0";
+                } else if (S < L) {
+                    fileErr = "(LocalFiSize=" + AnIntToStr(L) + ")>(sr.size=" + AnIntToStr(S) + ")";
+                } else {
+                    fd = std::make_unique<TFd>(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+                    if (fd->get() < 0) {
+                        fileErr = u8("otevírání");
+                    } else if (block) {
+                        checkLen = "0";
+                        const int64_t want = countI * 1024;
+                        // Never more than the file holds: the block size is the sender's number.
+                        const int64_t n = std::min(want, std::max<int64_t>(0, S - seekI));
+                        const off_t pos = ::lseek(fd->get(), static_cast<off_t>(seekI), SEEK_SET);
+                        if (pos != static_cast<off_t>(seekI)) {
+                            fileErr = "(FiSeek=" + seek + ")<>(result=" + AnIntToStr(pos) + ")";
+                        } else {
+                            int64_t lastLf = -1;
+                            auto findLf = [&](const char* p, int64_t off, int64_t k) {
+                                for (int64_t i = k - 1; i >= 0; --i)
+                                    if (p[i] == '\n') {
+                                        lastLf = off + i;
+                                        break;
+                                    }
+                            };
+                            const bool readOk = forPieces(fd->get(), seekI, seekI + n, findLf);
+                            if (readOk) {
+                                dataFrom = seekI;
+                                dataTo = seekI + n;
+                                // A full block ends after its last line feed.
+                                if (n == want && lastLf >= 0 && lastLf + 1 < dataTo) dataTo = lastLf + 1;
+                                readKept = dataTo - dataFrom;
+                            }
+                        }
+                    } else {
+                        const off_t pos = ::lseek(fd->get(), static_cast<off_t>(L), SEEK_SET);
+                        if (L < 0 || pos != static_cast<off_t>(L)) {
+                            fileErr = "(LocalFiSize=" + AnIntToStr(L) + ")<>(result=" +
+                                      AnIntToStr(L < 0 ? -1 : pos) + ")";
+                        } else {
+                            check = GetLastLogLines(fd->get(), L);
+                            dataFrom = L;
+                            dataTo = S;
+                            checkLen = AnIntToStr(static_cast<int64_t>(check.size()));
+                        }
+                    }
+                }
+            }
+            cdataOn = fileErr.empty() && dataTo > dataFrom;
+            if (fileErr.empty()) {
+                attrAdd(elem, "CheStrSize", checkLen);
+                if (block) {
+                    attrAdd(elem, "signo", signo);
+                    attrAdd(elem, "seek", seek);
+                    attrAdd(elem, "count", count);
+                    attrAdd(elem, "read", AnIntToStr(readKept));
+                    attrAdd(elem, "result", cdataOn ? "1" : "-1");
+                }
+                // At most three bytes for each byte sent: the answer never moves while it grows, and
+                // only the pages it fills become resident.
+                const size_t most = 3 * (check.size() + static_cast<size_t>(dataTo - dataFrom));
+                out.reserve(out.size() + elem.size() + most + 64);
+                out += "\t<data>\n";
+                out += elem;
+                if (cdataOn) {
+                    out += "><![CDATA[";
+                    cdataAppend(out, check.data(), check.size());
+                    if (!forPieces(fd->get(), dataFrom, dataTo, [&](const char* p, int64_t, int64_t k) {
+                            cdataAppend(out, p, static_cast<size_t>(k));
+                        }))
+                        fileErr = u8("čtení");
+                    out += "]]></";
+                    out += set ? "set" : "day";
+                    out += ">\n";
+                } else {
+                    out += "/>\n";
+                }
+                out += "\t</data>\n";
+            }
+        }
+        if (fileErr.empty()) {
+            out += "</root>\n";
+            answer = std::move(out);
+        }
+    } catch (const std::exception& e) {
+        answer.clear();
+        logFi("CoreXMLNameSizeToStr " + u8(" Chyba při přípravě dat pro HTTP get IP=") + ip + " " + e.what());
+        return false;
+    }
+    if (!fileErr.empty()) {
+        logFi("CoreXMLNameSizeToStr " + u8(" Chyba při ") + fileErr + " ,  FileName=" + fileName + " , IP=" + ip);
+        return false;
+    }
+    AnsiString line = " HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + fileName +
+                      ",  XML lenght=" + AnIntToStr(static_cast<int64_t>(answer.size()));
+    if (block) line += ",  Seek=" + seek + ",  Read=" + AnIntToStr(readKept) + ",  No.=" + signo;
+    scrDT(line, clScrSkyBlue);
+    return true;
+}
+
+// ---- note.xml, barcode.xml, input.xml, stat.xml ----
+
+bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiString& tvk, const AnsiString& hour,
+                   const AnsiString& text, std::chrono::milliseconds wait) {
+    AnsiString line;
+    NoteLineMake('H', tvk, hour, text, line);
+    bool ok = false;
+    if (line.empty()) {
+        scrDT(u8(" Nelze vytvořit poznámku z :") + tvk + " , " + hour + " , " + text, clScrRed);
+    } else {
+        const AnsiString shown = An(LogDataDir) + name;
+        const QString path = LogDataDir + Wi(name);
+        int64_t sz = -1;
+        if (!HttpPlainFileName(name) || !regularFile(path, sz)) {
+            scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
+        } else {
+            // The 20-second move appends to the same file under these locks, and a data.xml
+            // answer reads it under the second one: neither meets half a note.
+            TDayFileLocks locks(wait);
+            plat::ExclusiveFile f;
+            plat::ExclusiveFile::Status st = plat::ExclusiveFile::Status::Error;
+            if (locks.ok()) st = f.openExisting(path, true);
+            if (st == plat::ExclusiveFile::Status::Missing) {
+                scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
+            } else if (st != plat::ExclusiveFile::Status::Ok || !f.seekEnd() || !f.writeAll(line + "\r\n") ||
+                       !f.flush()) {
+                scrDT(u8(" Chyba při zápisu ,  FileName=") + shown, clScrRed);
+            } else {
+                ok = true;
+                scrDT(" HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + shown, clScrSkyBlue);
+            }
+        }
+    }
+    if (CoreHttpSrvHooks.NoteToEmlAdd) CoreHttpSrvHooks.NoteToEmlAdd(tvk, text);
+    return ok;
+}
+
+bool BarCodeFromHttp(const AnsiString& /*ip*/, const AnsiString& tvk, const AnsiString& /*hour*/,
+                     const AnsiString& /*minute*/, const AnsiString& text) {
+    std::shared_lock tableSize(csTvkCoreSize);  // the table may be rebuilt meanwhile
+    const int ndx = tvkFindByName(tvk);
+    if (ndx < 0) {
+        scrDT(u8(" Nelze najít jméno pracoviště :") + tvk, clScrRed);
+        return false;
+    }
+    if (text.empty()) {
+        scrDT(u8(" Chybí čárový kód "), clScrRed);
+        return false;
+    }
+    if (CoreHttpSrvHooks.EvalAndBarStrToLog) CoreHttpSrvHooks.EvalAndBarStrToLog(ndx, -1, text, -1);
+    return true;
+}
+
+bool InputFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString& /*hour*/,
+                   const AnsiString& /*minute*/, const AnsiString& no, const AnsiString& cnt, const AnsiString& stt,
+                   const AnsiString& err) {
+    std::shared_lock tableSize(csTvkCoreSize);  // the table may be rebuilt meanwhile
+    const int ndx = tvkFindByName(tvk);
+    if (ndx < 0) {
+        scrDT(u8(" Nelze najít jméno pracoviště ") + inQuotes(tvk), clScrRed);
+        return false;
+    }
+    TModulRec& m = aTvkCore[static_cast<size_t>(ndx)];
+    m.setText(&TModulRec::IpGetAdrX, ip);
+
+    const int noI = AnStrToIntDef(no, -1);
+    const int cntI = AnStrToIntDef(cnt, -1);
+    const int sttI = AnStrToIntDef(stt, -1);
+    const int errI = AnStrToIntDef(err, -1);
+    const bool valid = noI >= 1 && noI <= 3;
+    const uint16_t in = static_cast<uint16_t>(valid ? noI : 0);
+    bool any = false;
+    if (valid && sttI != -1) {
+        const uint8_t state = sttI == 1 ? 1 : 0;
+        if (CoreWindows)
+            CoreWindows->ScrModulLine(ndx, false, 'A', clScrNavy, AnIntToStr(sttI), -1, state, state, in);
+        InputToLogFile(ndx, false, 0x31, in, state);
+        InputToDbLog(ndx, 0x31, in, state);
+        ++m.AnyReWriCnt;
+        any = true;
+    }
+    if (valid && cntI != -1) {
+        if (CoreWindows) CoreWindows->ScrModulLine(ndx, false, 'A', clScrNavy, AnIntToStr(cntI), cntI, 1, 1, in);
+        InputToLogFile(ndx, false, 0x60, in, cntI);
+        InputToDbLog(ndx, 0x60, in, cntI);
+        ++m.AnyReWriCnt;
+        any = true;
+    }
+    if (errI > 0) {
+        AnsiString text;
+        uint16_t kind = 0;
+        if (errI == 1) {
+            text = u8("Nepodařilo se připojit k čidlu ") + inQuotes(m.ModulName);
+            kind = 5;
+        } else if (errI == 2) {
+            text = u8("Čidlo na pracovišti ") + inQuotes(m.ModulName) + u8(" hlásí chybu");
+            kind = 6;
+        } else {
+            text = u8("Neznámá chyba čídlo ") + AnIntToStr(errI) + u8(" z pracoviště ") + inQuotes(m.ModulName);
+        }
+        scrDT(" " + text, clScrRed);
+        if (kind) {
+            ModulMsgToLogFile(ndx, kind, text);
+            ModulMsgToDbLog(ndx, kind, text);
+        }
+        ++m.AnyReWriCnt;
+        any = true;
+    }
+    if (!any) {
+        AnsiString last;
+        if (!valid) {
+            last = u8("Chybné číslo vstupu pracoviště ") + inQuotes(tvk);
+            ++m.AnyErrorCnt;
+            scrDT(" " + last, clScrRed);
+        }
+        if (sttI == -1 && cntI == -1) {
+            last = u8("Chybí informace ze vstupu pracoviště ") + inQuotes(tvk);
+            ++m.AnyErrorCnt;
+            scrDT(" " + last, clScrRed);
+        }
+        if (!last.empty()) {
+            m.setText(&TModulRec::ReWriErrStr, last);
+            m.ReWriErr = true;
+        }
+    }
+    m.ReWriAnyEnd = true;
+    const TDateTime now = Now();
+    if (m.ReWriBeginDT.load() < now) {
+        const int64_t ms = MilliSecondsBetweenSigned(m.ReWriBeginDT.load(), now);
+        m.ReWriBeEndTi = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+    }
+    return any;
+}
+
+void TvkStatToXMLStr(const AnsiString& ip, AnsiString& answer) {
+    std::shared_lock tableSize(csTvkCoreSize);  // the table may be rebuilt meanwhile
+    AnsiString places;
+    int cnt = 0;
+    for (size_t i = 0; i < aTvkCore.size(); ++i) {
+        const TModulRec& m = aTvkCore[i];
+        if (!m.AktivityX) continue;
+        places += "\t\t<place";
+        attrAdd(places, "name", m.ModulName);
+        attrAdd(places, "ConnectOK", m.ConnectOK ? "true" : "false");
+        attrAdd(places, "IP", m.getText(&TModulRec::IpAdresa));
+        attrAdd(places, "DevType", AnIntToStr(m.DevType.load()));
+        attrAdd(places, "ProductID", AnIntToStr(m.ProductID.load()));
+        attrAdd(places, "LastTime", FormatDateTime("yyyy-mm-dd hh:nn:ss", m.LastConnOk.load(), vFmtISO));
+        places += "/>\n";
+        ++cnt;
+    }
+    answer = kXmlHead;
+    answer += "<root>\n\t<places";
+    attrAdd(answer, "now", FormatDateTime("yyyy-mm-dd hh:nn:ss", Now(), vFmtISO));
+    answer += places.empty() ? AnsiString("/>\n") : ">\n" + places + "\t</places>\n";
+    answer += "</root>\n";
+    scrDT(" HTTP GET  -  RemoteIP=" + ip + ",  Cnt=" + AnIntToStr(cnt), clScrSkyBlue);
+}
+
+// ---- The data module ----
+
+struct TdmCoreHttpSrv::Impl {
+    std::mutex m;  // opening and closing
+    std::unique_ptr<httplib::Server> srv;
+    std::thread listener;
+    int port = 8181;
+    int bound = -1;
+};
+
+TdmCoreHttpSrv::TdmCoreHttpSrv() : d_(std::make_unique<Impl>()) {}
+
+TdmCoreHttpSrv::~TdmCoreHttpSrv() {
+    try {
+        SetActive(false);
+    } catch (...) {
+    }
+}
+
+void TdmCoreHttpSrv::SetPort(int port) {
+    std::lock_guard g(d_->m);
+    d_->port = port;
+}
+
+bool TdmCoreHttpSrv::Active() const {
+    std::lock_guard g(d_->m);
+    return d_->srv != nullptr;
+}
+
+int TdmCoreHttpSrv::Port() const {
+    std::lock_guard g(d_->m);
+    return d_->srv ? d_->bound : d_->port;
+}
+
+void TdmCoreHttpSrv::IdHttpSrvException(const char* message) {
+    const AnsiString text = message ? "OnException IdHTTPServer " + AnsiString(message)
+                                    : AnsiString("OnException IdHTTPServer AException not assign");
+    logFi(text);
+    scrDT(text, clScrRed);
+}
+
+namespace {
+
+// Takes one request through the client rules; true when it may run (the entry is marked running).
+bool clientStart(const AnsiString& ip, const AnsiString& query, AnsiString& errTxt, bool& close) {
+    std::lock_guard g(csHttpGetCli);
+    THttpGetCliRec* c = nullptr;
+    for (auto& e : aHttpGetCli)
+        if (e.IpAdr == ip) c = &e;
+    if (!c) {
+        THttpGetCliRec n;
+        n.IpAdr = ip;
+        n.LGetTime = n.GetTiEnd = n.EgGetTout = MaxDateTime;
+        n.EqGetCntX = 1;
+        aHttpGetCli.push_back(n);
+        c = &aHttpGetCli.back();
+    }
+    const TDateTime now = Now();
+    if (now > c->EgGetTout) {
+        c->LastGet.clear();
+        c->EgGetTout = now + kRepeatWindowMs / MSecsPerDay;
+    }
+    if (!c->LastGet.empty() && c->LastGet == query) {
+        ++c->EqGetCntX;
+        if (c->EqGetCntX % 100 == 2)
+            errTxt = "EqGetIgnore IP:" + ip + " No:" + AnIntToStr(c->EqGetCntX) + " Get:" + query;
+        close = true;
+        return false;
+    }
+    if (c->LGetRun) {
+        ++c->RunBreak;
+        if (c->RunBreak % 100 == 1)
+            errTxt = "RunGetBreak IP:" + ip + " No:" + AnIntToStr(c->RunBreak) + " Get:" + query;
+        close = true;
+        return false;
+    }
+    c->LGetRun = true;
+    c->LGetRes = false;
+    c->LastGet = query;
+    c->LGetTime = now;
+    c->GetTiEnd = now;
+    c->EgGetTout = now + kRepeatWindowMs / MSecsPerDay;
+    c->EqGetCntX = 1;
+    c->RunBreak = 0;
+    return true;
+}
+
+void clientEnd(const AnsiString& ip, bool ok) {
+    std::lock_guard g(csHttpGetCli);
+    // Looked up again: monitoring start may have emptied the table meanwhile.
+    THttpGetCliRec* c = nullptr;
+    for (auto& e : aHttpGetCli)
+        if (e.IpAdr == ip) c = &e;
+    if (!c) return;
+    c->LGetRun = false;
+    c->LGetRes = ok;
+    c->GetTiEnd = Now();
+}
+
+void cliUpdate() {
+    if (CoreHttpSrvHooks.HttpCliUpdate) CoreHttpSrvHooks.HttpCliUpdate();
+}
+
+AnsiString answerStamp(bool ok) { return AnDateTimeToStr(Now()) + (ok ? "OK" : "Error"); }
+
+}  // namespace
+
+bool TdmCoreHttpSrv::GetToXmlStrFunc(const AnsiString& ip, const AnsiString& name, AnsiString& answer,
+                                     const AnsiString& size, const AnsiString& seek, const AnsiString& count,
+                                     const AnsiString& signo) {
+    std::lock_guard g(csDataXml);
+    AnsiString err;
+    bool ok = false;
+    try {
+        ok = CoreXMLNameSizeToStr(ip, name, answer, size, seek, count, signo);
+    } catch (const std::exception& e) {
+        err = "CoreXMLNameSizeToStr " + name + " " + e.what();
+        ok = false;
+    }
+    if (!err.empty()) logFi("GetToXmlStrFunc " + err);
+    return ok;
+}
+
+void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiString& document,
+                                         const AnsiString& target, const AnsiString& ip, TReply& reply) {
+    plat::SetCurrentThreadName("CoreHttpSrvThr");
+    reply = TReply{};
+    AnsiString errTxt;     // refusals and step labels
+    AnsiString excTxt;     // an exception that escaped a branch
+    AnsiString noteDbErr;  // the note's database queue
+    bool failed = false;   // an answer that could not be built (its reason is logged where it arose)
+    bool started = false;
+    const size_t q = target.find('?');
+    const AnsiString query = q == AnsiString::npos ? AnsiString() : target.substr(q + 1);
+    const std::chrono::milliseconds wait(DataXmlWaitMs.load());
+
+    try {
+        if (method != "GET") {
+            errTxt = u8("Není to GET");
+            reply.status = 405;
+            reply.close = true;
+        } else if (ip.empty()) {
+            errTxt = u8("Chybí IP adresa");
+            reply.status = 400;
+        } else if (query.empty()) {
+            errTxt = u8("Chybí parametry");
+            reply.status = 400;
+        } else if (!clientStart(ip, query, errTxt, reply.close)) {
+            // An ignored repeat or a request of a busy address: no content.
+            reply.status = 503;
+        } else {
+            started = true;
+            cliUpdate();
+            const THttpParams P = HttpQueryParse(query);
+            auto dec = [&P](const char* n) { return DeCodeString(P.Value(n)); };
+
+            if (document.find("data.xml") != AnsiString::npos) {
+                const AnsiString name = P.Value("Name"), size = P.Value("size"), signo = P.Value("signo"),
+                                 seek = P.Value("seek"), count = P.Value("count");
+                AnsiString answer;
+                bool ok = false;
+                if (!dataXmlLockFor(wait)) {
+                    errTxt += ",Tout_Data";
+                    reply.close = true;
+                } else {
+                    std::lock_guard held(csDataXml, std::adopt_lock);
+                    GetToXmlStrRun = true;
+                    try {
+                        ok = GetToXmlStrFunc(ip, name, answer, size, seek, count, signo);
+                    } catch (...) {
+                        errTxt += ",ToXml_Data";
+                    }
+                    GetToXmlStrRun = false;
+                }
+                failed = !ok;
+                reply.contentType = kTextXml;
+                reply.body = ok ? std::move(answer) : AnsiString("err");
+            } else if (document.find("note.xml") != AnsiString::npos) {
+                AnsiString name, tvk, hour, user, pc, text;
+                try {
+                    name = P.Value("name");
+                    tvk = dec("tvk");
+                    hour = P.Value("hour");
+                    user = dec("user");
+                    pc = dec("pc");
+                    text = dec("Text");
+                } catch (const std::exception&) {
+                    errTxt += ",ParamsAndIP_Note";
+                }
+                const bool ok = NoteToDayFile(ip, name, tvk, hour, text, wait);
+                failed = !ok;
+                reply.contentType = kTextXml;
+                reply.body = answerStamp(ok);
+                try {
+                    bool known;
+                    {
+                        std::shared_lock tableSize(csTvkCoreSize);
+                        known = tvkFindByName(tvk) >= 0;
+                    }
+                    const AnsiString wp = known ? tvk : AnsiString("?????");
+                    QString dbErr;
+                    AddNoteToDbThrLog(name, wp, hour, dbErr, pc, user, "Server", text);
+                    if (!dbErr.isEmpty()) scrDT(" " + An(dbErr), clScrRed);
+                } catch (const std::exception& e) {
+                    noteDbErr = u8("Chyba při volání TvkNoteToSqlDbGlob | ") + e.what();
+                }
+            } else if (document.find("barcode.xml") != AnsiString::npos) {
+                AnsiString tvk, hour, minute, text;
+                try {
+                    tvk = dec("tvk");
+                    hour = P.Value("hour");
+                    minute = P.Value("minute");
+                    dec("user");
+                    dec("pc");
+                    text = dec("Text");
+                } catch (const std::exception&) {
+                    errTxt += ",ParamsAndIP_BarCode";
+                }
+                const bool ok = BarCodeFromHttp(ip, tvk, hour, minute, text);
+                failed = !ok;
+                reply.contentType = kTextXml;
+                reply.body = answerStamp(ok);
+            } else if (document.find("input.xml") != AnsiString::npos) {
+                AnsiString tvk, hour, minute, no, cnt, stt, err;
+                try {
+                    tvk = dec("tvk");
+                    hour = P.Value("hour");
+                    minute = P.Value("minute");
+                    no = P.Value("no");
+                    cnt = P.Value("cnt");
+                    stt = P.Value("stt");
+                    err = P.Value("err");
+                    dec("user");
+                    dec("pc");
+                } catch (const std::exception&) {
+                    errTxt += ",ParamsAndIP_Input";
+                }
+                const bool ok = InputFromHttp(ip, tvk, hour, minute, no, cnt, stt, err);
+                failed = !ok;
+                reply.contentType = kTextXml;
+                reply.body = answerStamp(ok);
+            } else if (document.find("stat.xml") != AnsiString::npos) {
+                AnsiString answer;
+                try {
+                    TvkStatToXMLStr(ip, answer);
+                } catch (const std::exception&) {
+                    errTxt += ",TvkStatToXMLStr";
+                }
+                reply.contentType = kTextXml;
+                reply.body = std::move(answer);
+            } else {
+                // A plain file of the configuration folder, never outside it.
+                errTxt += ",Document...";
+                int64_t sz = -1;
+                QString path;
+                if (HttpDocPathInside(document)) {
+                    AnsiString rel = document;
+                    std::replace(rel.begin(), rel.end(), '\\', '/');
+                    QString root = CfgDirLo;
+                    while (root.endsWith('/')) root.chop(1);
+                    path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
+                }
+                if (path.isEmpty() || !regularFile(path, sz)) {
+                    reply.status = 404;
+                } else {
+                    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0) {
+                        errTxt += ",Content...";
+                        reply.status = 404;
+                    } else {
+                        reply.fileFd = fd;
+                        reply.fileSize = sz;
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        excTxt = e.what();
+        failed = true;
+        reply.status = 500;
+    }
+
+    if (started) clientEnd(ip, !failed && errTxt.empty() && excTxt.empty() && noteDbErr.empty());
+    for (const AnsiString* t : {&excTxt, &noteDbErr, &errTxt})
+        if (!t->empty()) logFi("IdHttpSrvCommandGet " + *t);
+    if (started) cliUpdate();
+}
+
+void TdmCoreHttpSrv::SetActive(bool active) {
+    std::unique_lock g(d_->m);
+    if (!active) {
+        if (!d_->srv) return;
+        std::unique_ptr<httplib::Server> srv = std::move(d_->srv);
+        std::thread listener = std::move(d_->listener);
+        g.unlock();
+        srv->stop();
+        if (listener.joinable()) listener.join();
+        return;
+    }
+    if (d_->srv) return;
+    if (d_->port < 0 || d_->port > 65535)
+        throw std::runtime_error("port " + std::to_string(d_->port) + " out of range");
+
+    auto srv = std::make_unique<httplib::Server>();
+    srv->new_task_queue = [] { return new httplib::ThreadPool(kThreadCount); };
+    // One request per connection, as the clients expect, and no idle connection holding a worker.
+    srv->set_keep_alive_max_count(1);
+    auto listenFd = std::make_shared<int>(-1);
+    srv->set_socket_options([listenFd](socket_t s) {
+        int yes = 1;
+        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        *listenFd = s;
+    });
+    srv->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        try {
+            if (ep) std::rethrow_exception(ep);
+            IdHttpSrvException(nullptr);
+        } catch (const std::exception& e) {
+            IdHttpSrvException(e.what());
+        } catch (...) {
+            IdHttpSrvException(nullptr);
+        }
+        res.status = 500;
+    });
+    srv->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        TReply r;
+        IdHttpSrvCommandGet(req.method, req.path, req.target, req.remote_addr, r);
+        res.status = r.status;
+        if (r.close) res.set_header("Connection", "close");
+        if (r.fileFd >= 0) {
+            const int fd = r.fileFd;
+            res.set_content_provider(
+                static_cast<size_t>(r.fileSize), "application/octet-stream",
+                [fd](size_t offset, size_t length, httplib::DataSink& sink) {
+                    char buf[65536];
+                    const int64_t n = preadFull(fd, buf, static_cast<int64_t>(std::min(length, sizeof buf)),
+                                                static_cast<int64_t>(offset));
+                    if (n <= 0) return false;
+                    return sink.write(buf, static_cast<size_t>(n));
+                },
+                [fd](bool) { ::close(fd); });
+        } else if (!r.contentType.empty()) {
+            res.body = std::move(r.body);
+            res.set_header("Content-Type", r.contentType);
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
+    errno = 0;
+    int bound = d_->port;
+    bool ok;
+    if (d_->port == 0) {
+        bound = srv->bind_to_any_port("0.0.0.0");
+        ok = bound > 0;
+    } else {
+        ok = srv->bind_to_port("0.0.0.0", d_->port);
+    }
+    if (!ok) {
+        const int e = errno;
+        throw std::runtime_error("Could not bind socket on port " + std::to_string(d_->port) +
+                                 (e ? ": " + std::string(std::strerror(e)) : std::string()));
+    }
+    // A deeper queue of waiting connections than the component's own, for bursts of clients.
+    if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
+
+    httplib::Server* s = srv.get();
+    d_->listener = std::thread([s] {
+        plat::SetCurrentThreadName("CoreHttpSrvLsn");
+        s->listen_after_bind();
+    });
+    // stop() only reaches a server whose loop has begun.
+    for (int i = 0; i < 5000 && !s->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d_->bound = bound;
+    d_->srv = std::move(srv);
+}
+
+void CoreHttpSrvRegister() {
+    CoreModuleRegister(TCoreModuleId::HttpSrv, [] { return std::make_unique<TdmCoreHttpSrv>(); });
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The collector's HTTP data server: hands the day files and Kordel.ini to the reporting program
+// (data.xml, whole, incremental or block by block), takes notes (note.xml), barcodes
+// (barcode.xml) and network-sensor inputs (input.xml), reports the workplaces' connection state
+// (stat.xml) and serves plain files of the configuration folder. GET only, on every local
+// address, one request per worker thread.
+//
+// Locks: the data.xml answers and the note appends hold csDataXml (common/uCoreSet.h), the lock
+// of the timer thread's 20-second move; a note append takes csTempFile first, as the move does.
+// The client table aHttpGetCli is used under csHttpGetCli. Nothing here counts toward
+// FatalErrCnt: whatever a sender posts, it cannot end the collector.
+#include "collector/engine/uCoreApp.h"
+#include "platform/AnsiCodec.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// ---- Calls into other parts of the engine ----
+// The first two are the engine's own code evaluation and the refresh request of the HTTP
+// clients window (HttpCliUpdateGo) unless a test replaces them; the third is skipped while unset.
+struct TCoreHttpSrvHooks {
+    // The code evaluation of one code for a workplace: workplace index, signal number, code,
+    // piece count; true when it queued the next-barcode request itself.
+    std::function<bool(int ndx, int32_t barSig, const AnsiString& code, int32_t count)> EvalAndBarStrToLog;
+    // Raises the refresh request of the HTTP clients window.
+    std::function<void()> HttpCliUpdate;
+    // The note-to-e-mail check (NoteToEmlAdd): workplace name, note text.
+    std::function<void(const AnsiString& tvkName, const AnsiString& text)> NoteToEmlAdd;
+};
+// Changed only before the server is opened (tests replace them); read by the request threads.
+extern TCoreHttpSrvHooks CoreHttpSrvHooks;
+
+// ---- Query texts ----
+
+// The name=value pairs of a raw query string, in order, URL-decoded ("%XX" is one byte, '+' a
+// blank). A pair without '=' has an empty value.
+struct THttpParams {
+    std::vector<std::pair<AnsiString, AnsiString>> items;
+    // The value of the first pair of that name (names compared without regard to case); empty
+    // when absent.
+    AnsiString Value(std::string_view name) const;
+    bool Has(std::string_view name) const;
+};
+THttpParams HttpQueryParse(std::string_view query);
+AnsiString HttpUrlDecode(std::string_view text);
+
+// A file name taken from a request: a plain name, never a path. False for an empty name, a
+// separator ('/', '\'), a drive (':'), a control character or "..".
+bool HttpPlainFileName(std::string_view name);
+// A document path below the configuration folder ("/sub/file.txt", backslashes counting as
+// separators): false when a part is "..", carries a drive or a control character, or the path
+// names no file.
+bool HttpDocPathInside(std::string_view docPath);
+
+// ---- Answers (any thread) ----
+
+// The data.xml answer for one request; every argument is the request's text. True with the
+// answer's bytes (windows-1250) in `answer`; false after an error, which went to the error log.
+// The caller holds csDataXml.
+bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
+                          const AnsiString& seek, const AnsiString& count, const AnsiString& signo);
+// note.xml: appends the note of workplace `tvk` to the data-folder day file `name`; true when
+// written. `wait` bounds the wait for csDataXml.
+bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiString& tvk, const AnsiString& hour,
+                   const AnsiString& text, std::chrono::milliseconds wait = std::chrono::seconds(20));
+// barcode.xml: hands the code to the code evaluation of workplace `tvk`; true when handed over.
+bool BarCodeFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString& hour, const AnsiString& minute,
+                     const AnsiString& text);
+// input.xml: the report of a network sensor for workplace `tvk`; true when it was recorded.
+bool InputFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString& hour, const AnsiString& minute,
+                   const AnsiString& no, const AnsiString& cnt, const AnsiString& stt, const AnsiString& err);
+// stat.xml: the connection state of every active workplace.
+void TvkStatToXMLStr(const AnsiString& ip, AnsiString& answer);
+
+// ---- The data module ----
+
+class TdmCoreHttpSrv : public TCoreDataModule {
+public:
+    TdmCoreHttpSrv();
+    ~TdmCoreHttpSrv() override;
+    TdmCoreHttpSrv(const TdmCoreHttpSrv&) = delete;
+    TdmCoreHttpSrv& operator=(const TdmCoreHttpSrv&) = delete;
+
+    // The port of the next opening (HttpPort; 0 lets the system choose, see Port()).
+    void SetPort(int port) override;
+    // Opens (listening on all local addresses) or closes the server. A port that cannot be
+    // opened throws std::runtime_error with the reason. Closing waits for running requests.
+    void SetActive(bool active) override;
+    bool Active() const;
+    // The port the server listens on while it is open, else the port set.
+    int Port() const;
+
+    // A data.xml answer is being built.
+    std::atomic<bool> GetToXmlStrRun{false};
+    // How long a data.xml request or a note waits for the data.xml lock (20 s); tests shorten it.
+    std::atomic<int64_t> DataXmlWaitMs{20000};
+    // Worker threads: enough for requests that wait the full 20 s beside the other clients.
+    static constexpr int kThreadCount = 64;
+
+    // One request: method, decoded document path, raw target, remote address. The status, the
+    // headers and the body of the answer come back in the out parameters. Public for the tests
+    // of the request rules; the server calls it from its worker threads.
+    struct TReply {
+        int status = 200;
+        AnsiString contentType;
+        AnsiString body;
+        bool close = false;
+        // A plain file to send, open for reading (body unused); whoever sends it closes it.
+        int fileFd = -1;
+        int64_t fileSize = -1;
+    };
+    void IdHttpSrvCommandGet(const AnsiString& method, const AnsiString& document, const AnsiString& target,
+                             const AnsiString& ip, TReply& reply);
+    // An exception inside the server component outside the handler.
+    static void IdHttpSrvException(const char* message);
+
+    // The data.xml answer under csDataXml (the request has already waited for it); false when
+    // no answer was built.
+    bool GetToXmlStrFunc(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
+                         const AnsiString& seek, const AnsiString& count, const AnsiString& signo);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Registers the server as the HttpSrv data module of the start-up.
+void CoreHttpSrvRegister();
