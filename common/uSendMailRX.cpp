@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -18,6 +22,25 @@
 TSmtpOptions SmtpOptions;
 
 namespace {
+
+// The message date in the form mail headers use, built with localtime_r and fixed English
+// names: the locale's names do not belong in a header, and Qt's local-time conversion calls
+// tzset() unguarded, which races between two mail threads.
+std::string Rfc2822Now() {
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t t = ::time(nullptr);
+    struct tm tm {};
+    ::localtime_r(&t, &tm);
+    const long off = tm.tm_gmtoff / 60;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[tm.tm_wday], tm.tm_mday,
+                  months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, off < 0 ? '-' : '+',
+                  std::labs(off) / 60, std::labs(off) % 60);
+    return buf;
+}
+
 
 const char* const kCharset = "windows-1250";
 
@@ -198,7 +221,7 @@ AnsiString BuildMessage(const MailAddr& from, const std::vector<MailAddr>& to, c
     if (const size_t at = from.addr.rfind('@'); at != AnsiString::npos && at + 1 < from.addr.size())
         domain = from.addr.substr(at + 1);
     AnsiString h;
-    h += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toStdString() + "\r\n";
+    h += "Date: " + Rfc2822Now() + "\r\n";
     h += "From: " + FormatAddr(from) + "\r\n";
     h += "To: ";
     for (size_t i = 0; i < to.size(); ++i) h += (i ? ",\r\n " : "") + FormatAddr(to[i]);

@@ -1,0 +1,597 @@
+// The supervision server over real sockets on 127.0.0.0/8: the answers to every request
+// element, the slots and their pushes, the tick cadence and the no-data watchdog on a moved
+// clock, who may connect, and the administrator's test e-mail through a real SMTP server.
+#include "collector/services/udmCoreInspSrv.h"
+
+#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreTables.h"
+#include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/udmMainTimer.h"
+#include "common/uAnsiCompat.h"
+#include "common/uCoreSet.h"
+#include "common/uDayLog.h"
+#include "common/uSendMailRX.h"
+#include "tests/support/CommonFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+// Runs the event loop until pred holds; the bound only guards against a hang.
+bool pumpUntil(const std::function<bool()>& pred, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return pred();
+}
+
+// A supervising client: a plain non-blocking socket, optionally from another loopback address.
+class Client {
+public:
+    explicit Client(int port, const char* from = "127.0.0.1", const char* to = "127.0.0.1") {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        sockaddr_in d{};
+        d.sin_family = AF_INET;
+        d.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, to, &d.sin_addr);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              ::connect(fd_, reinterpret_cast<sockaddr*>(&d), sizeof d) == 0;
+        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+    }
+    ~Client() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool ok() const { return ok_; }
+    void send(const std::string& s) { ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
+    // The next line without its CR LF; "" when none came within the bound.
+    std::string line() {
+        pumpUntil([this] {
+            pull();
+            return in_.find("\r\n") != std::string::npos;
+        });
+        const size_t e = in_.find("\r\n");
+        if (e == std::string::npos) return {};
+        std::string l = in_.substr(0, e);
+        in_.erase(0, e + 2);
+        return l;
+    }
+    // The next line that is not a tick.
+    std::string answer() {
+        for (;;) {
+            std::string l = line();
+            if (l.rfind("<tick ", 0) != 0) return l;
+        }
+    }
+    // The server closed the connection.
+    bool closedByPeer() {
+        pumpUntil([this] {
+            pull();
+            return eof_;
+        });
+        return eof_;
+    }
+
+private:
+    void pull() {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n > 0) {
+                in_.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            // An orderly close or a reset both end the connection.
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) eof_ = true;
+            return;
+        }
+    }
+    int fd_ = -1;
+    bool ok_ = false;
+    bool eof_ = false;
+    std::string in_;
+};
+
+std::string que(const std::string& elements) { return "<que> " + elements + " </que>\r\n"; }
+
+class InspSrvTest : public CommonFolderTest {
+protected:
+    void SetUp() override {
+        CommonFolderTest::SetUp();
+        savedHooks_ = CoreInspHooks;
+        savedEml_ = EmlAdmin;
+        savedUser_ = ProgUserName;
+        savedName_ = Application_NameStr;
+        CoreInspHooks.AppTerminate = [this] { ++terminated_; };
+        CoreInspHooks.ScrModeApply = [this](int m) { applied_.push_back(m); };
+        CoreInspHooks.InspListLinesFill = nullptr;
+        ProgUserName = "sber";
+        Application_NameStr = "Quillon";
+        CoreProcessId = 4321;
+        CoreMainWndHandle = 4321;
+        InspTvkAll = 12, InspTvkCon = 10, InspTvkRun = 7;
+        InspActAll = 5, InspActSpd = 1, InspActTyp0 = 1, InspActTyp1 = 2, InspActTyp2 = 0, InspActTyp3 = 2;
+        InspTvjAll = 3, InspTvjRun = 1;
+        InspMemAll = 20480;
+        ScrMode = 2;
+        ScrFlushGo = ScrCountersGo = false;
+        WriCnt = 0;
+        DataWriDeadline = MaxDateTime;
+        InspTickStopOn = false;
+        AppTerminateGo = ErrTestGo = ScrModeReqGo = false;
+        InspRestartMinute = -1;
+        InspRestartNext = MaxDateTime;
+        MonitorStt = 0;
+        InspListenAdr.clear();
+        CoreLmScr_Free();
+        srv_ = std::make_unique<TdmCoreInspSrv>();
+        srv_->InspCoreTimer.stop();  // the test runs the steps
+        srv_->SetPort(0);
+        srv_->SetActive(true);
+        port_ = srv_->Port();
+    }
+    void TearDown() override {
+        srv_.reset();
+        QCoreApplication::processEvents();
+        CoreInspHooks = savedHooks_;
+        EmlAdmin = savedEml_;
+        ProgUserName = savedUser_;
+        Application_NameStr = savedName_;
+        CoreProcessId = CoreMainWndHandle = 0;
+        ScrMode = 1;
+        ScrFlushGo = ScrCountersGo = false;
+        InspTickStopOn = false;
+        AppTerminateGo = ErrTestGo = ScrModeReqGo = false;
+        DataWriDeadline = MaxDateTime;
+        MonitorStt = -1;
+        InspListenAdr.clear();
+        InspLiArr.clear();
+        CoreLmScr_Free();
+        CommonFolderTest::TearDown();
+    }
+
+    std::unique_ptr<Client> connect(const char* from = "127.0.0.1") {
+        const int before = srv_->Connections();
+        auto c = std::make_unique<Client>(port_, from);
+        EXPECT_TRUE(c->ok());
+        EXPECT_TRUE(pumpUntil([&] { return srv_->Connections() == before + 1; }));
+        return c;
+    }
+    // Sends and waits until the server holds the bytes.
+    void send(Client& c, const std::string& text) {
+        const size_t before = srv_->UnparsedBytes();
+        c.send(text);
+        ASSERT_TRUE(pumpUntil([&] { return srv_->UnparsedBytes() >= before + text.size(); }));
+    }
+    void step() { srv_->InspCoreTimerProc(); }
+    // One request, one step, its answer.
+    std::string ask(Client& c, const std::string& elements) {
+        send(c, que(elements));
+        step();
+        return c.answer();
+    }
+    // A client that names itself; `more` is one further attribute of the command.
+    std::unique_ptr<Client> named(const char* name, const std::string& more = "") {
+        auto c = connect();
+        const std::string moreAnswer = more.empty() ? "" : more.substr(0, more.find('=')) + "=\"OK\" ";
+        EXPECT_EQ(ask(*c, "<cmd selfname=\"" + std::string(name) + "\" " + more + "/>"),
+                  "<answ> <cmd selfname=\"OK\" " + moreAnswer + "/> </answ>");
+        return c;
+    }
+    std::string screenText() {
+        std::string all;
+        for (const auto& r : CoreLmScr_Take()) all += r.S + "\n";
+        return all;
+    }
+
+    std::unique_ptr<TdmCoreInspSrv> srv_;
+    int port_ = 0;
+    int terminated_ = 0;
+    std::vector<int> applied_;
+    TCoreInspHooks savedHooks_;
+    TEmlAccount savedEml_;
+    QString savedUser_, savedName_;
+};
+
+TEST_F(InspSrvTest, AnswersEveryRequestElement) {
+    struct Case {
+        const char* request;
+        const char* answer;  // "" : no answer at all
+    };
+    const Case cases[] = {
+        {R"(<tvk all="" con="" run="" />)", R"(<answ> <tvk all="12" con="10" run="7" /> </answ>)"},
+        {R"(<tvk all="" con="" run="" /> <act all="" typ="" spd="" /> <tvj all="" run="" /> <mem all="" />)",
+         R"(<answ> <tvk all="12" con="10" run="7" /> <act all="5" typ="1,2,0,2" spd="1" /> <tvj all="3" run="1" /> <mem all="20480" /> </answ>)"},
+        {R"(<name usr="" prg="" svc="" /> <hndl pro="" win="" />)",
+         R"(<answ> <name usr="sber" prg="Quillon" svc="Nil" /> <hndl pro="4321" win="4321" /> </answ>)"},
+        // A known attribute that the tag does not answer is empty; an unknown one ends the element.
+        {R"(<mem all="" run="" />)", R"(<answ> <mem all="20480" run="" /> </answ>)"},
+        {R"(<tvk all="" xyz="" con="" /> <mem all="" />)", R"(<answ> <tvk all="12" /> <mem all="20480" /> </answ>)"},
+        {R"(<tvk lin="" all="" />)", R"(<answ> <tvk /> </answ>)"},
+        // An unknown tag ends the line; tags are compared case-sensitively.
+        {R"(<tvk all="" /> <foo a="" /> <mem all="" />)", R"(<answ> <tvk all="12" /> </answ>)"},
+        {R"(<TVK all="" />)", R"(<answ> </answ>)"},
+        {R"(<cmd scrmode="5" />)", R"(<answ> <cmd scrmode="Err" /> </answ>)"},
+        {R"(<cmd svc="eml" />)", R"(<answ> <cmd svc="Err" /> </answ>)"},
+        {R"(<cmd all="" err="R" />)", R"(<answ> <cmd all="" err="OK" /> </answ>)"},
+    };
+    auto c = connect();
+    for (const Case& k : cases) EXPECT_EQ(ask(*c, k.request), k.answer) << k.request;
+    EXPECT_FALSE(ScrModeReqGo);  // scrmode 5 changed nothing
+    EXPECT_TRUE(ErrTestGo);
+    EXPECT_EQ(Insp_Cmd_Err_Str, "R");
+
+    // A line that is not a request gets no answer: the next answer is that of the next line.
+    for (const char* line : {"hello\r\n", "<QUE> <mem all=\"\" /> </QUE>\r\n", " <que> <mem all=\"\" /> </que>\r\n"}) {
+        send(*c, line);
+        step();
+    }
+    EXPECT_EQ(ask(*c, R"(<tvj run="" />)"), R"(<answ> <tvj run="1" /> </answ>)");
+}
+
+TEST_F(InspSrvTest, ListTagsAnswerOneEscapedLinPerLine) {
+    std::vector<int> tags;
+    CoreInspHooks.InspListLinesFill = [&](int tag) {
+        tags.push_back(tag);
+        if (tag == itSst)
+            InspLiArr = {"1|Lis 1|Porucha|3|0|1|0|07:15:02", "2|Lis 1|Porucha|SMS \"vedouci\" |1|OK|a<b & c\r\nX|07:15:02",
+                         "x"};
+    };
+    auto c = connect();
+    EXPECT_EQ(ask(*c, "<sst />"),
+              "<answ> <sst lin=\"1|Lis 1|Porucha|3|0|1|0|07:15:02\" "
+              "lin=\"2|Lis 1|Porucha|SMS &quot;vedouci&quot; |1|OK|a&lt;b &amp; c  X|07:15:02\" lin=\"x\" /> </answ>");
+    EXPECT_EQ(ask(*c, "<ppa /> <htk /> <app /> <sys />"), "<answ> <ppa /> <htk /> <app /> <sys /> </answ>");
+    EXPECT_EQ(tags, (std::vector<int>{6, 7, 8, 9, 10}));
+}
+
+TEST_F(InspSrvTest, SupervisorsNameTheirSlotsAndGetTheirPushes) {
+    TfCoreInspektor win;
+    auto view = named("QuillonView");
+    EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");  // the viewer learns the display mode
+    auto svc = named("QuillonService", "pro=\"4321\" ");
+    EXPECT_EQ(view->line(), "<state service=\"on\" />");
+    EXPECT_EQ(srv_->GetNameLauncher(), "QuillonService");
+    auto other = connect();
+    EXPECT_EQ(ask(*other, "<name svc=\"\" />"), "<answ> <name svc=\"QuillonService\" /> </answ>");
+
+    // A fourth program cannot take a slot; it stays with the unnamed ones and still gets ticks.
+    auto fourth = connect();
+    EXPECT_EQ(ask(*fourth, "<cmd selfname=\"Kontrola\" />"), "<answ> <cmd selfname=\"OK\" /> </answ>");
+    EXPECT_NE(errLog().find(cp("nelze přiřadit jméno : Kontrola")), std::string::npos);
+    EXPECT_EQ(srv_->SockHandleToName(srv_->Slots[1].SockHndl), "QuillonView");
+    EXPECT_EQ(srv_->SockHandleToName(srv_->Slots[2].SockHndl), "QuillonService");
+    EXPECT_NE(srv_->Slots[1].SockHndl, srv_->Slots[2].SockHndl);
+
+    clock_.advanceMs(1000);
+    step();
+    for (Client* c : {view.get(), svc.get(), other.get(), fourth.get()}) EXPECT_EQ(c->line(), "<tick sec=\"03\" />");
+    EXPECT_EQ(win.lblSvcStt->text(), "Připojen");
+    EXPECT_TRUE(win.lblViewStt->font().bold());
+
+    // A disconnect only makes the slot unusable.
+    view->close();
+    ASSERT_TRUE(pumpUntil([&] { return !srv_->Slots[1].ConnectOkOn; }));
+    clock_.advanceMs(1000);
+    step();
+    EXPECT_EQ(win.lblViewStt->text(), "Odpojen");
+    EXPECT_FALSE(win.lblViewStt->font().bold());
+    EXPECT_NE(screenText().find("Odpojil se QuillonView127.0.0.1"), std::string::npos);
+}
+
+TEST_F(InspSrvTest, TwoSupervisorsNamingThemselvesAtOnceEachGetTheirOwnAnswer) {
+    auto view = connect();
+    auto svc = connect();
+    send(*svc, que("<cmd selfname=\"QuillonService\" />"));
+    send(*view, que("<cmd selfname=\"QuillonView\" pro=\"0\" />"));
+    step();
+    EXPECT_EQ(view->answer(), "<answ> <cmd selfname=\"OK\" pro=\"OK\" /> </answ>");
+    EXPECT_EQ(svc->answer(), "<answ> <cmd selfname=\"OK\" /> </answ>");
+    EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");
+    EXPECT_EQ(view->line(), "<state service=\"on\" />");
+    EXPECT_TRUE(srv_->Slots[1].ConnectOkOn && srv_->Slots[2].ConnectOkOn);
+    EXPECT_NE(srv_->Slots[1].SockHndl, srv_->Slots[2].SockHndl);
+}
+
+TEST_F(InspSrvTest, TicksOncePerSecondByTheClock) {
+    auto c = connect();
+    step();  // 07:15:02.000
+    EXPECT_EQ(c->line(), "<tick sec=\"02\" />");
+    clock_.advanceMs(300);
+    step();
+    clock_.advanceMs(300);
+    step();  // 02.600: no second tick
+    clock_.advanceMs(500);
+    WriCnt = 4;
+    step();
+    EXPECT_EQ(c->line(), "<tick sec=\"03\" wri=\"4\" />");
+    EXPECT_EQ(WriCnt, 0u);
+
+    // Stopped: no ticks, the writes keep counting for the next one.
+    InspTickStopOn = true;
+    for (int i = 0; i < 3; ++i) {
+        WriCnt += 2;
+        clock_.advanceMs(1000);
+        step();
+    }
+    InspTickStopOn = false;
+    clock_.advanceMs(1000);
+    step();
+    EXPECT_EQ(c->line(), "<tick sec=\"07\" wri=\"6\" />");
+
+    EXPECT_EQ(InspTickLine(5, 0), "<tick sec=\"05\" />");
+    EXPECT_EQ(InspTickLine(0, 0), "<tick sec=\"00\" />");
+}
+
+TEST_F(InspSrvTest, LinesOfOneConnectionAreAnsweredOnePerStep) {
+    auto c = connect();
+    const std::string second = que("<tvj all=\"\" />");
+    send(*c, que("<mem all=\"\" />") + second);
+    step();
+    EXPECT_EQ(c->answer(), "<answ> <mem all=\"20480\" /> </answ>");
+    EXPECT_EQ(srv_->UnparsedBytes(), second.size());
+    step();
+    EXPECT_EQ(c->answer(), "<answ> <tvj all=\"3\" /> </answ>");
+
+    // Text without CR LF waits up to 300 bytes; beyond, it is dropped and reported.
+    send(*c, std::string(300, 'A'));
+    step();
+    EXPECT_EQ(srv_->UnparsedBytes(), 300u);
+    send(*c, "B\r");
+    step();
+    EXPECT_EQ(srv_->UnparsedBytes(), 0u);
+    EXPECT_NE(errLog().find("?!?" + std::string(50, 'A') + "?!?"), std::string::npos);
+}
+
+TEST_F(InspSrvTest, WatchdogEndsTheProgramWhenNoDataWereWrittenFor180s) {
+    step();
+    clock_.advanceSeconds(10 * 60);  // nothing written yet: the watchdog is not armed
+    step();
+    EXPECT_EQ(terminated_, 0);
+    DataWriDeadline = Now() + 180 * OneSecond;
+    clock_.advanceSeconds(179.5);
+    step();
+    EXPECT_EQ(terminated_, 0);
+    clock_.advanceSeconds(1);
+    step();
+    EXPECT_EQ(terminated_, 1);
+    const std::string log = errLog();
+    EXPECT_NE(log.find(cp("Příliš dlouho se neuložila žádná data")), std::string::npos);
+    EXPECT_NE(log.find(cp("Program bude restartován")), std::string::npos);
+}
+
+TEST_F(InspSrvTest, QuitEndsTheProgramWhetherMonitoringRunsOrNot) {
+    // Monitoring stopped: the timer thread does not run, so the server ends the program itself,
+    // also when the client went away right after sending the command.
+    {
+        auto c = connect();
+        send(*c, que("<cmd quit=\"\" />"));
+        c->close();
+        ASSERT_TRUE(pumpUntil([&] { return srv_->Connections() == 0; }));
+        step();
+        EXPECT_EQ(terminated_, 1);
+        EXPECT_FALSE(AppTerminateGo);
+    }
+    // Monitoring runs: the timer thread's pass does it.
+    struct IdleThread : ICoreTimerThread {
+        void Terminate() override {}
+        void WaitFor() override {}
+    };
+    CoreTimerThr = std::make_unique<IdleThread>();
+    CoreTimerThrOn = true;
+    MonitorStt = 2;
+    auto c = connect();
+    EXPECT_EQ(ask(*c, "<cmd quit=\"\" />"), "<answ> <cmd quit=\"OK\" /> </answ>");
+    EXPECT_TRUE(AppTerminateGo);
+    EXPECT_EQ(terminated_, 1);
+    CoreTimerThr.reset();
+    CoreTimerThrOn = false;
+}
+
+TEST_F(InspSrvTest, CommandsReachTheDisplayModeTheSupervisorsAndTheRestartTime) {
+    auto view = named("QuillonView");
+    EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");
+    auto svc = named("QuillonService", "rst=\"190\" ");
+    EXPECT_EQ(view->line(), "<state service=\"on\" />");
+    // 03:10 has passed today (07:15): tomorrow.
+    EXPECT_EQ(InspRestartMinute, 190);
+    EXPECT_DOUBLE_EQ(InspRestartNext, EncodeDateTime(2024, 3, 16, 3, 10, 0, 0));
+    EXPECT_EQ(ask(*svc, "<cmd selfname=\"QuillonService\" rst=\"600\" />"),
+              "<answ> <cmd selfname=\"OK\" rst=\"OK\" /> </answ>");
+    EXPECT_DOUBLE_EQ(InspRestartNext, EncodeDateTime(2024, 3, 15, 10, 0, 0, 0));
+    EXPECT_EQ(view->line(), "<state service=\"on\" />");
+    // Without the service's name in the same command, rst is answered and ignored.
+    auto other = connect();
+    EXPECT_EQ(ask(*other, "<cmd rst=\"700\" />"), "<answ> <cmd rst=\"OK\" /> </answ>");
+    EXPECT_EQ(InspRestartMinute, 600);
+
+    // Display mode 0 with a request behind it: the viewer's push waits until its line is answered.
+    send(*view, que("<cmd scrmode=\"0\" />") + que("<mem all=\"\" />"));
+    step();
+    EXPECT_EQ(view->answer(), "<answ> <cmd scrmode=\"OK\" /> </answ>");
+    EXPECT_EQ(ScrMode, 0);
+    EXPECT_TRUE(ScrFlushGo);
+    EXPECT_NE(screenText().find("Aktualizace zastaveny"), std::string::npos);
+    step();
+    EXPECT_EQ(view->line(), "<answ> <mem all=\"20480\" /> </answ>");
+    EXPECT_EQ(view->line(), "<state scrmode=\"0\" />");
+    EXPECT_EQ(ask(*view, "<cmd scrmode=\"1\" />"), "<answ> <cmd scrmode=\"OK\" /> </answ>");
+    EXPECT_EQ(view->line(), "<state scrmode=\"1\" />");
+    EXPECT_TRUE(ScrCountersGo);
+    EXPECT_DOUBLE_EQ(NextInspCountTime, Now());
+    EXPECT_EQ(applied_, (std::vector<int>{0, 1}));
+
+    // Test e-mails and the process handle, pushed to the supervisor that must act.
+    EXPECT_EQ(ask(*view, "<cmd eml=\"1\" />"), "<answ> <cmd eml=\"OK\" /> </answ>");
+    EXPECT_EQ(view->line(), "<cmd eml_test=\"Quillon\" />");
+    EXPECT_EQ(ask(*view, "<cmd svc=\"pro\" />"), "<answ> <cmd svc=\"OK\" /> </answ>");
+    EXPECT_EQ(svc->line(), "<cmd proc_hndl=\"\" />");
+    EXPECT_EQ(ask(*view, "<cmd svc=\"eml\" />"), "<answ> <cmd svc=\"OK\" /> </answ>");
+    step();
+    EXPECT_EQ(svc->line(), "<cmd eml_test=\"Quillon\" />");
+    EXPECT_EQ(ask(*view, "<cmd eml=\"7\" />"), "<answ> <cmd eml=\"OK\" /> </answ>");
+    step();
+    EXPECT_NE(errLog().find("Insp_Cmd_Eml_N : 7"), std::string::npos);
+}
+
+TEST_F(InspSrvTest, ReportLinesGoToTheViewerOnlyAndKeepTheirQuotesInside) {
+    CoreInspLogLineToView("nikdo", 0, false);  // no connection: nothing kept
+    EXPECT_TRUE(srv_->LogMsgToCoreViewSendBuf.empty());
+    auto other = connect();
+    auto view = named("QuillonView");
+    EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");
+    const std::string text = cp("Lis \"3\" stojí\r\n<x/>");
+    CoreInspLogLineToView(text, 255, true);
+    const std::string l = view->line();
+    const std::string head = "<report text=\"", tail = "\" color=\"255\" tab=\"1\" />";
+    ASSERT_EQ(l.rfind(head, 0), 0u) << l;
+    ASSERT_EQ(l.substr(l.size() - tail.size()), tail) << l;
+    const std::string enc = l.substr(head.size(), l.size() - head.size() - tail.size());
+    EXPECT_EQ(enc.find_first_of("\"\r\n"), std::string::npos);
+    EXPECT_EQ(DeCodeString(enc), text);
+    // The unnamed client got none of it.
+    clock_.advanceMs(1000);
+    step();
+    EXPECT_EQ(other->line().rfind("<tick ", 0), 0u);
+}
+
+TEST_F(InspSrvTest, ListensOnLoopbackAndRefusesClientsNotAllowed) {
+    Client elsewhere(port_, "127.0.0.1", "127.0.0.2");
+    EXPECT_FALSE(elsewhere.ok());  // not listening beyond 127.0.0.1
+    Client stranger(port_, "127.0.0.2");
+    ASSERT_TRUE(stranger.ok());
+    EXPECT_TRUE(stranger.closedByPeer());
+    step();
+    EXPECT_NE(errLog().find("z IP adresy 127.0.0.2"), std::string::npos);
+    EXPECT_EQ(srv_->Connections(), 0);
+
+    // The setting names another address of this computer, a remote client and a mistake.
+    QDir().mkpath(CfgGlobDirX);
+    plat::IniFile ini(CfgGlobDirX + "Kordel.ini");
+    ini.WriteString("Glob", "InspListenAdr", "127.0.0.2, 192.0.2.7,nesmysl");
+    IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Kordel.ini");
+    srv_->SetPort(port_);
+    srv_->SetActive(true);
+    IniFiGl.reset();
+    EXPECT_EQ(srv_->Port(), port_);
+    Client local(port_, "127.0.0.2", "127.0.0.2");
+    ASSERT_TRUE(local.ok());
+    ASSERT_TRUE(pumpUntil([&] { return srv_->Connections() == 1; }));
+    clock_.advanceMs(1000);
+    step();
+    EXPECT_EQ(local.line().rfind("<tick ", 0), 0u);
+    Client third(port_, "127.0.0.3");
+    EXPECT_TRUE(third.closedByPeer());
+    EXPECT_NE(errLog().find("InspListenAdr : nesmysl"), std::string::npos);
+
+    // A port that is taken, or no port at all, fails the opening.
+    TdmCoreInspSrv second;
+    second.InspCoreTimer.stop();
+    for (int taken : {port_, 65536}) {  // 65536 would be cut to 0, "any free port"
+        second.SetPort(taken);
+        EXPECT_THROW(second.SetActive(true), std::runtime_error) << taken;
+    }
+}
+
+// ---- The administrator's test e-mail ----
+
+class SmtpServer {
+public:
+    QString start() {
+        const QString script = QString(VELKARO_FIXTURES) + "/../../tools/smtp-test-server/smtp_server.py";
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start("/usr/bin/python3", {script, dir_.path()});
+        if (!proc_.waitForStarted(10000)) return "python3 did not start";
+        QByteArray out;
+        while (!out.contains('\n')) {
+            if (!proc_.waitForReadyRead(20000)) return "the SMTP server did not get ready: " + QString(out);
+            out += proc_.readAll();
+        }
+        ready_ = QJsonDocument::fromJson(out.left(out.indexOf('\n')).mid(6)).object();
+        return {};
+    }
+    ~SmtpServer() {
+        proc_.closeWriteChannel();
+        if (!proc_.waitForFinished(5000)) proc_.kill();
+    }
+    int plainPort() const { return ready_.value("plain").toInt(); }
+    std::vector<QJsonObject> take() {
+        QDir mail(dir_.path() + "mail");
+        std::vector<QJsonObject> got;
+        for (const QString& f : mail.entryList({"*.json"}, QDir::Files, QDir::Name))
+            got.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(readBytes(mail.filePath(f)))).object());
+        return got;
+    }
+
+private:
+    TempDir dir_;
+    QProcess proc_;
+    QJsonObject ready_;
+};
+
+TEST_F(InspSrvTest, TestMailToTheAdministratorIsSentOffTheMainThreadAndNeverShowsThePassword) {
+    SmtpServer smtp;
+    const QString why = smtp.start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const char* const password = "Heslo-Tajne-42";
+    EmlAdmin = TEmlAccount{};
+    EmlAdmin.ServerName = "127.0.0.1";
+    EmlAdmin.SMTPport = smtp.plainPort();
+    EmlAdmin.UserName = "mailer";
+    EmlAdmin.Password = password;
+    EmlAdmin.EmlFrom = "quillon@example.test";
+    EmlAdmin.EmlTo = "spravce@example.test";
+    EmlAdmin.EmlSubj = "Kontrola";
+    EmlAdmin.EmlBody = QString::fromUtf8("Zpráva sběru dat");
+    EmlAdmin.EmlSslOn = false;
+
+    auto c = connect();
+    EXPECT_EQ(ask(*c, "<cmd eml=\"0\" />"), "<answ> <cmd eml=\"OK\" /> </answ>");
+    ASSERT_TRUE(pumpUntil([] { return CoreInspSrv_MailRunning() == 0; }, 30000));
+    step();
+    const auto got = smtp.take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(QByteArray::fromBase64(got[0]["body"].toString().toLatin1()).toStdString(),
+              cp("Zpráva sběru dat\r\nTest - e-mail odeslan z : Quillon\r\n"));
+    std::string screen = screenText();
+    EXPECT_NE(screen.find(cp("odeslán E-mailem na adresu :")), std::string::npos);
+    EXPECT_NE(screen.find("spravce@example.test"), std::string::npos);
+
+    // Refused login: the error lines name the failure, not the password.
+    EmlAdmin.Password = "Spatne-Heslo-7";
+    CoreInspSrv_MailToAdmin("druhy");
+    ASSERT_TRUE(pumpUntil([] { return CoreInspSrv_MailRunning() == 0; }, 30000));
+    step();
+    screen += screenText();
+    const std::string log = errLog();
+    EXPECT_NE(log.find(cp("E-mailem se nepodařilo odeslat")), std::string::npos);
+    EXPECT_NE(log.find("Chyba :"), std::string::npos);
+    for (const std::string& text : {screen, log}) {
+        EXPECT_EQ(text.find(password), std::string::npos);
+        EXPECT_EQ(text.find("Spatne-Heslo-7"), std::string::npos);
+    }
+}
+
+}  // namespace
