@@ -1,0 +1,46 @@
+// Quillon: the data collector with its main window.
+#include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreInfo.h"
+#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreProgram.h"
+#include "collector/engine/uMainCore.h"
+#include "common/uErrLog.h"
+#include "platform/ProcessIdentity.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    StartInfoInit();
+    QApplication app(argc, argv);
+    CoreProgramRegister();
+    MainCoreHooksInstall();
+
+    // The windows, the main timer (not yet running), then the start-up.
+    TfMainCore mainWindow;
+    CoreWindows = &mainWindow;
+    CoreWindowClass = QStringLiteral("TfMainCore");
+    CoreModuleCreate(TCoreModuleId::MainTimer);
+    // LEAD: TfCoreEvtStt, TfCoreActRun, TfCoreHttpCli and TfCoreDebug are created here once
+    // their units exist (and MainCoreHooks.Show... shows them).
+    TfCoreInspektor inspektor(&mainWindow);
+    TfCoreInfo info(&mainWindow);
+
+    // A supervisor's close request closes the window without the question, like $040C did.
+    plat::InstallTermHandler([] {
+        if (fMainCore) fMainCore->OnExtAppWantCloseMessage();
+    });
+
+    int rc = 1;
+    if (MainCore_Init()) {
+        mainWindow.show();
+        rc = app.exec();
+    } else {
+        MainCore_Failed();
+        app.exec();
+    }
+    // Whatever way the loop ended, the engine is released before the windows go.
+    AppCore_Free();
+    plat::RemoveTermHandler();
+    CoreWindows = nullptr;
+    return rc;
+}

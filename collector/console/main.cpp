@@ -1,0 +1,18 @@
+// QuillonServer: the data collector as a console program.
+#include "collector/console/uMainCoreServer.h"
+#include "collector/engine/uCoreProgram.h"
+#include "common/uErrLog.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // A console program: every line reaches the console as it is written.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    StartInfoBaseName = QStringLiteral("/StartInfoServerCore.txt");
+    StartInfoInit();
+    QCoreApplication app(argc, argv);
+    CoreProgramRegister();
+    return QuillonServerRun();
+}

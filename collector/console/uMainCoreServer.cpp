@@ -1,0 +1,155 @@
+#include "uMainCoreServer.h"
+
+#include "collector/console/uCoreScr.h"
+#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uMainCore.h"
+#include "collector/engine/udmMainTimer.h"
+#include "common/uTvgGlob.h"
+#include "platform/ProcessIdentity.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+TfMainCoreServer* fMainCoreServer = nullptr;
+
+namespace {
+
+// The drive type the start-up's check saw last, and the path it looked at.
+std::mutex csDrive;
+QString lastDrive, lastDrivePath;
+
+void waitEnter() {
+    char buf[256];
+    (void)!std::fgets(buf, sizeof buf, stdin);
+}
+
+}  // namespace
+
+TServerConsoleHooks ServerConsoleHooks{[] { return ::isatty(STDIN_FILENO) == 1; }, waitEnter};
+
+TfMainCoreServer::TfMainCoreServer() {
+    setObjectName("fMainCoreServer");
+    fMainCoreServer = this;
+    CoreWindows = this;
+    CoreWindowClass = QStringLiteral("TfMainCoreServer");
+    tmrOut_.setInterval(300);
+    connect(&tmrOut_, &QTimer::timeout, this, [] { CoreScr::ScrOutputCheck(); });
+    tmrOut_.start();
+}
+
+TfMainCoreServer::~TfMainCoreServer() {
+    if (fMainCoreServer == this) fMainCoreServer = nullptr;
+    if (CoreWindows == this) CoreWindows = nullptr;
+}
+
+void TfMainCoreServer::LoadPlacement() { CoreScr::ScrSettingsLoad(); }
+void TfMainCoreServer::ScrColumnsFromLanguage() { ScrColCaptionsFromLanguage(); }
+void TfMainCoreServer::ReadLogToScreen(const plat::IniFile& kordel) { ScrColSwitchesRead(kordel); }
+void TfMainCoreServer::InfoAdd(const QString& line) { CoreScr::ConsoleLine(line); }
+void TfMainCoreServer::SetStatusText(const QString& text) { ScrStateTextSet(text); }
+void TfMainCoreServer::ScrHeaderLine() { ScrHeaderLineAdd(); }
+
+void TfMainCoreServer::ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text,
+                                    int32_t counter, uint8_t newState, uint8_t oldState, uint16_t input) {
+    ::ScrModulLine(ndx, useClone, kind, color, text, counter, newState, oldState, input);
+}
+
+void TfMainCoreServer::OnExtAppWantCloseMessage() { Close(); }
+
+void TfMainCoreServer::Close() {
+    if (closed_) return;
+    closed_ = true;
+    tmrOut_.stop();
+    AppClosing = true;
+    AppCore_Free();
+    QCoreApplication::exit(0);
+}
+
+plat::PromptAnswer TConsolePrompt::ask(const plat::PromptRequest& request) {
+    if (request.buttons == plat::PromptButtons::Ok) {
+        CoreScr::ConsoleLine(request.text);
+        return plat::PromptAnswer::Ok;
+    }
+    QString drive, path;
+    {
+        std::lock_guard g(csDrive);
+        drive = lastDrive;
+        path = lastDrivePath;
+    }
+    if (!drive.isEmpty() && drive != sHardDrive) {
+        CoreScr::ConsoleLine(QString::fromUtf8("Nelze spustit ze řízení typu ") + drive);
+        CoreScr::ConsoleLine(QFileInfo(path).absolutePath());
+        return plat::PromptAnswer::No;
+    }
+    // Nobody can answer here: the default button.
+    CoreScr::ConsoleLine(request.text);
+    return plat::PromptAnswer::Yes;
+}
+
+void MainCoreServerHooksInstall() {
+    auto& h = MainTimerHooks;
+    h.MainWindowExists = [] { return fMainCoreServer != nullptr; };
+    h.ShowCommAlive = nullptr;
+    h.LogMsgToRichEdit = [] { CoreScr::ScrLogFlush(); };
+    h.ScrCountersUpdate = [] { CoreScr::ScrCountersUpdate(); };
+    // Queued: the main timer that asks is released by the close.
+    h.CloseMainWindow = [] {
+        if (!fMainCoreServer) return;
+        QPointer<TfMainCoreServer> w = fMainCoreServer;
+        QMetaObject::invokeMethod(
+            w,
+            [w] {
+                if (w) w->Close();
+            },
+            Qt::QueuedConnection);
+    };
+    CoreInspHooks.ScrModeApply = [](int mode) { CoreScr::ScrModeApplied(mode); };
+}
+
+bool QuillonServerInit() {
+    // The drive check's answer is given by the console prompt, which needs what it saw.
+    const auto inner = CoreAppHooks.DriveTypeStr;
+    CoreAppHooks.DriveTypeStr = [inner](const QString& path) {
+        const QString t = inner ? inner(path) : sHardDrive;
+        std::lock_guard g(csDrive);
+        lastDrive = t;
+        lastDrivePath = path;
+        return t;
+    };
+    const bool ok = MainCore_Init();
+    CoreAppHooks.DriveTypeStr = inner;
+    if (ok) return true;
+    if (CoreInfoPending) {
+        if (CoreAppHooks.Pause) CoreAppHooks.Pause(2000);
+    } else if (ServerConsoleHooks.InputIsTerminal && ServerConsoleHooks.InputIsTerminal()) {
+        if (ServerConsoleHooks.WaitEnter) ServerConsoleHooks.WaitEnter();
+    }
+    return false;
+}
+
+int QuillonServerRun() {
+    TfMainCoreServer window;
+    MainCoreServerHooksInstall();
+    CoreModuleCreate(TCoreModuleId::MainTimer);
+    TConsolePrompt prompt;
+    plat::ScopedPrompt scoped(prompt);
+    plat::InstallTermHandler([] {
+        if (fMainCoreServer) fMainCoreServer->OnExtAppWantCloseMessage();
+    });
+
+    if (!QuillonServerInit()) {
+        window.Close();
+        QCoreApplication::processEvents();
+        plat::RemoveTermHandler();
+        return 1;
+    }
+    const int rc = QCoreApplication::exec();
+    window.Close();
+    plat::RemoveTermHandler();
+    return rc;
+}

@@ -1,0 +1,131 @@
+#include "collector/engine/uCoreDevHooks.h"
+
+#include "collector/devices/uCoreModul.h"
+#include "collector/devices/uCoreRovel.h"
+#include "collector/devices/uCoreTvkHooks.h"
+#include "collector/devices/uCoreTvkThread.h"
+#include "collector/devices/ussTarvoPlus.h"
+#include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreEval.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreTables.h"
+#include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/udmMainTimer.h"
+#include "platform/Clock.h"
+
+#include <stdexcept>
+
+namespace {
+
+TCoreTvkThread* tvkThread(const std::unique_ptr<ICoreTvkThread>& t) { return dynamic_cast<TCoreTvkThread*>(t.get()); }
+
+void fillDeviceHooks() {
+    TCoreTvkHooks& h = CoreTvkHooks;
+    h.InputToLogFile = [](int ndx, bool clone, uint16_t subtype, uint16_t inNum, int32_t value) {
+        InputToLogFile(ndx, clone, subtype, inNum, value);
+    };
+    h.InputToDbLog = [](int ndx, uint16_t subtype, uint16_t inNum, int32_t value) {
+        InputToDbLog(ndx, subtype, inNum, value);
+    };
+    h.ModulMsgToLogFile = [](int ndx, uint16_t kind, const AnsiString& text) { ModulMsgToLogFile(ndx, kind, text); };
+    h.ModulMsgToDbLog = [](int ndx, uint16_t kind, const AnsiString& text) { ModulMsgToDbLog(ndx, kind, text); };
+    CodeEvalInstall(h.EvalAndBarStrToLog);
+    h.NextBarcodeQueue = [](int ndx) {
+        {
+            std::lock_guard g(csLeBarArr);
+            LeBarArr.push_back(ndx);
+        }
+        SendNextBarcodeGo = true;
+    };
+    h.UlvarRcvObjCreate = [](int ndx, std::shared_ptr<ISorel6> ulvar, TNotifySorel6Measure& meri) {
+        auto rcv = std::make_shared<TUlvarRcvObj>(ndx, std::move(ulvar));
+        // Weak: the receiver holds the driver, and the driver holds this handler.
+        meri = [w = std::weak_ptr<TUlvarRcvObj>(rcv)](std::unique_ptr<TSorel6Measure> m) {
+            if (auto p = w.lock()) p->Meri(std::move(m));
+        };
+        return rcv;
+    };
+    h.ExtBarCliObj_Create = [](int ndx) {
+        return CoreMonitorHooks.ExtBarCliObj_Create ? CoreMonitorHooks.ExtBarCliObj_Create(ndx) : AnsiString();
+    };
+    h.KordelWriteInteger = [](const AnsiString& section, const char* key, int value) {
+        return IniFiGl && IniFiGl->WriteInteger(section, key, value);
+    };
+    h.TryConnectRequest = [] { TryConnectGo = true; };
+    h.CommAlive = [] { CommAliveTime = Now(); };
+    h.FatalErrAdd = [](int delta) { FatalErrCnt += delta; };
+    h.FatalErrSet = [](int value) { FatalErrCnt = value; };
+    // Without the discovery module there is no search to wait for: it counts as ended.
+    h.LantronixSearchStt = [] {
+        return CoreTimerThrHooks.LantronixSearchStt ? CoreTimerThrHooks.LantronixSearchStt() : 3;
+    };
+    h.LantronixSearchRequest = [] {
+        if (CoreTimerThrHooks.LantronixSetSearchStt) CoreTimerThrHooks.LantronixSetSearchStt(1);
+        if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
+            lnx->SetSearchDeadline(IncMilliSecond(Now(), 3000));
+        LantronixSearchGo = true;
+    };
+    h.Beep = [] {
+        if (CoreTimerThrHooks.Beep) CoreTimerThrHooks.Beep();
+    };
+}
+
+void fillEngineHooks() {
+    CoreMonitorHooks.CreateTvkThread = [](int number) -> std::unique_ptr<ICoreTvkThread> {
+        return std::make_unique<TCoreTvkThread>(number);
+    };
+    CoreMonitorHooks.TryRovelConnect = [](int ndx) { return TryRovelConnect(ndx); };
+    CoreMonitorHooks.TvkConnInfoStr = [](int ndx) {
+        AnsiString s;
+        TvkConnInfoStr(ndx, s);
+        return s;
+    };
+
+    CoreTimerThrHooks.TvkDisconnect = [](int ndx) { TvkDisconnect(ndx); };
+    CoreTimerThrHooks.TvkThrLantronixAllGo = [] {
+        for (const auto& t : aTvkThr)
+            if (TCoreTvkThread* d = tvkThread(t); d && !d->LantronixGo) return false;
+        return true;
+    };
+    CoreTimerThrHooks.TvkThrLantronixClear = [] {
+        for (const auto& t : aTvkThr)
+            if (TCoreTvkThread* d = tvkThread(t)) d->LantronixGo = false;
+    };
+
+    MainTimerHooks.TvkThrFiguresTake = [] {
+        std::vector<TTvkThrFigures> out;
+        for (const auto& t : aTvkThr) {
+            TCoreTvkThread* d = tvkThread(t);
+            if (!d) continue;
+            TTvkThrFigures f;
+            f.TvkReWriSumCntTicEnd = static_cast<int64_t>(d->TvkReWriSumCntTicEnd.load());
+            f.TvkReWriMaxTicEnd = static_cast<int64_t>(d->TvkReWriMaxTicEnd.load());
+            f.TvkReWriMaxNameEnd = d->TvkReWriMaxNameEndGet();
+            f.TvkTimProcLenTicMax = static_cast<int64_t>(d->TvkTimProcLenTicMax.load());
+            f.TvkTimProcDelTicMax = static_cast<int64_t>(d->TvkTimProcDelTicMax.load());
+            d->FiguresReset();
+            out.push_back(std::move(f));
+        }
+        return out;
+    };
+
+    CoreAppHooks.CmdSendNextBarcode = [](int ndx) {
+        if (!TvkNdxOk(ndx)) return;
+        TModulRec& r = aTvkCore[static_cast<size_t>(ndx)];
+        std::shared_ptr<ITarvoPlus> drv;
+        {
+            std::lock_guard g(r.Lock);
+            drv = r.RPivex;
+        }
+        if (!drv) throw std::runtime_error("RPivex = nil, " + r.ModulName);
+        if (!drv->cmdSend(true)) throw std::runtime_error("Not OK " + r.ModulName);
+    };
+}
+
+}  // namespace
+
+void CoreDevRegister() {
+    fillDeviceHooks();
+    fillEngineHooks();
+}

@@ -1,0 +1,727 @@
+#include "uMainCore.h"
+
+#include "collector/engine/uCoreInfo.h"
+#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCoreTables.h"
+#include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/udmMainTimer.h"
+#include "common/uAnsiCompat.h"
+#include "common/uCoreSet.h"
+#include "common/uErrLog.h"
+#include "common/uLanguage.h"
+#include "common/uTvgGlob.h"
+#include "common/uVersionUtils.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+TMainCoreHooks MainCoreHooks;
+TfMainCore* fMainCore = nullptr;
+
+std::array<AnsiString, ScrColCount> ScrColCaption;
+
+namespace {
+
+std::mutex csScrStateText;
+QString ScrStateText;
+
+// Guards of the flush: a flush running, the control in use. Main thread.
+bool ScrFlushRunning = false;
+bool ScrControlBusy = false;
+// The tab stops in force in the control (points); stops of switched-off columns keep theirs.
+std::array<int, ScrColCount> ScrTabStops{};
+
+void scrErrAdd(const AnsiString& text) {
+    std::lock_guard g(csScrErrMsg);
+    ScrErrMsg += text;
+}
+
+QColor scrColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+}  // namespace
+
+// ---- Columns ----
+
+void ScrColSwitchesRead(const plat::IniFile& kordel) {
+    for (TScrColRec& c : aScrCol) c.Sw = kordel.ReadBool("LogToScreen", c.Key, true);
+}
+
+void ScrColCaptionsFromLanguage() {
+    for (size_t i = 0; i < aScrCol.size(); ++i) {
+        const TScrColRec& c = aScrCol[i];
+        ScrColCaption[i] = c.CaptionKey ? LngAn(c.CaptionKey, c.CaptionDefault) : AnU8(c.CaptionDefault);
+    }
+}
+
+AnsiString ScrHeaderLineText() {
+    AnsiString line;
+    for (size_t i = 0; i < aScrCol.size(); ++i) {
+        const TScrColRec& c = aScrCol[i];
+        if (!c.Sw) continue;
+        // Before the start-up's language step the built-in captions stand.
+        const AnsiString caption = ScrColCaption[i].empty()
+                                       ? (c.CaptionKey ? LngAn(c.CaptionKey, c.CaptionDefault) : AnU8(c.CaptionDefault))
+                                       : ScrColCaption[i];
+        // Cut before the emptiness check: the caption of a column of width 0 adds no TAB either,
+        // so the header's cells stand on the same tab stops as the workplace lines' cells.
+        ScrColAdd(line, caption.substr(0, static_cast<size_t>(std::max(c.Width, 0))), c.Width);
+    }
+    ScrColAdd(line, LngAn(ScrRawCaptionKey, ScrRawCaptionDefault).substr(0, ScrRawHeaderWidth), ScrRawHeaderWidth);
+    return line;
+}
+
+void ScrHeaderLineAdd() {
+    const AnsiString line = ScrHeaderLineText();
+    AddLiToScr(line, clScrBlack, true);
+    StartInfoStrAdd(false, line);
+}
+
+// ---- Logic ----
+
+void ScrStateTextSet(const QString& text) {
+    std::lock_guard g(csScrStateText);
+    ScrStateText = text;
+}
+
+QString ScrStateTextGet() {
+    std::lock_guard g(csScrStateText);
+    return ScrStateText;
+}
+
+int ScrVisibleLines(int clientHeight, int fontHeight) {
+    const double rows = static_cast<double>(clientHeight) / (std::abs(fontHeight) + 3);
+    // Half to even, as the window system's Round does.
+    return static_cast<int>(std::nearbyint(rows)) - 2;
+}
+
+TScrFlushPlan ScrFlushPlanMake(int taken, int visible, int inControl) {
+    TScrFlushPlan p;
+    if (visible < 0) visible = 0;
+    p.skip = taken > visible ? taken - visible : 0;
+    const int n = inControl + (taken - p.skip) - 1;
+    if (n > visible) p.deleteFirst = std::min(n - visible, inControl);
+    return p;
+}
+
+void ScrTabStopsUpdate(std::array<int, ScrColCount>& stops, const std::array<TScrColRec, ScrColCount>& cols) {
+    int pos = 0;
+    for (int i = 0; i < ScrColCount; ++i) {
+        if (!cols[static_cast<size_t>(i)].Sw) continue;
+        pos += 4 * cols[static_cast<size_t>(i)].Width;
+        stops[static_cast<size_t>(i)] = pos;
+    }
+}
+
+QRect ScrPlacementMake(const plat::IniFile* quillon, QSize designed, QRect desktop, const std::vector<QRect>& monitors) {
+    const char* s = "MainForm";
+    const int w = quillon ? quillon->ReadInteger(s, "Width", designed.width()) : designed.width();
+    const int h = quillon ? quillon->ReadInteger(s, "Height", designed.height()) : designed.height();
+    const int defTop = (desktop.top() + desktop.height() - h) / 2;
+    const int defLeft = (desktop.left() + desktop.width() - w) / 2;
+    int top = quillon ? quillon->ReadInteger(s, "Top", defTop) : defTop;
+    int left = quillon ? quillon->ReadInteger(s, "Left", defLeft) : defLeft;
+    const bool seen = std::any_of(monitors.begin(), monitors.end(),
+                                  [&](const QRect& m) { return m.contains(QPoint(left, top)); });
+    if (!seen) {
+        top = defTop;
+        left = defLeft;
+    }
+    return QRect(left, top, w, h);
+}
+
+QString MainCoreCloseQuestion() {
+    return LngWi("OpravduChceteUko", "Opravdu chcete ukončit program Quillon?") + "\n" +
+           LngWi("SUkoncenimProgra", "S ukončením programu ukončíte také ukládání dat.") + "\n\n" +
+           LngWi("AnoUkoncitQuillo", "Ano - ukončit Quillon - sledování a záznam dat.") + "\n" +
+           QString::fromUtf8("Ne - Quillon poběží dál minimalizované v liště");
+}
+
+std::vector<QString> ScrCountersTexts() {
+    auto n = [](int64_t v) { return QString::number(v); };
+    return {ScrStateTextGet(),
+            n(InspTvkAll),
+            n(InspTvkCon),
+            n(InspTvkRun),
+            n(InspActAll),
+            n(InspActTyp0) + "," + n(InspActTyp1) + "," + n(InspActTyp2) + "," + n(InspActTyp3),
+            n(InspActSpd),
+            n(InspTvjAll),
+            n(InspTvjRun),
+            QString::number(static_cast<uint64_t>(InspMemAll.load()))};
+}
+
+void ScrLogFlushTo(IScrLogView* view) {
+    if (ScrFlushRunning) return;
+    ScrFlushRunning = true;
+    ScrLiNew = false;
+    if (ScrControlBusy) {
+        scrErrAdd(LngAn("PokusOSoubeznyPr", "!!! Pokus o souběžný přístup k RichEdit ("));
+        ScrFlushRunning = false;
+        return;
+    }
+    if (!view) {
+        CoreLmScr_Free();
+        ScrFlushRunning = false;
+        return;
+    }
+    ScrControlBusy = true;
+    view->SetRedraw(false);
+    // Lines queued from now on wait for the next flush.
+    const std::vector<TCoreLmScrRec> lines = CoreLmScr_Take();
+    try {
+        const int visible = ScrVisibleLines(view->ClientHeight(), view->FontHeight());
+        const TScrFlushPlan plan = ScrFlushPlanMake(static_cast<int>(lines.size()), visible, view->LineCount());
+        if (plan.deleteFirst > 0) view->DeleteFirstLines(plan.deleteFirst);
+        for (size_t i = static_cast<size_t>(plan.skip); i < lines.size(); ++i) {
+            const TCoreLmScrRec& r = lines[i];
+            if (r.Tab) {
+                ScrTabStopsUpdate(ScrTabStops, aScrCol);
+                view->SetTabStops(ScrTabStops);
+            }
+            view->AppendLine(Wi(r.S), r.Color);
+            // Mirrored to the viewer while the server has a connection, else its unsent text goes.
+            CoreInspLogLineToView(r.S, r.Color, r.Tab);
+        }
+        view->ScrollToEndLater();
+    } catch (...) {
+        scrErrAdd(LngAn("ChybaPriPouzitiR", "!!! Chyba při použití RichEdit "));
+    }
+    try {
+        view->SetRedraw(true);
+    } catch (...) {
+    }
+    ScrControlBusy = false;
+    ScrFlushRunning = false;
+}
+
+// ---- The detail page's control ----
+
+class TfMainCore::LogView final : public IScrLogView {
+public:
+    explicit LogView(QTextEdit* edit) : edit_(edit) {}
+    int ClientHeight() const override { return edit_->viewport()->height(); }
+    int FontHeight() const override { return edit_->font().pixelSize(); }
+    // A fresh document holds one empty block that is no line yet; an empty line is one.
+    int LineCount() const override { return empty_ ? 0 : edit_->document()->blockCount(); }
+    void DeleteFirstLines(int n) override {
+        const int count = LineCount();
+        if (n <= 0 || count == 0) return;
+        if (n >= count) {
+            edit_->clear();
+            empty_ = true;
+            return;
+        }
+        QTextCursor c(edit_->document());
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, n);
+        c.removeSelectedText();
+    }
+    void SetTabStops(const std::array<int, ScrColCount>& points) override {
+        const double perPoint = edit_->logicalDpiX() / 72.0;
+        std::vector<int> px;
+        for (int p : points)
+            if (p > 0) px.push_back(static_cast<int>(std::lround(p * perPoint)));
+        std::sort(px.begin(), px.end());
+        px.erase(std::unique(px.begin(), px.end()), px.end());
+        tabs_.clear();
+        for (int p : px) tabs_.append(QTextOption::Tab(p, QTextOption::LeftTab));
+    }
+    void AppendLine(const QString& text, int32_t color) override {
+        QTextCursor c(edit_->document());
+        c.movePosition(QTextCursor::End);
+        QTextBlockFormat bf;
+        bf.setTabPositions(tabs_);
+        if (empty_)
+            c.setBlockFormat(bf);
+        else
+            c.insertBlock(bf);
+        empty_ = false;
+        QTextCharFormat cf;
+        cf.setForeground(scrColor(color));
+        c.insertText(text, cf);
+    }
+    void SetRedraw(bool on) override { edit_->setUpdatesEnabled(on); }
+    void ScrollToEndLater() override {
+        QPointer<QTextEdit> e = edit_;
+        QMetaObject::invokeMethod(
+            edit_,
+            [e] {
+                if (e) e->verticalScrollBar()->setValue(e->verticalScrollBar()->maximum());
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QTextEdit* edit_;
+    QList<QTextOption::Tab> tabs_;
+    bool empty_ = true;
+};
+
+// ---- The window ----
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+}  // namespace
+
+TfMainCore::TfMainCore(QWidget* parent) : QWidget(parent) {
+    setObjectName("fMainCore");
+    build();
+    fMainCore = this;
+}
+
+TfMainCore::~TfMainCore() {
+    if (fMainCore == this) fMainCore = nullptr;
+    if (CoreWindows == this) CoreWindows = nullptr;
+}
+
+void TfMainCore::build() {
+    const QString u = QString();
+    setWindowTitle(QString::fromUtf8("Quillon - Sledování HW Tarvexů a ukládání dat"));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    setMinimumSize(400, 200);
+    resize(kDesignWidth, kDesignHeight);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+
+    // Top bar.
+    pnl14 = new QFrame(this);
+    pnl14->setObjectName("pnl14");
+    pnl14->setFrameShape(QFrame::StyledPanel);
+    auto* bar = new QHBoxLayout(pnl14);
+    bar->setContentsMargins(4, 4, 4, 4);
+    btnStt = button(pnl14, "btnStt", QString::fromUtf8("Systémové stavy a akce"));
+    btnAct = button(pnl14, "btnAct", QString::fromUtf8("Probíhající aktivity"));
+    btn4 = button(pnl14, "btn4", QString::fromUtf8("HTTP klienti"));
+    btn3 = button(pnl14, "btn3", QString::fromUtf8("Kontrolní programy"));
+    btn1 = button(pnl14, "btn1", QStringLiteral("Err"));
+    btn2 = button(pnl14, "btn2", QStringLiteral("On"));
+    btn1->hide();
+    btn2->hide();
+    pnl2 = label(pnl14, "pnl2", QStringLiteral("-"));
+    QFont bold = pnl2->font();
+    bold.setBold(true);
+    pnl2->setFont(bold);
+    pnl2->setFrameShape(QFrame::Panel);
+    pnl2->setFrameShadow(QFrame::Sunken);
+    pnl2->setMinimumWidth(60);
+    pnl2->setAlignment(Qt::AlignCenter);
+    pnl1 = label(pnl14, "pnl1", u);
+    pnl1->setFrameShape(QFrame::Panel);
+    pnl1->setFrameShadow(QFrame::Sunken);
+    pnl1->setFixedWidth(12);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnStt, btnAct, btn4, btn3, btn1, btn2}) bar->addWidget(w);
+    bar->addStretch(1);
+    bar->addWidget(pnl2);
+    bar->addWidget(pnl1);
+    top->addWidget(pnl14);
+
+    // Language generator (hidden).
+    pnlLngGen = new QFrame(this);
+    pnlLngGen->setObjectName("pnlLngGen");
+    auto* shp1 = new QFrame(pnlLngGen);
+    shp1->setObjectName("shp1");
+    shp1->setStyleSheet(QStringLiteral("background-color: red;"));
+    auto* lng = new QHBoxLayout(shp1);
+    btnLngGen = button(shp1, "btnLngGen", QStringLiteral("LngGen"));
+    btnLngLoad = button(shp1, "btnLngLoad", QStringLiteral("LngLoad"));
+    lng->addWidget(btnLngGen);
+    lng->addWidget(btnLngLoad);
+    (new QHBoxLayout(pnlLngGen))->addWidget(shp1);
+    pnlLngGen->hide();
+    top->addWidget(pnlLngGen);
+
+    // Mode bar.
+    pnl3 = new QFrame(this);
+    pnl3->setObjectName("pnl3");
+    auto* modes = new QHBoxLayout(pnl3);
+    modes->setContentsMargins(4, 2, 4, 2);
+    modes->addWidget(label(pnl3, "lbl1", QString::fromUtf8("Způsoby zobrazení:")));
+    rbSum = new QRadioButton(QString::fromUtf8("souhrnný"), pnl3);
+    rbSum->setObjectName("rbSum");
+    rbDetail = new QRadioButton(QString::fromUtf8("detailní"), pnl3);
+    rbDetail->setObjectName("rbDetail");
+    rbNic = new QRadioButton(QString::fromUtf8("zastavení aktualizací"), pnl3);
+    rbNic->setObjectName("rbNic");
+    modes->addWidget(rbSum);
+    modes->addWidget(rbDetail);
+    modes->addWidget(rbNic);
+    modes->addStretch(1);
+    top->addWidget(pnl3);
+
+    // Pages, their tabs hidden.
+    pgc1 = new QTabWidget(this);
+    pgc1->setObjectName("pgc1");
+    pgc1->tabBar()->hide();
+    pgc1->setDocumentMode(true);
+    ts1 = new QWidget();
+    ts1->setObjectName("ts1");
+    ts2 = new QWidget();
+    ts2->setObjectName("ts2");
+    pgc1->addTab(ts1, QString());
+    pgc1->addTab(ts2, QString());
+    top->addWidget(pgc1, 1);
+
+    // Summary page.
+    scrlbx1 = new QScrollArea(ts1);
+    scrlbx1->setObjectName("scrlbx1");
+    scrlbx1->setWidgetResizable(true);
+    auto* inner = new QWidget();
+    inner->setObjectName("pnlSum");
+    auto* grid = new QGridLayout(inner);
+    int row = 0;
+    grid->addWidget(label(inner, "lblStt", QString::fromUtf8("Právě probíhá:")), row, 0);
+    QLabel* state = label(inner, "lblSttVal", u);
+    grid->addWidget(state, row++, 1);
+    values_.push_back(state);
+    grid->addWidget(label(inner, "lblHead",
+                          QString::fromUtf8("Následující informace se aktualizují  jednou za minutu:")),
+                    row++, 0, 1, 2);
+    static const char* const captions[][2] = {
+        {"lblTvkAll", "Celkový počet pracovišť"},
+        {"lblTvkCon", "Počet pracovišť ke kterým se podařilo připojit"},
+        {"lblTvkRun", "Počet pracovišť na kterých se právě pracuje"},
+        {"lblActAll", "Celkový počet právě přihlášených aktivit"},
+        {"lblActTyp", "Počet přihlášených aktivit typu Neurčeno, Obsluha, Ident, Prostoj"},
+        {"lblActSpd", "Počet přihlášených aktivit u kterých je sledována rychlost"},
+        {"lblTvjAll", "Celkový počet klientů - programů Tarvex"},
+        {"lblTvjRun", "Počet klientů aktivních v poslední minutě (právě aktivních)"},
+        {"lblMemAll", "Paměť obsazená programem Quillon (Working Set v KB)"},
+    };
+    for (const auto& c : captions) {
+        grid->addWidget(label(inner, c[0], QString::fromUtf8(c[1])), row, 0);
+        QLabel* v = label(inner, (QByteArray(c[0]) + "Val").constData(), QStringLiteral("---"));
+        grid->addWidget(v, row++, 1);
+        values_.push_back(v);
+    }
+    grid->addWidget(label(inner, "lblExe", QString::fromUtf8("Kde je program Quillon uložen :")), row, 0);
+    lblExePath = label(inner, "lblExePath", u);
+    grid->addWidget(lblExePath, row++, 1);
+    grid->addWidget(label(inner, "lblData", QString::fromUtf8("Data se ukládají do složky :")), row, 0);
+    lblDataDir = label(inner, "lblDataDir", u);
+    grid->addWidget(lblDataDir, row++, 1);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    scrlbx1->setWidget(inner);
+    (new QVBoxLayout(ts1))->addWidget(scrlbx1);
+    ts1->layout()->setContentsMargins(0, 0, 0, 0);
+
+    // Detail page: the screen log.
+    re1 = new QTextEdit(ts2);
+    re1->setObjectName("re1");
+    re1->setReadOnly(true);
+    re1->setTextInteractionFlags(Qt::NoTextInteraction);
+    re1->setFocusPolicy(Qt::NoFocus);
+    re1->setLineWrapMode(QTextEdit::NoWrap);
+    re1->setAcceptRichText(false);
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(11);
+    re1->setFont(arial);
+    re1->document()->setDefaultFont(arial);
+    (new QVBoxLayout(ts2))->addWidget(re1);
+    ts2->layout()->setContentsMargins(0, 0, 0, 0);
+    view_ = std::make_unique<LogView>(re1);
+
+    connect(btnStt, &QPushButton::clicked, this, &TfMainCore::btnSttClick);
+    connect(btnAct, &QPushButton::clicked, this, &TfMainCore::btnActClick);
+    connect(btn4, &QPushButton::clicked, this, &TfMainCore::btn4Click);
+    connect(btn3, &QPushButton::clicked, this, &TfMainCore::btn3Click);
+    connect(btn1, &QPushButton::clicked, this, &TfMainCore::btn1Click);
+    connect(btn2, &QPushButton::clicked, this, &TfMainCore::btn2Click);
+    connect(btnLngGen, &QPushButton::clicked, this, &TfMainCore::btnLngGenClick);
+    connect(btnLngLoad, &QPushButton::clicked, this, &TfMainCore::btnLngLoadClick);
+    connect(rbSum, &QRadioButton::clicked, this, [this] { rbMouseUp(1); });
+    connect(rbDetail, &QRadioButton::clicked, this, [this] { rbMouseUp(2); });
+    connect(rbNic, &QRadioButton::clicked, this, [this] { rbMouseUp(0); });
+    pnl14->installEventFilter(this);
+    pnl1->installEventFilter(this);
+}
+
+// ---- ICoreWindows ----
+
+void TfMainCore::ShowExePath(const QString& path) { lblExePath->setText(path); }
+void TfMainCore::ShowLogDataDir(const QString& dir) { lblDataDir->setText(dir); }
+void TfMainCore::LoadPlacement() { ScrFormInit(); }
+void TfMainCore::ScrColumnsFromLanguage() { ScrColCaptionsFromLanguage(); }
+void TfMainCore::ReadLogToScreen(const plat::IniFile& kordel) { ScrColSwitchesRead(kordel); }
+
+void TfMainCore::InfoAdd(const QString& line) {
+    if (fCoreInfo) fCoreInfo->Add(line);
+}
+
+void TfMainCore::InfoShow() {
+    if (!fCoreInfo) return;
+    fCoreInfo->show();
+    fCoreInfo->raise();
+}
+
+void TfMainCore::SetStatusText(const QString& text) { ScrStateTextSet(text); }
+void TfMainCore::ScrHeaderLine() { ScrHeaderLineAdd(); }
+
+void TfMainCore::ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text,
+                              int32_t counter, uint8_t newState, uint8_t oldState, uint16_t input) {
+    ::ScrModulLine(ndx, useClone, kind, color, text, counter, newState, oldState, input);
+}
+
+// ---- Routines of the window ----
+
+void TfMainCore::ScrFormInit() {
+    QRect desktop(0, 0, 1024, 768);
+    std::vector<QRect> monitors;
+    if (QScreen* s = QGuiApplication::primaryScreen()) desktop = s->virtualGeometry();
+    for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
+    const QRect r = ScrPlacementMake(IniFiCore.get(), QSize(kDesignWidth, kDesignHeight), desktop, monitors);
+    resize(r.size());
+    move(r.topLeft());
+
+    const int mode = IniFiCore ? IniFiCore->ReadInteger("Glob", "ScrMode", 1) : 1;
+    ScrMode = mode;
+    rbNic->setChecked(mode == 0);
+    rbSum->setChecked(mode == 1);
+    rbDetail->setChecked(mode == 2);
+    pgc1->tabBar()->hide();
+    if (mode == 1) {
+        pgc1->setCurrentWidget(ts1);
+        NextInspCountTime = Now();
+    } else if (mode == 2) {
+        pgc1->setCurrentWidget(ts2);
+    }
+
+    if (Language) Language->RewriteForm(this);
+    SetMainFormCaption(this, QStringLiteral("%s v.%d.%d.%d.%d"));
+}
+
+void TfMainCore::ScrCountersShow() {
+    const std::vector<QString> t = ScrCountersTexts();
+    for (size_t i = 0; i < values_.size() && i < t.size(); ++i) values_[i]->setText(t[i]);
+}
+
+void TfMainCore::ScrModeShow(int mode) {
+    if (mode == 0) rbNic->setChecked(true);
+    if (mode == 1) rbSum->setChecked(true);
+    if (mode == 2) rbDetail->setChecked(true);
+    if (mode == 1) pgc1->setCurrentWidget(ts1);
+    if (mode == 2) pgc1->setCurrentWidget(ts2);
+    QWidget* vp = scrlbx1->viewport();
+    QPalette p = vp->palette();
+    p.setColor(QPalette::Window, palette().color(mode == 0 ? QPalette::Dark : QPalette::Button));
+    vp->setPalette(p);
+    vp->setAutoFillBackground(true);
+    if (QWidget* inner = scrlbx1->widget()) {
+        inner->setPalette(p);
+        inner->setAutoFillBackground(true);
+    }
+}
+
+void TfMainCore::LogMsgToRichEdit() { ScrLogFlushTo(view_.get()); }
+
+void TfMainCore::ShowCommAlive(const QString& text) { pnl2->setText(text); }
+
+void TfMainCore::OnExtAppWantCloseMessage() {
+    AppClosing = true;
+    close();
+}
+
+// ---- Handlers ----
+
+bool TfMainCore::FormCloseQuery() {
+    if (AppClosing) return true;
+    if (plat::AskYesNo(Application_NameStr, MainCoreCloseQuestion(), plat::PromptIcon::Warning, true)) return true;
+    showMinimized();
+    return false;
+}
+
+void TfMainCore::FormClose() {
+    if (IniFiCore) {
+        const QRect g = geometry();
+        const QPoint pos = this->pos();
+        bool ok = false;
+        try {
+            ok = IniFiCore->Modify([&](plat::IniDocument& d) {
+                d.setValue("MainForm", "Top", std::to_string(pos.y()));
+                d.setValue("MainForm", "Left", std::to_string(pos.x()));
+                d.setValue("MainForm", "Width", std::to_string(g.width()));
+                d.setValue("MainForm", "Height", std::to_string(g.height()));
+            });
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) {
+            AddLiToScr(L_Pozor + " - " + L_NeZapsSoubor + "Quillon.ini", clScrRed, false);
+            QApplication::beep();
+            ++FatalErrCnt;
+        }
+    }
+    CoreTimerThrOn = false;
+    // Threads first, then the engine's objects; the timer thread is awaited inside.
+    AppCore_Free();
+}
+
+void TfMainCore::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    FormClose();
+    event->accept();
+    // Closing the main window ends the program, whatever other windows are open.
+    QCoreApplication::exit(0);
+}
+
+bool TfMainCore::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pnl14 && event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) {
+            if (MainCoreHooks.ShowDebug) MainCoreHooks.ShowDebug();
+        }
+    } else if (watched == pnl1 && event->type() == QEvent::MouseButtonRelease) {
+        if (MainCoreHooks.ShowDebug) MainCoreHooks.ShowDebug();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfMainCore::btnSttClick() {
+    if (MainCoreHooks.ShowEvtStt) MainCoreHooks.ShowEvtStt();
+    EvtSttUpdateGo = true;
+}
+
+void TfMainCore::btnActClick() {
+    if (MainCoreHooks.ShowActRun) MainCoreHooks.ShowActRun();
+    ActRunUpdateGo = true;
+}
+
+void TfMainCore::btn4Click() {
+    if (MainCoreHooks.ShowHttpCli) MainCoreHooks.ShowHttpCli();
+    HttpCliUpdateGo = true;
+}
+
+void TfMainCore::btn3Click() {
+    if (!fCoreInspektor) return;
+    fCoreInspektor->show();
+    fCoreInspektor->raise();
+}
+
+void TfMainCore::btn1Click() {
+    Insp_Cmd_Err_Str.assign(1, 'A');
+    // The test raises on purpose; it is reported like any exception of the main loop.
+    try {
+        if (MainTimerHooks.ErrorTestCmd) MainTimerHooks.ErrorTestCmd();
+    } catch (const std::exception& e) {
+        TdmMainTimer::AppException(e.what(), "");
+    } catch (...) {
+        TdmMainTimer::AppException("?", "");
+    }
+}
+
+void TfMainCore::btn2Click() {
+    const bool on = !InspTickStopOn.load();
+    InspTickStopOn = on;
+    btn2->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
+}
+
+void TfMainCore::btnLngGenClick() { GenerateLngFile(QStringLiteral("LngCore.xml")); }
+
+void TfMainCore::btnLngLoadClick() {
+    if (!Language) return;
+    try {
+        Language->LoadLngFile(QStringLiteral("LngCore.xml"));
+        Language->RewriteForm(this);
+    } catch (const ELanguageError& e) {
+        plat::ShowWarning(Application_NameStr, e.Message(), true);
+    }
+}
+
+void TfMainCore::rbMouseUp(int mode) {
+    QRadioButton* rb = mode == 1 ? rbSum : mode == 2 ? rbDetail : rbNic;
+    if (!rb->isChecked()) return;
+    ScrModeReq = mode;
+    ScrModeReqGo = true;
+}
+
+// ---- Routines of the timers and the start-up ----
+
+void ScrFormInit() {
+    if (fMainCore) fMainCore->ScrFormInit();
+}
+
+void ScrCountersUpdate() {
+    ScrCountersGo = false;
+    if (fMainCore) fMainCore->ScrCountersShow();
+}
+
+void LogMsgToRichEdit() {
+    if (fMainCore)
+        fMainCore->LogMsgToRichEdit();
+    else
+        ScrLogFlushTo(nullptr);
+}
+
+void MainCoreScrModeShow(int mode) {
+    if (fMainCore) fMainCore->ScrModeShow(mode);
+}
+
+void MainCoreHooksInstall() {
+    auto& h = MainTimerHooks;
+    h.MainWindowExists = [] { return fMainCore != nullptr; };
+    h.ShowCommAlive = [](const QString& text) {
+        if (fMainCore) fMainCore->ShowCommAlive(text);
+    };
+    h.LogMsgToRichEdit = [] { LogMsgToRichEdit(); };
+    h.ScrCountersUpdate = [] { ScrCountersUpdate(); };
+    // Queued: the close releases the engine, and with it the main timer that asks.
+    h.CloseMainWindow = [] {
+        if (!fMainCore) return;
+        QPointer<TfMainCore> w = fMainCore;
+        QMetaObject::invokeMethod(
+            w,
+            [w] {
+                if (w) w->close();
+            },
+            Qt::QueuedConnection);
+    };
+    CoreInspHooks.ScrModeApply = [](int mode) { MainCoreScrModeShow(mode); };
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The collector's main window: a summary page with the supervision counters, a detail page with
+// the coloured screen log laid out in tab columns, the display-mode buttons, the buttons of the
+// status windows, the placement kept in Quillon.ini and the orderly close (by the user with a
+// question, by a supervisor's close request or by the main timer without one).
+//
+// The form stays thin: the flush of the screen-line queue, the tab stops, the placement and the
+// texts are routines without widgets below, so the form only hands them its controls. The
+// status windows of later parts come in through TMainCoreHooks; the display-mode request, the
+// tick stop switch and the viewer's mirror are the supervision link's (uCoreInspektor).
+#include "collector/devices/uCoreScrLine.h"
+#include "collector/engine/uCoreApp.h"
+#include "platform/AnsiCodec.h"
+#include "platform/IniFile.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTabWidget;
+class QTextEdit;
+
+// ---- Calls into windows built elsewhere (a hook that is not set is skipped) ----
+// The supervision requests (display mode, tick stop, the viewer's mirror) are those of
+// uCoreInspektor; the error test is the main timer's ErrorTestCmd.
+struct TMainCoreHooks {
+    // The status windows TfCoreEvtStt, TfCoreActRun, TfCoreHttpCli and TfCoreDebug.
+    std::function<void()> ShowEvtStt, ShowActRun, ShowHttpCli, ShowDebug;
+};
+extern TMainCoreHooks MainCoreHooks;
+
+// ---- Screen-log columns (the table aScrCol of uCoreScrLine) ----
+// Captions in force, set from the language at start-up.
+extern std::array<AnsiString, ScrColCount> ScrColCaption;
+// Switches from [LogToScreen] (default 1 each).
+void ScrColSwitchesRead(const plat::IniFile& kordel);
+// Captions from the loaded language (the fixed caption of InOutColor stays).
+void ScrColCaptionsFromLanguage();
+// The header line: each switched-on caption cut to its column's width + TAB, then "Raw hodnota"
+// cut to 12 + TAB.
+AnsiString ScrHeaderLineText();
+// Queues the header line (black, tab flag 1) and writes it to the start journal.
+void ScrHeaderLineAdd();
+
+// ---- Logic of the window, without widgets ----
+
+// The status text after "Právě probíhá:"; set by monitoring start and stop, shown by the
+// counters' refresh. Lock: inside.
+void ScrStateTextSet(const QString& text);
+QString ScrStateTextGet();
+
+// Lines the control shows: Round(clientHeight / (fontHeight + 3)) - 2, half to even.
+int ScrVisibleLines(int clientHeight, int fontHeight);
+// How a flush treats `taken` lines on a control that holds `inControl` of at most `visible`:
+// the first `skip` taken lines are not drawn, the first `deleteFirst` lines of the control go.
+struct TScrFlushPlan {
+    int skip = 0;
+    int deleteFirst = 0;
+};
+TScrFlushPlan ScrFlushPlanMake(int taken, int visible, int inControl);
+// The ten tab stops in points: running over the columns, a switched-on column advances the
+// position by 4 points per character; stop i is the position reached at column i. Stops of
+// switched-off columns keep their previous value.
+void ScrTabStopsUpdate(std::array<int, ScrColCount>& stops, const std::array<TScrColRec, ScrColCount>& cols);
+
+// The window's place from Quillon.ini [MainForm] (null: defaults): size from Width and Height
+// (default the designed size), Top and Left from their keys (default centred on the desktop by
+// (desktop top + desktop height - height) div 2 and likewise for Left); when no monitor contains
+// the top-left corner, it is centred the same way.
+QRect ScrPlacementMake(const plat::IniFile* quillon, QSize designed, QRect desktop, const std::vector<QRect>& monitors);
+
+// The close question of the main window.
+QString MainCoreCloseQuestion();
+
+// The counters' texts from top to bottom: status text, workplaces, connected, worked on, all
+// activities, the four type counts joined by ",", speed, clients, active clients, working set.
+std::vector<QString> ScrCountersTexts();
+
+// The control the flush writes into.
+class IScrLogView {
+public:
+    virtual ~IScrLogView() = default;
+    virtual int ClientHeight() const = 0;
+    virtual int FontHeight() const = 0;  // absolute, in pixels
+    virtual int LineCount() const = 0;
+    virtual void DeleteFirstLines(int n) = 0;
+    // Tab stops in points for the lines appended from now on.
+    virtual void SetTabStops(const std::array<int, ScrColCount>& points) = 0;
+    virtual void AppendLine(const QString& text, int32_t color) = 0;
+    virtual void SetRedraw(bool on) = 0;
+    // Scrolls to the end once the redraw has resumed (a queued request).
+    virtual void ScrollToEndLater() = 0;
+};
+// The flush of the screen-line queue into `view` (null: no main window, the queue is emptied).
+// Guards against re-entry and a busy control; failures go to ScrErrMsg.
+void ScrLogFlushTo(IScrLogView* view);
+
+// ---- The window ----
+class TfMainCore final : public QWidget, public ICoreWindows {
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 741;
+    static constexpr int kDesignHeight = 423;
+    explicit TfMainCore(QWidget* parent = nullptr);
+    ~TfMainCore() override;
+
+    // ICoreWindows
+    void ShowExePath(const QString& path) override;
+    void ShowLogDataDir(const QString& dir) override;
+    void LoadPlacement() override;
+    void ScrColumnsFromLanguage() override;
+    void ReadLogToScreen(const plat::IniFile& kordel) override;
+    void InfoAdd(const QString& line) override;
+    void InfoShow() override;
+    void SetStatusText(const QString& text) override;
+    void ScrHeaderLine() override;
+    void ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text, int32_t counter,
+                      uint8_t newState, uint8_t oldState, uint16_t input) override;
+
+    // Placement, display mode, translation and caption (start-up).
+    void ScrFormInit();
+    // The counters into the summary page.
+    void ScrCountersShow();
+    // The display mode as the supervision server applies it: radio button, page, scroll box.
+    void ScrModeShow(int mode);
+    // The flush into the detail page.
+    void LogMsgToRichEdit();
+    // pnl2: the time since the last communication.
+    void ShowCommAlive(const QString& text);
+    // The close request of a supervisor (window message $040C): close without a question.
+    void OnExtAppWantCloseMessage();
+
+    // Handlers.
+    bool FormCloseQuery();
+    void FormClose();
+    void btnSttClick();
+    void btnActClick();
+    void btn4Click();
+    void btn3Click();
+    void btn1Click();
+    void btn2Click();
+    void btnLngGenClick();
+    void btnLngLoadClick();
+    void rbMouseUp(int mode);
+
+    QTextEdit* LogControl() const { return re1; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class LogView;
+    void build();
+    QFrame* pnl14 = nullptr;
+    QPushButton *btnStt = nullptr, *btnAct = nullptr, *btn4 = nullptr, *btn3 = nullptr, *btn1 = nullptr,
+                *btn2 = nullptr;
+    QLabel *pnl2 = nullptr, *pnl1 = nullptr;
+    QFrame* pnlLngGen = nullptr;
+    QPushButton *btnLngGen = nullptr, *btnLngLoad = nullptr;
+    QFrame* pnl3 = nullptr;
+    QRadioButton *rbSum = nullptr, *rbDetail = nullptr, *rbNic = nullptr;
+    QTabWidget* pgc1 = nullptr;
+    QWidget *ts1 = nullptr, *ts2 = nullptr;
+    QScrollArea* scrlbx1 = nullptr;
+    std::vector<QLabel*> values_;  // value labels of the summary page, top to bottom
+    QLabel *lblExePath = nullptr, *lblDataDir = nullptr;
+    QTextEdit* re1 = nullptr;
+    std::unique_ptr<LogView> view_;
+    bool closing_ = false;
+};
+
+// The main window while it exists (main thread).
+extern TfMainCore* fMainCore;
+
+// The routines the main timer and the start-up call; each does nothing without the window
+// (ScrCountersUpdate still clears ScrCountersGo, LogMsgToRichEdit empties the queue).
+void ScrFormInit();
+void ScrCountersUpdate();
+void LogMsgToRichEdit();
+void MainCoreScrModeShow(int mode);
+// The window's hooks of the main timer (MainWindowExists, ShowCommAlive, LogMsgToRichEdit,
+// ScrCountersUpdate, CloseMainWindow) and the supervision server's ScrModeApply. Program block.
+void MainCoreHooksInstall();

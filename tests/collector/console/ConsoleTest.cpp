@@ -1,0 +1,285 @@
+#include "collector/console/uCoreScr.h"
+#include "collector/console/uMainCoreServer.h"
+
+#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/udmMainTimer.h"
+#include "common/uTvgGlob.h"
+#include "platform/ProcessIdentity.h"
+#include "tests/collector/engine/EngineTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using enginetest::EngineTest;
+using testsupport::writeBytes;
+
+namespace {
+
+TEST(FoldDiacritics, KeepsTheBaseLetters) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Příliš žluťoučký kůň úpěl ďábelské ódy", "Prilis zlutoucky kun upel dabelske ody"},
+        {"ŘÍZENÍ Ůčet Ňadro Ťava Ďas", "RIZENI Ucet Nadro Tava Das"},
+        {"Łódź, Đakovo, Größe", "Lodz, Dakovo, Große"},
+        {"!!! Nelze spustit HTTP server na portu 8181\t|", "!!! Nelze spustit HTTP server na portu 8181\t|"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FoldDiacritics(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// The console build's settings, output and start-up, on the engine's test setting.
+class ConsoleTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        savedTimerHooks_ = MainTimerHooks;
+        savedInspHooks_ = CoreInspHooks;
+        savedLink_ = CoreInspLink;
+        savedConsole_ = ServerConsoleHooks;
+        CoreScr::ConsoleWrite = [this](const QByteArray& line) { out_ += line.toStdString(); };
+        ServerConsoleHooks.InputIsTerminal = [this] { return terminal_; };
+        ServerConsoleHooks.WaitEnter = [this] { log_.add("enter"); };
+        ScrModeReq = -1;
+        ScrModeReqGo = false;
+        window_ = std::make_unique<TfMainCoreServer>();
+        // No pid file of the real runtime folder for these tests.
+        CoreWindowClass.clear();
+        MainCoreServerHooksInstall();
+        QDir().mkpath(CfgGlobDirX);
+    }
+    void TearDown() override {
+        window_.reset();
+        CoreScr::ConsoleWrite = nullptr;
+        CoreScr::ScrOutputDeadline = MaxDateTime;
+        ServerConsoleHooks = savedConsole_;
+        MainTimerHooks = savedTimerHooks_;
+        CoreInspHooks = savedInspHooks_;
+        CoreInspLink = savedLink_;
+        ScrModeReq = 1;
+        ScrModeReqGo = false;
+        EngineTest::TearDown();
+    }
+    void openQuillonIni(const std::string& text) {
+        ASSERT_TRUE(writeBytes(CfgGlobDirX + "Quillon.ini", text));
+        IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
+    }
+    void advance(double seconds) { clock_.advanceSeconds(seconds); }
+
+    std::unique_ptr<TfMainCoreServer> window_;
+    std::string out_;
+    bool terminal_ = false;
+
+private:
+    TMainTimerHooks savedTimerHooks_;
+    TCoreInspHooks savedInspHooks_;
+    TCoreInspLink savedLink_;
+    TServerConsoleHooks savedConsole_;
+};
+
+TEST_F(ConsoleTest, FlushPrintsFoldedLinesAndMirrorsThemToTheViewer) {
+    std::vector<std::pair<AnsiString, int32_t>> mirrored;
+    CoreInspLink.LogLineToView = [&](const AnsiString& text, int32_t color, bool) { mirrored.push_back({text, color}); };
+    AddLiToScr(AnU8("Připojuje se k Lis č. 3 ..."), clScrGreen, false);
+    AddLiToScr(AnU8("Chyba při připojování"), clScrRed, true);
+    ASSERT_TRUE(MainTimerHooks.LogMsgToRichEdit);
+    MainTimerHooks.LogMsgToRichEdit();
+    EXPECT_EQ(out_, "Pripojuje se k Lis c. 3 ...\nChyba pri pripojovani\n");
+    ASSERT_EQ(mirrored.size(), 2u);
+    EXPECT_EQ(mirrored[1].first, AnU8("Chyba při připojování"));
+    EXPECT_EQ(mirrored[1].second, clScrRed);
+    EXPECT_TRUE(CoreLmScr_Take().empty());
+}
+
+TEST_F(ConsoleTest, OutputStopsAfter180SecondsUnlessServerViewOn) {
+    struct Case {
+        const char* glob;
+        int mode;     // ScrMode after the settings
+        bool stops;   // the output deadline asks for mode 0
+    } cases[] = {
+        {"", 2, true},
+        {"ServerViewOn=0\r\nScrMode=2\r\n", 2, true},
+        {"ServerViewOn=5\r\nScrMode=1\r\n", 1, true},
+        {"ServerViewOn=1\r\n", 2, false},
+        // Already showing nothing: nothing to stop.
+        {"ServerViewOn=0\r\nScrMode=0\r\n", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glob);
+        openQuillonIni(std::string("[Glob]\r\n") + c.glob);
+        ScrModeReqGo = false;
+        window_->LoadPlacement();
+        EXPECT_EQ(ScrMode.load(), c.mode);
+        advance(179);
+        CoreScr::ScrOutputCheck();
+        EXPECT_FALSE(ScrModeReqGo.load());
+        advance(2);
+        CoreScr::ScrOutputCheck();
+        EXPECT_EQ(ScrModeReqGo.load(), c.stops);
+        if (c.stops) {
+            EXPECT_EQ(ScrModeReq.load(), 0);
+        }
+        // Asked once: the deadline is off until a viewer selects the detail mode again.
+        ScrModeReqGo = false;
+        advance(600);
+        CoreScr::ScrOutputCheck();
+        EXPECT_FALSE(ScrModeReqGo.load());
+    }
+
+    // A viewer's detail mode re-arms the 180 s.
+    ScrMode = 2;
+    ASSERT_TRUE(CoreInspHooks.ScrModeApply);
+    CoreInspHooks.ScrModeApply(2);
+    advance(179);
+    CoreScr::ScrOutputCheck();
+    EXPECT_FALSE(ScrModeReqGo.load());
+    advance(2);
+    CoreScr::ScrOutputCheck();
+    EXPECT_TRUE(ScrModeReqGo.load());
+}
+
+// A failed start shows its reason on the console, folded; it waits for Enter only when a person
+// can press it, and the supervision port case waits 2 s instead.
+TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
+    struct Case {
+        const char* name;
+        std::vector<TCoreModuleId> failing;
+        int httpPort;
+        QString drive;
+        bool terminal;
+        const char* printed;
+        bool enter, pause;
+    } cases[] = {
+        {"insp", {TCoreModuleId::InspSrv}, 8181, sHardDrive, true,
+         "!!! Nelze spustit server pro kontrolu funkce programu 8182\n"
+         "!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
+         false, true},
+        {"http at a terminal", {}, 70000, sHardDrive, true,
+         "!!! Nelze spustit HTTP server na portu 70000\n!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
+         true, false},
+        {"http under a service", {}, 70000, sHardDrive, false,
+         "!!! Nelze spustit HTTP server na portu 70000\n!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
+         false, false},
+        {"api", {TCoreModuleId::ApiSrv}, 8181, sHardDrive, true, "Nelze spustit API server na portu 10010\n", true,
+         false},
+        {"drive", {}, 8181, QString::fromUtf8("RAM disk"), false, "Nelze spustit ze rizeni typu RAM disk\n", false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreModuleRegistryClear();
+        AppCore_Free();
+        registerModules(c.failing);
+        QDir().mkpath(tmp_.path() + "croot/Velkaro/Tarvex");
+        writeBytes(tmp_.path() + "croot/Velkaro/Tarvex/Kordel.ini",
+                   "[Glob]\r\nInspPort=8182\r\nApiSw=1\r\nHttpPort=" + std::to_string(c.httpPort) + "\r\n");
+        const QString drive = c.drive;
+        CoreAppHooks.DriveTypeStr = [drive](const QString&) { return drive; };
+        terminal_ = c.terminal;
+        CoreInfoPending = false;
+        out_.clear();
+        const size_t calls = log_.get().size();
+        TConsolePrompt console;
+        plat::setPrompt(&console);
+        EXPECT_FALSE(QuillonServerInit());
+        plat::setPrompt(&prompt_);
+        EXPECT_EQ(out_.substr(0, std::string(c.printed).size()), c.printed) << out_;
+        const std::vector<std::string> all = log_.get();
+        const std::vector<std::string> after(all.begin() + static_cast<long>(calls), all.end());
+        auto has = [&](const char* call) { return std::find(after.begin(), after.end(), call) != after.end(); };
+        EXPECT_EQ(has("enter"), c.enter);
+        EXPECT_EQ(has("pause 2000"), c.pause);
+    }
+}
+
+// ---- The program itself ----
+
+QString serverExe() { return QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer"; }
+
+int freePort() {
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
+    return s.serverPort();
+}
+
+class ServerProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo(serverExe()).isExecutable()) GTEST_SKIP() << "QuillonServer is not built";
+        QDir().mkpath(tmp_.path() + "c/Velkaro/Tarvex");
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(plat::kEnvCommonAppData, tmp_.path() + "c");
+        env_.insert(plat::kEnvLocalAppData, tmp_.path() + "l");
+        env_.insert(plat::kEnvRuntimeDir, tmp_.path() + "r");
+        proc_.setProcessEnvironment(env_);
+        proc_.setProcessChannelMode(QProcess::MergedChannels);
+    }
+    void TearDown() override {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+    void writeKordel(const std::string& glob) {
+        ASSERT_TRUE(writeBytes(tmp_.path() + "c/Velkaro/Tarvex/Kordel.ini", "[Glob]\r\nRunMonAuto=0\r\n" + glob));
+    }
+    // Reads the output until it holds `text` or the program ends.
+    bool waitForOutput(const QByteArray& text, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!out_.contains(text) && t.elapsed() < ms) {
+            if (!proc_.waitForReadyRead(100) && proc_.state() == QProcess::NotRunning) break;
+            out_ += proc_.readAll();
+        }
+        out_ += proc_.readAll();
+        return out_.contains(text);
+    }
+
+    testsupport::TempDir tmp_;
+    QProcessEnvironment env_;
+    QProcess proc_;
+    QByteArray out_;
+};
+
+// Started by a service, stdin is no terminal: a failed start ends at once instead of waiting for
+// an Enter that nobody can press.
+TEST_F(ServerProcessTest, FailedStartUnderAServiceEndsWithoutWaitingForEnter) {
+    writeKordel("InspPort=" + std::to_string(freePort()) + "\r\nHttpPort=70000\r\n");
+    proc_.start(serverExe(), {});
+    ASSERT_TRUE(proc_.waitForStarted(5000));
+    ASSERT_TRUE(proc_.waitForFinished(10000)) << "the program waits";
+    out_ += proc_.readAll();
+    EXPECT_TRUE(out_.contains("!!! Nelze spustit HTTP server na portu 70000\n")) << out_.constData();
+    EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc_.exitCode(), 1);
+}
+
+// The supervisors' close request ends the program in order: a normal exit that releases its
+// pid file, not a death by the signal.
+TEST_F(ServerProcessTest, CloseRequestEndsTheProgramInOrder) {
+    writeKordel("InspPort=" + std::to_string(freePort()) + "\r\nHttpPort=" + std::to_string(freePort()) + "\r\n");
+    proc_.start(serverExe(), {});
+    ASSERT_TRUE(proc_.waitForStarted(5000));
+    const bool started = waitForOutput("Nacita se nastaveni", 10000);
+    if (out_.contains("Nelze spustit ze rizeni typu")) GTEST_SKIP() << "the build folder is not on a fixed disk";
+    ASSERT_TRUE(started) << out_.constData();
+    const QString pidFile = tmp_.path() + "r/TfMainCoreServer.pid";
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(pidFile) && t.elapsed() < 5000) proc_.waitForReadyRead(50);
+    ASSERT_TRUE(QFileInfo::exists(pidFile));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(proc_.processId()), SIGTERM), 0);
+    ASSERT_TRUE(proc_.waitForFinished(10000));
+    EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc_.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+}
+
+}  // namespace
