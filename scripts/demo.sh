@@ -1,13 +1,106 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the collector on a demo configuration
-# with simulated devices.
+# with simulated devices: the Varnel device simulator plays two Pivex modules, a Tarvex
+# terminal and an Ulvar module on 127.0.0.2..5, and QuillonServer collects from them, printing
+# its screen log. Ctrl-C ends both. Everything the demo writes stays in build/demo/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
 "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
+
+demo=$build/demo
+rm -rf "$demo"
+mkdir -p "$demo/common" "$demo/local" "$demo/run"
+export VELKARO_COMMON_APPDATA=$demo/common
+export VELKARO_LOCAL_APPDATA=$demo/local
+export VELKARO_RUNTIME_DIR=$demo/run
+cfg=$demo/common/Velkaro/Tarvex
+mkdir -p "$cfg"
+
+# Settings files are windows-1250 text with CR LF line ends.
+to_ini() { sed 's/$/\r/' | iconv -f UTF-8 -t WINDOWS-1250; }
+
+to_ini >"$cfg/Ambrel.ini" <<INI
+[Folders]
+LogDirModeStr=Common
+CoreDirSel=$cfg/
+CoreDirOwn=$cfg/
+INI
+
+to_ini >"$cfg/Kordel.ini" <<INI
+[Glob]
+RunMonAuto=1
+IpOrMac=1
+HttpPort=8181
+InspPort=8182
+DataToDB=1
+NoteToDB=1
+CfgNameDB=$cfg/Tarvex.udl
+[ActivityNameList]
+A0=Obsluha 1001
+A1=Výrobek A7
+A2=Pracovník 042
+[ActivityNameCfg - Obsluha 1001]
+BeginCode=OP-1001
+ActTypSrv=1
+[ActivityNameCfg - Výrobek A7]
+BeginCode=PRODUCT-A7
+ActTypSrv=2
+[ActivityNameCfg - Pracovník 042]
+BeginCode=WORKER-042
+ActTypSrv=1
+[ModuleNameList]
+A0=Lis 1
+A1=Terminál 1
+A2=Lis 2
+A3=Analog 1
+[ModulNameCfg - Lis 1]
+SwitchActivity=1
+IPAdr=127.0.0.2
+EthPort=10001
+[ModulNameCfg - Terminál 1]
+SwitchActivity=1
+IPAdr=127.0.0.3
+EthPort=10001
+[ModulNameCfg - Lis 2]
+SwitchActivity=1
+IPAdr=127.0.0.4
+EthPort=10001
+ModulToGroup=Lisovna
+[ModulNameCfg - Analog 1]
+SwitchActivity=1
+IPAdr=127.0.0.5
+EthPort=10001
+INI
+
+"$build/tools/demo-setup/demo-setup" "$cfg"
+
+"$build/tools/varnel-sim/varnel-sim" --quiet --scenario "$top/tools/varnel-sim/demo.txt" >"$demo/varnel-sim.log" 2>&1 &
+sim=$!
+
 cat <<MSG
-The collector is not built yet. When it is, this command will:
-  - write a demo configuration (Kordel.ini, Ambrel.ini, an SQLite database) into $top/build/demo,
-  - start the device simulator with a few workplaces on 127.0.0.x,
-  - start QuillonServer on that configuration, showing its screen log, with data.xml on port 8181.
+Demo configuration in $cfg
+  day files:   $cfg/Data/ (moved there every 20 s from $cfg/Temp/)
+  database:    $cfg/Tarvex.db (SQLite)
+  HTTP:        curl 'http://127.0.0.1:8181/data.xml?name=logxxxxxx.tvkd&size=-1'  (the day files)
+               curl 'http://127.0.0.1:8181/stat.xml?x=1'  (the workplaces)
+  supervision: 127.0.0.1:8182
+  simulator:   $demo/varnel-sim.log
+Starting QuillonServer; Ctrl-C ends it in an orderly way.
 MSG
+
+# Ctrl-C reaches the script; the collector gets the close request (SIGTERM) and finishes its
+# day files before it ends.
+cd "$build/collector/console"
+./QuillonServer &
+qs=$!
+stop() { kill -TERM "$qs" 2>/dev/null || true; }
+trap stop INT TERM
+status=0
+wait "$qs" || status=$?
+# A signal interrupts the first wait; the second one waits for the orderly end.
+kill -0 "$qs" 2>/dev/null && { wait "$qs" || status=$?; }
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+exit "$status"
