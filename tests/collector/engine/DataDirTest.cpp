@@ -62,8 +62,10 @@ protected:
         QDir().mkpath(CfgGlobDirX);
     }
     void TearDown() override {
-        std::lock_guard g(aTcpApiLock);
-        aTcpApi.clear();
+        {
+            std::lock_guard g(aTcpApiLock);
+            aTcpApi.clear();
+        }
         CoreTimerThrHooks = savedHooks_;
         EngineTest::TearDown();
     }
