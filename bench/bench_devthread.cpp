@@ -4,6 +4,7 @@
 // spends per device and hour of polling (its 100 ms cycles and 60 minute passes), measured on the
 // device thread and on the main thread that carries the socket events. The simulator's own
 // thread is not counted.
+#include "BenchFolders.h"
 #include "VarnelSim.h"
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/uCoreRovel.h"
@@ -74,12 +75,7 @@ struct Rig {
     bool ready = false;
 
     Rig() {
-        TFolderSettings s;
-        s.CommonAppDataDir = dir.path() + "/common/";
-        s.LocalAppDataDir = dir.path() + "/local/";
-        s.CoreDirSel = dir.path() + "/Cfg/";
-        s.ExeFolder = dir.path() + "/bin";
-        ApplyFolderSettings(s);
+        BenchFoldersIn(dir.path());
         QDir().mkpath(LogTempDir);
         QDir().mkpath(LogDataDir);
         ScrMode = 0;  // lines are not queued: nobody takes them here

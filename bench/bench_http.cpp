@@ -1,6 +1,7 @@
 // The HTTP data server's data.xml answers for a 40 MB day file, over loopback: the whole file in
 // one answer (time and peak memory), blocks of 64 KB and 1 MB, each beside reading the same
 // bytes from the file in the same run, and the requests per second of 10 concurrent clients.
+#include "BenchFolders.h"
 #include "collector/services/udmCoreHttpSrv.h"
 #include "common/uCoreSet.h"
 #include "common/uDayLog.h"
@@ -42,12 +43,7 @@ struct Env {
 Env& env() {
     static Env* e = [] {
         auto* e = new Env;
-        TFolderSettings s;
-        s.CommonAppDataDir = e->dir.path() + "/common/";
-        s.LocalAppDataDir = e->dir.path() + "/local/";
-        s.CoreDirSel = e->dir.path() + "/Cfg/";
-        s.ExeFolder = e->dir.path() + "/bin";
-        ApplyFolderSettings(s);
+        BenchFoldersIn(e->dir.path());
         QDir().mkpath(LogDataDir);
         ScrMode = 0;
         // Records as the collector writes them, Czech letters and all.

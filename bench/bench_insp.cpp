@@ -7,6 +7,7 @@
 // puts 0.7 to 1.3 s between ticks).
 //
 // INSP_BENCH_SECONDS (default 10) sets how long each measurement runs.
+#include "BenchFolders.h"
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/udmEthVarnCli.h"
 #include "collector/services/udmCoreInspSrv.h"
@@ -140,12 +141,7 @@ struct Env {
     bool devicesUp = false;
 
     Env() {
-        TFolderSettings s;
-        s.CommonAppDataDir = dir.path() + "/common/";
-        s.LocalAppDataDir = dir.path() + "/local/";
-        s.CoreDirSel = dir.path() + "/Cfg/";
-        s.ExeFolder = dir.path() + "/bin";
-        ApplyFolderSettings(s);
+        BenchFoldersIn(dir.path());
         QDir().mkpath(LogDataDir);
         ScrMode = 0;
         srv = std::make_unique<TdmCoreInspSrv>();  // its 300 ms timer runs on the real clock

@@ -2,6 +2,7 @@
 // timer-thread pass (200 workplaces), each against the period it has to fit in: 300 ms for the
 // main timer, 250 ms between the passes of the timer thread. The clock is a manual one moved by
 // one period per call, so minute steps, moves and counter refreshes come at their real rate.
+#include "BenchFolders.h"
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTimerThr.h"
@@ -34,12 +35,7 @@ plat::ManualClock& benchClock() {
 }
 
 void setUpEngine(int workplaces) {
-    TFolderSettings s;
-    s.CommonAppDataDir = benchDir().path() + "/common/";
-    s.LocalAppDataDir = benchDir().path() + "/local/";
-    s.CoreDirSel = benchDir().path() + "/Cfg/";
-    s.ExeFolder = benchDir().path() + "/bin";
-    ApplyFolderSettings(s);
+    BenchFoldersIn(benchDir().path());
     QDir().mkpath(LogTempDir);
     QDir().mkpath(LogDataDir);
     plat::setClock(&benchClock());

@@ -5,6 +5,7 @@
 #include "VarnelSim.h"
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/udmEthVarnCli.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/CommonFixture.h"
 
 #include <QCoreApplication>
@@ -30,16 +31,7 @@ inline AnsiString Frame(uint8_t adr, uint8_t sig, uint8_t ack, const AnsiString&
     return uVarnel97::Encode(err, adr, sig, ack, data);
 }
 
-// Runs the event loop until pred holds; 5 s only guards against a hang.
-template <typename Pred>
-bool spinUntil(Pred pred) {
-    QTimer wake;
-    wake.start(5);
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return pred();
-}
+using testsupport::spinUntil;
 
 class DriverSimTest : public testsupport::CommonFolderTest {
 protected:

@@ -1,5 +1,6 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
+#include "tests/support/FlockHolder.h"
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "common/uApiXmlLog.h"
@@ -23,22 +24,8 @@ using testsupport::writeBytes;
 
 namespace {
 
-// A file held the way another program holds it: its own open file and flock.
-class FlockHolder {
-public:
-    explicit FlockHolder(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~FlockHolder() { release(); }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
+using testsupport::FlockHolder;
 
-private:
-    int fd_ = -1;
-};
 
 size_t count(const std::string& hay, const std::string& needle) {
     size_t n = 0;

@@ -1,5 +1,6 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
+#include "tests/support/FlockHolder.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uDayLog.h"
@@ -26,6 +27,8 @@ using testsupport::readBytes;
 using testsupport::writeBytes;
 
 namespace {
+
+using testsupport::FlockHolder;
 
 // A lock held by another thread until released.
 template <typename M>
@@ -58,23 +61,6 @@ private:
     bool held_ = false, release_ = false;
 };
 
-// A file held the way another program holds it: its own open file and flock.
-class FlockHolder {
-public:
-    explicit FlockHolder(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~FlockHolder() { release(); }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 class FakeActThr final : public ICorePutActThr {
 public:
