@@ -476,7 +476,12 @@ TEST_F(LanguageTest, ReadersSeeWholeDocumentsWhileFilesAreLoaded) {
                 ++reads;
             }
         });
-    for (int i = 0; i < 40; ++i) lng.LoadLngFile(i % 2 ? "Lng.Cesky.xml" : "Lng.English.xml");
+    // Loads go on until the readers have read alongside them (on a busy machine the readers
+    // may start late).
+    while (reads.load() == 0) std::this_thread::yield();
+    const int before = reads.load();
+    for (int i = 0; i < 40 || (reads.load() < before + 100 && i < 100000); ++i)
+        lng.LoadLngFile(i % 2 ? "Lng.Cesky.xml" : "Lng.English.xml");
     stop = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(wrong, 0);

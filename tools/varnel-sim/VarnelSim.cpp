@@ -274,14 +274,15 @@ struct Simulator::Impl {
         RequestRecord rec{now, Now(), r.adr, r.sig, r.inst, r.data, -1};
         for (const auto& o : frames)
             if (o.reply) rec.ack = o.ack;
-        // The reply is on its way (or held back by a fault) before a waiter sees the request.
-        sendFrames(d, frames, r.inst, now);
-        flush(d);
+        // Logged before the reply goes out, so a client that has its reply always finds the
+        // request in the log; the reply's timing is taken from `now` all the same.
         {
             std::lock_guard<std::mutex> g(mu);
             d.log.push_back(rec);
         }
         cv.notify_all();
+        sendFrames(d, frames, r.inst, now);
+        flush(d);
         if (observer) observer(i, rec);
     }
 
