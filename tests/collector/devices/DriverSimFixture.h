@@ -74,24 +74,10 @@ protected:
         ASSERT_TRUE(sim_.waitConnected(dev_, true));
     }
 
-    // fn on a thread of its own while this thread carries the socket events. A call that never
-    // ends fails the test; the clock is then moved past every timeout.
+    // fn on a thread of its own while this thread carries the socket events.
     template <typename Fn>
     auto offThread(Fn fn) {
-        std::atomic<bool> done{false};
-        decltype(fn()) result{};
-        std::thread t([&] {
-            result = fn();
-            done = true;
-        });
-        const bool finished = spinUntil([&] { return done.load(); });
-        EXPECT_TRUE(finished) << "the call did not end";
-        if (!finished) {
-            clock_.advanceMs(3600 * 1000);
-            spinUntil([&] { return done.load(); });
-        }
-        t.join();
-        return result;
+        return testsupport::runOffThread(clock_, fn, [] {});
     }
     template <typename Fn>
     void run(Fn fn) {

@@ -105,28 +105,11 @@ protected:
     }
     TModulRec& rec() { return aTvkCore[0]; }
 
-    // Runs fn on a thread of its own (as a device thread would) while this thread runs the event
-    // loop that delivers the socket events; `each` runs on the loop's thread between events.
-    // A request that never ends fails the test; the clock is then moved past every timeout.
+    // Runs fn on a thread of its own while this thread delivers the socket events; `each` runs
+    // on the loop's thread between events.
     template <typename Fn, typename Each>
     auto offThread(Fn fn, Each each) {
-        std::atomic<bool> done{false};
-        decltype(fn()) result{};
-        std::thread t([&] {
-            result = fn();
-            done = true;
-        });
-        const bool finished = spinUntil([&] {
-            each();
-            return done.load();
-        });
-        EXPECT_TRUE(finished) << "the request did not end";
-        if (!finished) {
-            clock_.advanceMs(3600 * 1000);
-            spinUntil([&] { return done.load(); });
-        }
-        t.join();
-        return result;
+        return testsupport::runOffThread(clock_, fn, each);
     }
     template <typename Fn>
     auto offThread(Fn fn) {
