@@ -376,7 +376,8 @@ bool SendMail2(QString& ErrStr, const QString& From, const QString& Recipients, 
         set(CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         set(CURLOPT_URL, urlBytes.c_str());
         set(CURLOPT_USE_SSL, static_cast<long>(implicitTls || Tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
-        set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        // Any TLS version the system's TLS library accepts; older servers speak TLS 1.0.
+        set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1));
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
