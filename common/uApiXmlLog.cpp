@@ -1,4 +1,5 @@
 #include "common/uApiXmlLog.h"
+#include "common/uXmlUtils.h"
 
 #include "common/uAnsiCompat.h"
 #include "common/uDateTimeUtils.h"
@@ -13,15 +14,7 @@ namespace {
 // Text inside a double-quoted attribute value; with keepQuotes (the unparsed rest of a broken
 // record, written as it stands) the quotes stay.
 void appendEscaped(AnsiString& out, std::string_view text, bool keepQuotes = false) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += keepQuotes ? "\"" : "&quot;"; break;
-            default: out += c;
-        }
-    }
+    XmlEscAppend(out, text, keepQuotes ? 0u : unsigned(xeQuot));
 }
 
 // A field name read from the header of any day file (the instruction stream reads old files):

@@ -193,21 +193,6 @@ AnsiString DayLogRecLine(int lrtp, int hdrLrts, std::string_view time, std::stri
     return {};
 }
 
-AnsiString XmlEscAn(std::string_view text) {
-    AnsiString out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 void XmlElemAdd(AnsiString& xml, std::string_view name, std::string_view value) {
     xml += "<";

@@ -4,6 +4,7 @@
 // and the lines of the UDP barcode broadcast. Callable from the main thread, the device threads
 // and the timer thread; failures become red screen lines or error-log lines, never exceptions.
 #include "platform/AnsiCodec.h"
+#include "common/uXmlUtils.h"
 #include "platform/DateTime.h"
 
 #include <atomic>
@@ -82,8 +83,6 @@ struct TRecFieldVal {
 AnsiString DayLogRecLine(int lrtp, int hdrLrts, std::string_view time, std::string_view lrts,
                          std::initializer_list<TRecFieldVal> values);
 
-// Text for an element or attribute value of the XML the collector writes: & < > " ' escaped.
-AnsiString XmlEscAn(std::string_view text);
 // Appends "<name>" + escaped value + "</name>".
 void XmlElemAdd(AnsiString& xml, std::string_view name, std::string_view value);
 

@@ -63,3 +63,43 @@ bool SetCDataValue(xmlNodePtr node, const QString& text, xmlDocPtr doc) {
     xmlAddChild(node, cdata);
     return true;
 }
+
+void XmlEscAppend(AnsiString& out, std::string_view text, unsigned flags) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; continue;
+            case '<': out += "&lt;"; continue;
+            case '>': out += "&gt;"; continue;
+            case '"':
+                if (flags & xeQuot) {
+                    out += "&quot;";
+                    continue;
+                }
+                break;
+            case '\'':
+                if (flags & xeApos) {
+                    out += "&apos;";
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        if (static_cast<unsigned char>(c) < 32 && (flags & (xeCtrlBlank | xeCtrlRef))) {
+            if ((flags & xeCtrlRef) && (c == '\t' || c == '\n' || c == '\r')) {
+                out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+            } else {
+                out += ' ';
+            }
+            continue;
+        }
+        out += c;
+    }
+}
+
+AnsiString XmlEscAn(std::string_view text, unsigned flags) {
+    AnsiString out;
+    out.reserve(text.size());
+    XmlEscAppend(out, text, flags);
+    return out;
+}

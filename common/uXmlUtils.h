@@ -1,8 +1,12 @@
 #pragma once
 // Attribute and CDATA routines on libxml2 nodes. libxml2 keeps text as UTF-8; these routines
 // take and give wide text.
+#include "platform/AnsiCodec.h"
+
 #include <QString>
 #include <libxml/tree.h>
+
+#include <string_view>
 
 // ',' and '.' turned into the locale's decimal separator when that is one of them.
 QString GetNumWithRightDecimaslSeparator(const QString& text);
@@ -17,3 +21,14 @@ bool SetCDataValue(xmlNodePtr node, const QString& text, xmlDocPtr doc = nullptr
 // UTF-8 of libxml2 to and from wide text.
 QString XmlToWi(const xmlChar* text);
 QByteArray WiToXml(const QString& text);
+
+// Escaping of 8-bit text that the system writes into XML (element text or a double-quoted
+// attribute value). '&', '<' and '>' always become references; the flags add the rest.
+enum TXmlEscFlags : unsigned {
+    xeQuot = 1,       // '"' -> &quot;
+    xeApos = 2,       // '\'' -> &apos;
+    xeCtrlBlank = 4,  // control characters -> a blank
+    xeCtrlRef = 8,    // TAB, LF, CR -> character references, other control characters -> a blank
+};
+void XmlEscAppend(AnsiString& out, std::string_view text, unsigned flags);
+AnsiString XmlEscAn(std::string_view text, unsigned flags = xeQuot | xeApos);

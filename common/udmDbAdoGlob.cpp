@@ -1,4 +1,5 @@
 #include "common/udmDbAdoGlob.h"
+#include "common/uXmlUtils.h"
 
 #include "common/uAnsiCompat.h"
 #include "common/uDateTimeUtils.h"
@@ -108,19 +109,7 @@ bool alive(const QSqlDatabase& db) {
 
 AnsiString safe(std::string_view v) { return DayLogSafeValue(v); }
 
-AnsiString xmlEscape(std::string_view v) {
-    AnsiString out;
-    out.reserve(v.size());
-    for (char c : v) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+AnsiString xmlEscape(std::string_view v) { return XmlEscAn(v, 0); }
 
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -36,7 +36,6 @@ void scrAndLog(const AnsiString& text) {
 }
 void scrDT(const AnsiString& text) { AddLiToScrDT(text, clRed, false); }
 
-AnsiString u8(const char* text) { return AnU8(text); }
 
 bool startsWithCi(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); }
 bool endsWithCi(const QString& s, const char* suffix) { return s.endsWith(QLatin1String(suffix), Qt::CaseInsensitive); }
@@ -59,29 +58,29 @@ AnsiString readTempFile(const QString& path, std::string& buf) {
     try {
         if (!QFileInfo::exists(path)) return "Neexistuje";
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return u8("Nejde otevřít");
+        if (!f.open(QIODevice::ReadOnly)) return AnU8("Nejde otevřít");
         AnsiString err;
         const qint64 len = f.size();
         if (len < 0) {
             err = "Chyba Seek";
         } else if (len > 0) {
             buf.resize(static_cast<size_t>(len));
-            if (f.read(buf.data(), len) != len) err = u8("Nepodařilo se načíst celý");
+            if (f.read(buf.data(), len) != len) err = AnU8("Nepodařilo se načíst celý");
         }
         f.close();
         return err;
     } catch (const std::exception& e) {
         buf.clear();
-        return u8("Výjimka ") + e.what();
+        return AnU8("Výjimka ") + e.what();
     }
 }
 
 // The data-folder file was appended with a size other than its backup copy's: the copy is kept
 // under an "Err" name and replaced by the data-folder file.
 void replaceBackupCopy(const QString& name, int64_t dataSize) {
-    scrAndLog(u8("Velikost souboru ") + An(name) + u8(" ve složkách ") + An(LogDataDir) + " a " + An(BakDataDir) +
-              u8("nesouhlasí"));
-    scrAndLog("Souboru " + An(BakDataDir + name) + u8(" bude celý nahrazen"));
+    scrAndLog(AnU8("Velikost souboru ") + An(name) + AnU8(" ve složkách ") + An(LogDataDir) + " a " + An(BakDataDir) +
+              AnU8("nesouhlasí"));
+    scrAndLog("Souboru " + An(BakDataDir + name) + AnU8(" bude celý nahrazen"));
     AnsiString err;
     try {
         FileRenameToErrN(BakDataDir, name);
@@ -91,12 +90,12 @@ void replaceBackupCopy(const QString& name, int64_t dataSize) {
     if (err.empty()) {
         try {
             if (!QFile::copy(LogDataDir + name, BakDataDir + name)) {
-                err = u8("Chyba při kopírování souboru ") + An(name);
+                err = AnU8("Chyba při kopírování souboru ") + An(name);
             } else {
                 const int64_t size = GetFiSize(BakDataDir + name);
                 if (size > std::numeric_limits<int32_t>::max()) throw std::overflow_error("size " + AnIntToStr(size));
                 if (size != dataSize)
-                    err = u8("Špatná velikost ") + AnIntToStr(size) + " souboru " + An(name) + u8(" po kopírování");
+                    err = AnU8("Špatná velikost ") + AnIntToStr(size) + " souboru " + An(name) + AnU8(" po kopírování");
             }
         } catch (const std::exception& e) {
             err = AnsiString("e2 ") + e.what();
@@ -148,14 +147,14 @@ bool writeWhole(const QString& path, const std::string& bytes) {
 bool removeOld(const QString& path) {
     if (!QFileInfo::exists(path)) return true;
     if (QFile::remove(path)) return true;
-    scrDT(u8("Nepodařilo se odstranit soubor ") + An(path));
+    scrDT(AnU8("Nepodařilo se odstranit soubor ") + An(path));
     return false;
 }
 
 void copyFailed(const char* what) {
-    scrDT(u8("Nepodařilo se okopírovat ") + what);
-    scrDT(u8("Ze složky : ") + An(CfgGlobDirX));
-    scrDT(u8("Do složky : ") + An(BakDataDir));
+    scrDT(AnU8("Nepodařilo se okopírovat ") + what);
+    scrDT(AnU8("Ze složky : ") + An(CfgGlobDirX));
+    scrDT(AnU8("Do složky : ") + An(BakDataDir));
 }
 
 }  // namespace
@@ -299,7 +298,7 @@ bool CreateOstivaIni(const QString& folder) {
 void IniFilesToShareDir() {
     if (BakDataDir.isEmpty()) throw std::runtime_error("IniFilesToShareDir: BakDataDir is empty");
     if (!QFileInfo::exists(BakDataDir) && !plat::ForceDirectories(BakDataDir)) {
-        scrDT(u8("Nepodařilo se vytvořit složku ") + An(BakDataDir));
+        scrDT(AnU8("Nepodařilo se vytvořit složku ") + An(BakDataDir));
         return;
     }
     if (!removeOld(BakDataDir + "Kordel.ini")) return;
@@ -308,7 +307,7 @@ void IniFilesToShareDir() {
         return;
     }
     if (!CreateOstivaIni(BakDataDir)) {
-        scrDT(u8("Chyba při vytváření Ostiva.ini"));
+        scrDT(AnU8("Chyba při vytváření Ostiva.ini"));
         return;
     }
     if (!removeOld(BakDataDir + "Ostiva.ini")) return;

@@ -85,7 +85,6 @@ constexpr int32_t clBrown = 0x003090;
 constexpr int32_t clPurple = 0x800080;
 constexpr int32_t clNavy = 0x800000;
 
-AnsiString u8(const char* text) { return AnU8(text); }
 AnsiString q(const AnsiString& text) { return "\"" + text + "\""; }
 AnsiString dated(const AnsiString& text) { return DateTimeToIsoAn(Now()) + "\t" + text; }
 
@@ -223,12 +222,12 @@ void writeAutoActivities() {
 AnsiString reWriErrText(int conMode, const AnsiString& name) {
     switch (conMode) {
         case 1:
-            return u8(" Pozor - při komunikaci s TarvexSWI z pracoviště ") + q(name) + u8(" došlo k nezámé výjimce");
+            return AnU8(" Pozor - při komunikaci s TarvexSWI z pracoviště ") + q(name) + AnU8(" došlo k nezámé výjimce");
         case 2:
-            return u8(" Pozor - při komunikaci přes XmlApi s pracovištěm  ") + q(name) + u8(" došlo k nezámé výjimce");
+            return AnU8(" Pozor - při komunikaci přes XmlApi s pracovištěm  ") + q(name) + AnU8(" došlo k nezámé výjimce");
         default:
-            return u8(" Pozor - při komunikaci s HW Tarvexem z pracoviště ") + q(name) +
-                   u8(" došlo k přijetí chybných dat");
+            return AnU8(" Pozor - při komunikaci s HW Tarvexem z pracoviště ") + q(name) +
+                   AnU8(" došlo k přijetí chybných dat");
     }
 }
 
@@ -236,7 +235,7 @@ void minuteSupervision(TDateTime T, int minute) {
     if (aTvkCore.empty()) {
         if (Now() > CommAliveTime.load() + 60.0 * OneSecond) {
             CommAliveTime = Now();
-            AddLiToScrDT(u8(" Počet sledovaných zařízení = 0."), clRed, false);
+            AddLiToScrDT(AnU8(" Počet sledovaných zařízení = 0."), clRed, false);
             modulMsg(-1, 12, "");
         }
         return;
@@ -270,7 +269,7 @@ void minuteSupervision(TDateTime T, int minute) {
             r.ReWriAnyEnd = false;
             r.ReWriThrEndCntX = 0;
         }
-        if (!silent.empty()) AddLiToScrDT(u8(" Nepřišla žádná informace z pracoviště ") + silent, clRed, false);
+        if (!silent.empty()) AddLiToScrDT(AnU8(" Nepřišla žádná informace z pracoviště ") + silent, clRed, false);
         ActWorkLogRun = true;
         ActWorkLogNdx = 0;
     });
@@ -297,7 +296,7 @@ void actWorkLogStep() {
     }
     if (found < 0) return;
     thrSection("ActWorkToLogFile", [&] {
-        AddLiToScrDT(u8(" Probíhá aktivita ID: ") + AnIntToStr(w.W_ActID) + "  " + LngAn("Jmeno", "Jméno") + ": " +
+        AddLiToScrDT(AnU8(" Probíhá aktivita ID: ") + AnIntToStr(w.W_ActID) + "  " + LngAn("Jmeno", "Jméno") + ": " +
                          q(w.ActName) + "  " + LngAn("Pracoviste", "Pracoviště") + ": " + q(w.TvkName),
                      clOlive, false);
         ActWorkToLogFile(found);
@@ -331,7 +330,7 @@ struct AonView {
 };
 AonView aonView(const TAonWorkRec& a) { return {a.AonName, a.TvkName, a.SttName, a.AonInfoStr, a.AonResStr, a.AonResNo}; }
 AnsiString aonWho(const AonView& a) {
-    return q(a.AonName) + u8(" volané stavem:") + q(a.SttName) + u8(" na pracovišti:") + q(a.TvkName);
+    return q(a.AonName) + AnU8(" volané stavem:") + q(a.SttName) + AnU8(" na pracovišti:") + q(a.TvkName);
 }
 
 void postponedActions(TDateTime T) {
@@ -354,7 +353,7 @@ void postponedActions(TDateTime T) {
         if (!due) continue;
         if (busy) {
             if (++PutActDelayCnt > 10) {
-                forcedScr(u8("Odloženo automatické volání Akce: ") + aonWho(v), clRed);
+                forcedScr(AnU8("Odloženo automatické volání Akce: ") + aonWho(v), clRed);
                 PutActDelayCnt = 0;
             }
             continue;
@@ -395,7 +394,7 @@ void putActAnyCh(TDateTime T) {
         } else {
             AddLiToScrDT(a.AonResStr, clPurple, false);
             actionMsg(j, 2, a.AonResStr);
-            const AnsiString why = u8("Popis neúspěšné akce ") + q(a.AonName) + " : " + a.AonInfoStr;
+            const AnsiString why = AnU8("Popis neúspěšné akce ") + q(a.AonName) + " : " + a.AonInfoStr;
             AddLiToScrDT(why, clPurple, false);
             actionMsg(j, 2, why);
         }
@@ -422,7 +421,7 @@ void putActAnyCh(TDateTime T) {
     }
     if (start >= 0) {
         PutActWaitCnt = PutActFreeCnt = PutActDelayCnt = 0;
-        const AnsiString text = u8("Spouští se akce: ") + q(sv.AonName) + " Popis: " + sv.AonInfoStr;
+        const AnsiString text = AnU8("Spouští se akce: ") + q(sv.AonName) + " Popis: " + sv.AonInfoStr;
         forcedScr(dated(text), clBrown);
         actionMsg(start, 1, text);
         PutActThrSet(CoreTimerThrHooks.PutActThrCreate ? CoreTimerThrHooks.PutActThrCreate(start) : nullptr);
@@ -446,14 +445,14 @@ void putActAnyCh(TDateTime T) {
     if (running >= 0) {
         PutActAnyChGo = true;
         if (++PutActWaitCnt > 20) {
-            forcedScr(u8("Čeká se na dokončení minulé Akce: ") + aonWho(rv), clRed);
+            forcedScr(AnU8("Čeká se na dokončení minulé Akce: ") + aonWho(rv), clRed);
             PutActWaitCnt = 0;
             if (auto t = PutActThrGet()) t->Terminate();
         }
     } else if (endedNotFree >= 0) {
         PutActAnyChGo = true;
         if (++PutActFreeCnt > 10) {
-            forcedScr(u8("Čeká se na uvolnění vlákna minulé Akce: ") + aonWho(rv), clRed);
+            forcedScr(AnU8("Čeká se na uvolnění vlákna minulé Akce: ") + aonWho(rv), clRed);
             PutActFreeCnt = 0;
             PutActThrSet(nullptr);
         }
@@ -512,7 +511,7 @@ void lantronixStep() {
             AnsiString missing;
             for (const auto& r : aTvkCore)
                 if (!r.MacAdresa.empty() && !r.IpMacRecv) missing += " " + r.ModulName + ",";
-            AddLiToScr(u8("Vypršel timeout pro LantronixSearch. Chybí zařízení :") + missing, clRed, false);
+            AddLiToScr(AnU8("Vypršel timeout pro LantronixSearch. Chybí zařízení :") + missing, clRed, false);
         } else if (stt == 3) {
             if (!h.TvkThrLantronixAllGo || !h.TvkThrLantronixAllGo()) return;
             if (h.TvkThrLantronixClear) h.TvkThrLantronixClear();
@@ -741,7 +740,7 @@ void TCoreTimerThr::ThrTimProc() {
             const AnsiString dashes(81, '-');
             forcedScr("", clRed);
             forcedScr(dashes, clRed);
-            forcedScr(u8("! ! ! ! ! - Příliš mnoho závažných chyb - program bude ukončen - ! ! ! ! !"), clRed);
+            forcedScr(AnU8("! ! ! ! ! - Příliš mnoho závažných chyb - program bude ukončen - ! ! ! ! !"), clRed);
             forcedScr(dashes, clRed);
             forcedScr("", clRed);
         } else {
@@ -762,7 +761,7 @@ void TCoreTimerThr::ThrTimProc() {
     }
 
     if (AppTerminateGo.exchange(false)) {
-        forcedScr(dated(u8("Přišel povel k ukončení aplikace")), 0);
+        forcedScr(dated(AnU8("Přišel povel k ukončení aplikace")), 0);
         CoreAppTerminate();
     }
 

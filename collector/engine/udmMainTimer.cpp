@@ -50,7 +50,6 @@ constexpr int32_t clRed = 0x0000FF;
 constexpr int32_t clGreen = 0x008000;
 constexpr int32_t clPaleGreen = 0xC0DCC0;
 
-AnsiString u8(const char* text) { return AnU8(text); }
 int64_t tick() { return static_cast<int64_t>(GetTickCount()); }
 
 // One step in a timing section; true when it raised nothing.
@@ -188,7 +187,7 @@ bool ExtBarNoCon() {
         AnsiString err;
         const int code = h.SocketSend ? h.SocketSend(ndx, err, t) : -1;
         if (code == 0) {
-            AddLiToScrDT(u8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
+            AddLiToScrDT(AnU8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
             AddStrToLogFi("XApiEba2 conn OK " + AnIntToStr(sendTimCnt(ndx)) + sockWho(r));
         } else if (code == 4) {
             const int32_t cnt = sendTimCnt(ndx);
@@ -206,7 +205,7 @@ bool ExtBarNoCon() {
                 if (h.SetSendTimCnt) h.SetSendTimCnt(ndx, 0);
             }
         } else {
-            AddLiToScrDT(u8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
+            AddLiToScrDT(AnU8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
             AddStrToLogFi("XApiEba6 " + err);
         }
     }
@@ -233,7 +232,7 @@ bool ExtBarStrAdd() {
             }
         }
         if (s.empty()) {
-            AddLiToScr(u8("Příliš dlouhý řetězec znaků z externí čtečky čárových kódů na pracovišti ") + r.ModulName,
+            AddLiToScr(AnU8("Příliš dlouhý řetězec znaků z externí čtečky čárových kódů na pracovišti ") + r.ModulName,
                        clRed, false);
             AddStrToLogFi("XApiEb6 len");
             continue;
@@ -255,7 +254,7 @@ bool ExtBarStrAdd() {
                         AnsiString err;
                         const int code = h.SocketSend ? h.SocketSend(ndx, err, answer) : -1;
                         if (code == 0) {
-                            AddLiToScrDT(u8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
+                            AddLiToScrDT(AnU8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
                         } else if (code == 4) {
                             {
                                 std::lock_guard g(r.BufLock);
@@ -264,11 +263,11 @@ bool ExtBarStrAdd() {
                             AddStrToLogFi("XApiEbs1 not conn " + AnIntToStr(sendTimCnt(ndx)) + sockWho(r));
                             ExtBarNoConGo = true;
                         } else {
-                            AddLiToScrDT(u8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
+                            AddLiToScrDT(AnU8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
                             AddStrToLogFi("XApiEbs2 " + err);
                         }
                     } catch (const std::exception&) {
-                        AddLiToScrDT(u8("Chyba při odesílání odpovědi ") + r.ModulName, clRed, false);
+                        AddLiToScrDT(AnU8("Chyba při odesílání odpovědi ") + r.ModulName, clRed, false);
                         AddStrToLogFi("XApiEbs3 exc");
                     }
                 }
@@ -327,7 +326,7 @@ void TdmMainTimer::tmrOnTimer() {
     if (end >= start) UdmTmrLen = end - start;
     if (!exc.empty()) AddStrToLogFi(exc);
     if (ErrTestGo.exchange(false)) {
-        AddLiToScrDTAndLogFi(u8("Přišel povel k vyvolání chyby"), 0, true);
+        AddLiToScrDTAndLogFi(AnU8("Přišel povel k vyvolání chyby"), 0, true);
         // The test command raises on purpose; nothing may leave the timer's event.
         try {
             if (MainTimerHooks.ErrorTestCmd) MainTimerHooks.ErrorTestCmd();
@@ -419,7 +418,7 @@ void TdmMainTimer::UdmTimProc() {
             ErrCheckTime = Now() + ErrCheckMinutes * 60.0 * OneSecond;
             if (UdmTimErrCnt > 10) {
                 FatalErrCnt = 20;
-                AddLiToScrDTAndLogFi(u8("Program bude ukončen pro mnoho chyb v UdmTimProc"), clRed, false);
+                AddLiToScrDTAndLogFi(AnU8("Program bude ukončen pro mnoho chyb v UdmTimProc"), clRed, false);
             }
             UdmTimErrCnt = 0;
         }
@@ -510,9 +509,9 @@ void TdmMainTimer::UdmTimProc() {
                 udmSection("TryRovelConnect - " + r.ModulName, [&] {
                     const bool ok = CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(i);
                     if (ok)
-                        AddLiToScrDT(u8("Připojuje se k ") + r.ModulName + " ...", clGreen, false);
+                        AddLiToScrDT(AnU8("Připojuje se k ") + r.ModulName + " ...", clGreen, false);
                     else
-                        AddLiToScrDT(u8("Chyba při připojování k ") + r.ModulName, clRed, false);
+                        AddLiToScrDT(AnU8("Chyba při připojování k ") + r.ModulName, clRed, false);
                 });
             });
     }

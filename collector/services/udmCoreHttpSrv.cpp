@@ -1,4 +1,5 @@
 #include "collector/services/udmCoreHttpSrv.h"
+#include "common/uXmlUtils.h"
 
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreRecBuild.h"
@@ -49,7 +50,6 @@ constexpr double kRepeatWindowMs = 50000.0;
 const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
 const char* const kTextXml = "Text/xml";
 
-AnsiString u8(const char* text) { return AnU8(text); }
 
 // Error-log text with the request's values in it: a value can carry no line break into the log.
 void logFi(AnsiString text) {
@@ -66,19 +66,7 @@ void attrAdd(AnsiString& out, const char* name, std::string_view value) {
     out += ' ';
     out += name;
     out += "=\"";
-    for (char ch : value) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += static_cast<unsigned char>(ch) < 32 ? ' ' : ch;
-        }
-    }
+    XmlEscAppend(out, value, xeQuot | xeApos | xeCtrlRef);
     out += '"';
 }
 
@@ -404,7 +392,7 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                 } else {
                     fd = std::make_unique<TFd>(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
                     if (fd->get() < 0) {
-                        fileErr = u8("otevírání");
+                        fileErr = AnU8("otevírání");
                     } else if (block) {
                         checkLen = "0";
                         const int64_t want = countI * 1024;
@@ -467,7 +455,7 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                     if (!forPieces(fd->get(), dataFrom, dataTo, [&](const char* p, int64_t, int64_t k) {
                             cdataAppend(out, p, static_cast<size_t>(k));
                         }))
-                        fileErr = u8("čtení");
+                        fileErr = AnU8("čtení");
                     out += "]]></";
                     out += set ? "set" : "day";
                     out += ">\n";
@@ -483,11 +471,11 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
         }
     } catch (const std::exception& e) {
         answer.clear();
-        logFi("CoreXMLNameSizeToStr " + u8(" Chyba při přípravě dat pro HTTP get IP=") + ip + " " + e.what());
+        logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při přípravě dat pro HTTP get IP=") + ip + " " + e.what());
         return false;
     }
     if (!fileErr.empty()) {
-        logFi("CoreXMLNameSizeToStr " + u8(" Chyba při ") + fileErr + " ,  FileName=" + fileName + " , IP=" + ip);
+        logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při ") + fileErr + " ,  FileName=" + fileName + " , IP=" + ip);
         return false;
     }
     AnsiString line = " HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + fileName +
@@ -505,7 +493,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
     NoteLineMake('H', tvk, hour, text, line);
     bool ok = false;
     if (line.empty()) {
-        scrDT(u8(" Nelze vytvořit poznámku z :") + tvk + " , " + hour + " , " + text, clScrRed);
+        scrDT(AnU8(" Nelze vytvořit poznámku z :") + tvk + " , " + hour + " , " + text, clScrRed);
     } else {
         const AnsiString shown = An(LogDataDir) + name;
         const QString path = LogDataDir + Wi(name);
@@ -523,7 +511,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
                 scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
             } else if (st != plat::ExclusiveFile::Status::Ok || !f.seekEnd() || !f.writeAll(line + "\r\n") ||
                        !f.flush()) {
-                scrDT(u8(" Chyba při zápisu ,  FileName=") + shown, clScrRed);
+                scrDT(AnU8(" Chyba při zápisu ,  FileName=") + shown, clScrRed);
             } else {
                 ok = true;
                 scrDT(" HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + shown, clScrSkyBlue);
@@ -539,11 +527,11 @@ bool BarCodeFromHttp(const AnsiString& /*ip*/, const AnsiString& tvk, const Ansi
     std::shared_lock tableSize(csTvkCoreSize);  // the table may be rebuilt meanwhile
     const int ndx = tvkFindByName(tvk);
     if (ndx < 0) {
-        scrDT(u8(" Nelze najít jméno pracoviště :") + tvk, clScrRed);
+        scrDT(AnU8(" Nelze najít jméno pracoviště :") + tvk, clScrRed);
         return false;
     }
     if (text.empty()) {
-        scrDT(u8(" Chybí čárový kód "), clScrRed);
+        scrDT(AnU8(" Chybí čárový kód "), clScrRed);
         return false;
     }
     if (CoreHttpSrvHooks.EvalAndBarStrToLog) CoreHttpSrvHooks.EvalAndBarStrToLog(ndx, -1, text, -1);
@@ -556,7 +544,7 @@ bool InputFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString
     std::shared_lock tableSize(csTvkCoreSize);  // the table may be rebuilt meanwhile
     const int ndx = tvkFindByName(tvk);
     if (ndx < 0) {
-        scrDT(u8(" Nelze najít jméno pracoviště ") + inQuotes(tvk), clScrRed);
+        scrDT(AnU8(" Nelze najít jméno pracoviště ") + inQuotes(tvk), clScrRed);
         return false;
     }
     TModulRec& m = aTvkCore[static_cast<size_t>(ndx)];
@@ -589,13 +577,13 @@ bool InputFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString
         AnsiString text;
         uint16_t kind = 0;
         if (errI == 1) {
-            text = u8("Nepodařilo se připojit k čidlu ") + inQuotes(m.ModulName);
+            text = AnU8("Nepodařilo se připojit k čidlu ") + inQuotes(m.ModulName);
             kind = 5;
         } else if (errI == 2) {
-            text = u8("Čidlo na pracovišti ") + inQuotes(m.ModulName) + u8(" hlásí chybu");
+            text = AnU8("Čidlo na pracovišti ") + inQuotes(m.ModulName) + AnU8(" hlásí chybu");
             kind = 6;
         } else {
-            text = u8("Neznámá chyba čídlo ") + AnIntToStr(errI) + u8(" z pracoviště ") + inQuotes(m.ModulName);
+            text = AnU8("Neznámá chyba čídlo ") + AnIntToStr(errI) + AnU8(" z pracoviště ") + inQuotes(m.ModulName);
         }
         scrDT(" " + text, clScrRed);
         if (kind) {
@@ -608,12 +596,12 @@ bool InputFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString
     if (!any) {
         AnsiString last;
         if (!valid) {
-            last = u8("Chybné číslo vstupu pracoviště ") + inQuotes(tvk);
+            last = AnU8("Chybné číslo vstupu pracoviště ") + inQuotes(tvk);
             ++m.AnyErrorCnt;
             scrDT(" " + last, clScrRed);
         }
         if (sttI == -1 && cntI == -1) {
-            last = u8("Chybí informace ze vstupu pracoviště ") + inQuotes(tvk);
+            last = AnU8("Chybí informace ze vstupu pracoviště ") + inQuotes(tvk);
             ++m.AnyErrorCnt;
             scrDT(" " + last, clScrRed);
         }
@@ -794,14 +782,14 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
 
     try {
         if (method != "GET") {
-            errTxt = u8("Není to GET");
+            errTxt = AnU8("Není to GET");
             reply.status = 405;
             reply.close = true;
         } else if (ip.empty()) {
-            errTxt = u8("Chybí IP adresa");
+            errTxt = AnU8("Chybí IP adresa");
             reply.status = 400;
         } else if (query.empty()) {
-            errTxt = u8("Chybí parametry");
+            errTxt = AnU8("Chybí parametry");
             reply.status = 400;
         } else if (!clientStart(ip, query, errTxt, reply.close)) {
             // An ignored repeat or a request of a busy address: no content.
@@ -860,7 +848,7 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
                     AddNoteToDbThrLog(name, wp, hour, dbErr, pc, user, "Server", text);
                     if (!dbErr.isEmpty()) scrDT(" " + An(dbErr), clScrRed);
                 } catch (const std::exception& e) {
-                    noteDbErr = u8("Chyba při volání TvkNoteToSqlDbGlob | ") + e.what();
+                    noteDbErr = AnU8("Chyba při volání TvkNoteToSqlDbGlob | ") + e.what();
                 }
             } else if (document.find("barcode.xml") != AnsiString::npos) {
                 AnsiString tvk, hour, minute, text;

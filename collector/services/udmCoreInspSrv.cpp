@@ -1,5 +1,7 @@
 #include "udmCoreInspSrv.h"
 
+#include "common/uXmlUtils.h"
+
 #include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
@@ -46,7 +48,6 @@ TdmCoreInspSrv* dmCoreInspSrv = nullptr;
 
 namespace {
 
-AnsiString u8(const char* text) { return AnU8(text); }
 
 constexpr std::string_view kCrLf = "\r\n";
 // Bytes handed to a socket that has not sent them yet, beyond which report lines wait in
@@ -97,20 +98,7 @@ int InspAttrNo(std::string_view name) {
     return 0;
 }
 
-AnsiString InspAttrEsc(std::string_view value) {
-    AnsiString s;
-    s.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-            case '&': s += "&amp;"; break;
-            case '"': s += "&quot;"; break;
-            case '<': s += "&lt;"; break;
-            case '>': s += "&gt;"; break;
-            default: s += static_cast<unsigned char>(c) < 32 ? ' ' : c;
-        }
-    }
-    return s;
-}
+AnsiString InspAttrEsc(std::string_view value) { return XmlEscAn(value, xeQuot | xeCtrlBlank); }
 
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler) {
     constexpr auto npos = std::string_view::npos;
@@ -298,7 +286,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
             // A wildcard would open the port to everybody; it is no address of the list.
             if (!a.setAddress(entry) || a.isNull() || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6 ||
                 a.isMulticast() || a.isBroadcast()) {
-                err("InspListenAdr : " + An(entry) + u8(" není adresa"));
+                err("InspListenAdr : " + An(entry) + AnU8(" není adresa"));
                 continue;
             }
             allowed.push_back(a);
@@ -314,7 +302,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
                 throw std::runtime_error(why);
             }
         }
-        info(u8("Quillon naslouchá na TCP portu ") + AnIntToStr(actual) + u8(" - připojení kontrolních programů"));
+        info(AnU8("Quillon naslouchá na TCP portu ") + AnIntToStr(actual) + AnU8(" - připojení kontrolních programů"));
         CoreInspektorSetPort(actual);
     }
 
@@ -330,7 +318,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
             if (v4) peer = QHostAddress(ip4);
             const AnsiString addr = An(peer.toString());
             if (!allowedPeer(peer)) {
-                err(u8("Odmítnuto spojení z IP adresy ") + addr);
+                err(AnU8("Odmítnuto spojení z IP adresy ") + addr);
                 s->abort();
                 s->deleteLater();
                 continue;
@@ -339,8 +327,8 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
             Conn& c = conns[h];
             c.sock = s;
             c.addr = addr;
-            info(u8("Potvrzení spojení s klientem z IP adresy ") + addr + " handle : " + AnIntToStr(h));
-            info(u8("Připojil se klient z IP adresy ") + addr + " handle : " + AnIntToStr(h));
+            info(AnU8("Potvrzení spojení s klientem z IP adresy ") + addr + " handle : " + AnIntToStr(h));
+            info(AnU8("Připojil se klient z IP adresy ") + addr + " handle : " + AnIntToStr(h));
             NextInspCountTime = Now();
             QObject::connect(s, &QTcpSocket::readyRead, s, [this, h] { onRead(h); });
             QObject::connect(s, &QTcpSocket::disconnected, s, [this, h] { onDisconnect(h); });
@@ -362,7 +350,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
         if (!c || !c->sock) return;
         // What came before the close is still answered as far as it can be (a quit included).
         onRead(h);
-        info(u8("Odpojil se ") + self.SockHandleToName(h) + (c->addr.empty() ? AnsiString("???") : c->addr));
+        info(AnU8("Odpojil se ") + self.SockHandleToName(h) + (c->addr.empty() ? AnsiString("???") : c->addr));
         self.SockHandleOff(h);
         c->sock->disconnect();
         c->sock->deleteLater();
@@ -382,7 +370,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
             case QAbstractSocket::SocketResourceError: code = 10055; break;
             default: code = static_cast<int>(e); break;
         }
-        err(u8("Chyba spojení s ") + self.SockHandleToName(h) + " " + c->addr + "ErrorCode : " + AnIntToStr(code));
+        err(AnU8("Chyba spojení s ") + self.SockHandleToName(h) + " " + c->addr + "ErrorCode : " + AnIntToStr(code));
         self.SockHandleOff(h);
     }
 
@@ -413,7 +401,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
         }
         curHandle = -1;
         if (ans.empty()) return {};
-        info(self.SockHandleToName(h) + ", IP adresa:" + addr + u8(" odpověď:") + ans);
+        info(self.SockHandleToName(h) + ", IP adresa:" + addr + AnU8(" odpověď:") + ans);
         ans += kCrLf;
         AnsiString why;
         switch (sendTo(h, ans, why)) {
@@ -536,10 +524,10 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
             // The connection whose line named the slot (its own text is kept with it).
             slot.SrvSocket = Insp_Cmd_Snm_Hndl;
             slot.CoreProcessID = Insp_Cmd_Snm_Pro;
-            info("K handle : " + hs + u8(" přiřazeno jméno : ") + name);
+            info("K handle : " + hs + AnU8(" přiřazeno jméno : ") + name);
             if (s == 1) Insp_ModeReport_Go = true;
         } else {
-            err("K handle : " + hs + u8(" nelze přiřadit jméno : ") + name);
+            err("K handle : " + hs + AnU8(" nelze přiřadit jméno : ") + name);
         }
         Insp_Cmd_Snm_Name.clear();
         Insp_Cmd_Snm_Hndl = -1;
@@ -647,7 +635,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
         const bool timerThreadWorks = CoreTimerThr && CoreTimerThrOn && MonitorStt == 2;
         if (!timerThreadWorks && AppTerminateGo.exchange(false)) {
             ScrFlushGo = true;
-            AddLiToScrDT(u8("Přišel povel k ukončení aplikace"), clScrBlack, false);
+            AddLiToScrDT(AnU8("Přišel povel k ukončení aplikace"), clScrBlack, false);
             if (CoreInspHooks.AppTerminate) CoreInspHooks.AppTerminate();
         }
     }
@@ -859,8 +847,8 @@ void TdmCoreInspSrv::InspCoreTimerProc() {
         }
         // No data for too long: end, so that the supervisor starts a fresh collector.
         if (now > DataWriDeadline.load()) {
-            AddLiToScrDTAndLogFi(u8("Příliš dlouho se neuložila žádná data"), clScrRed, false);
-            AddLiToScrDTAndLogFi(u8("Program bude restartován"), clScrRed, false);
+            AddLiToScrDTAndLogFi(AnU8("Příliš dlouho se neuložila žádná data"), clScrRed, false);
+            AddLiToScrDTAndLogFi(AnU8("Program bude restartován"), clScrRed, false);
             if (CoreInspHooks.AppTerminate) CoreInspHooks.AppTerminate();
         }
         CoreInspektorUpdate(Slots[2].ConnectOkOn, Slots[1].ConnectOkOn);

@@ -77,3 +77,14 @@ TEST(VersionUtils, CaptionCarriesTheVersion) {
     TFileVersion other;
     EXPECT_FALSE(GetFileVersion(other, "/bin/sh"));
 }
+
+TEST(XmlEscape, FlagsChooseQuotesAndControlCharacters) {
+    const std::string text = "a&<>\"'\t\n\r\x01z";
+    struct Case { unsigned flags; const char* expected; } cases[] = {
+        {0, "a&amp;&lt;&gt;\"'\t\n\r\x01z"},
+        {xeQuot | xeApos, "a&amp;&lt;&gt;&quot;&apos;\t\n\r\x01z"},
+        {xeQuot | xeCtrlBlank, "a&amp;&lt;&gt;&quot;'    z"},
+        {xeQuot | xeApos | xeCtrlRef, "a&amp;&lt;&gt;&quot;&apos;&#9;&#10;&#13; z"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XmlEscAn(text, c.flags), c.expected) << c.flags;
+}
