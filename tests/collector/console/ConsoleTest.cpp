@@ -17,6 +17,7 @@
 #include <csignal>
 
 using enginetest::EngineTest;
+using enginetest::WindowTest;
 using testsupport::writeBytes;
 
 namespace {
@@ -35,40 +36,25 @@ TEST(FoldDiacritics, KeepsTheBaseLetters) {
 }
 
 // The console build's settings, output and start-up, on the engine's test setting.
-class ConsoleTest : public EngineTest {
+class ConsoleTest : public WindowTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        savedTimerHooks_ = MainTimerHooks;
-        savedInspHooks_ = CoreInspHooks;
-        savedLink_ = CoreInspLink;
+        WindowTest::SetUp();
         savedConsole_ = ServerConsoleHooks;
         CoreScr::ConsoleWrite = [this](const QByteArray& line) { out_ += line.toStdString(); };
         ServerConsoleHooks.InputIsTerminal = [this] { return terminal_; };
         ServerConsoleHooks.WaitEnter = [this] { log_.add("enter"); };
-        ScrModeReq = -1;
-        ScrModeReqGo = false;
         window_ = std::make_unique<TfMainCoreServer>();
         // No pid file of the real runtime folder for these tests.
         CoreWindowClass.clear();
         MainCoreServerHooksInstall();
-        QDir().mkpath(CfgGlobDirX);
     }
     void TearDown() override {
         window_.reset();
         CoreScr::ConsoleWrite = nullptr;
         CoreScr::ScrOutputDeadline = MaxDateTime;
         ServerConsoleHooks = savedConsole_;
-        MainTimerHooks = savedTimerHooks_;
-        CoreInspHooks = savedInspHooks_;
-        CoreInspLink = savedLink_;
-        ScrModeReq = 1;
-        ScrModeReqGo = false;
-        EngineTest::TearDown();
-    }
-    void openQuillonIni(const std::string& text) {
-        ASSERT_TRUE(writeBytes(CfgGlobDirX + "Quillon.ini", text));
-        IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
+        WindowTest::TearDown();
     }
     void advance(double seconds) { clock_.advanceSeconds(seconds); }
 
@@ -77,9 +63,6 @@ protected:
     bool terminal_ = false;
 
 private:
-    TMainTimerHooks savedTimerHooks_;
-    TCoreInspHooks savedInspHooks_;
-    TCoreInspLink savedLink_;
     TServerConsoleHooks savedConsole_;
 };
 

@@ -3,8 +3,10 @@
 // temporary folder, a standing clock, an answering prompt, recording windows, data modules and
 // threads; every global the start-up touches is put back afterwards.
 #include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
+#include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uDayLog.h"
@@ -219,6 +221,41 @@ private:
     TCoreAppHooks savedHooks_;
     TCoreMonitorHooks savedMonHooks_;
     QString savedStartInfo_;
+};
+
+// A main window of either build on the engine's test setting: the window and supervision hooks
+// it installs are put back afterwards, and no screen-mode request is waiting.
+class WindowTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        savedTimerHooks_ = MainTimerHooks;
+        savedInspHooks_ = CoreInspHooks;
+        savedLink_ = CoreInspLink;
+        ScrModeReq = -1;
+        ScrModeReqGo = false;
+        QDir().mkpath(CfgGlobDirX);
+    }
+    void TearDown() override {
+        MainTimerHooks = savedTimerHooks_;
+        CoreInspHooks = savedInspHooks_;
+        CoreInspLink = savedLink_;
+        ScrModeReq = 1;
+        ScrModeReqGo = false;
+        EngineTest::TearDown();
+    }
+    // Quillon.ini of the configuration folder, open as the start-up leaves it.
+    void openQuillonIni(const std::string& text = {}) {
+        if (!text.empty()) {
+            ASSERT_TRUE(testsupport::writeBytes(CfgGlobDirX + "Quillon.ini", text));
+        }
+        IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
+    }
+
+private:
+    TMainTimerHooks savedTimerHooks_;
+    TCoreInspHooks savedInspHooks_;
+    TCoreInspLink savedLink_;
 };
 
 }  // namespace enginetest

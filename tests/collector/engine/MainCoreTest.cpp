@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 using enginetest::EngineTest;
+using enginetest::WindowTest;
 using enginetest::FakeThread;
 using testsupport::cp;
 using testsupport::readBytes;
@@ -35,17 +36,12 @@ using testsupport::writeBytes;
 
 namespace {
 
-class MainCoreTest : public EngineTest {
+class MainCoreTest : public WindowTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        savedTimerHooks_ = MainTimerHooks;
-        savedInspHooks_ = CoreInspHooks;
-        savedLink_ = CoreInspLink;
+        WindowTest::SetUp();
         savedCols_ = aScrCol;
         savedCaptions_ = ScrColCaption;
-        ScrModeReq = -1;
-        ScrModeReqGo = false;
         InspTickStopOn = false;
         {
             std::lock_guard g(csScrErrMsg);
@@ -54,28 +50,15 @@ protected:
         MainCoreHooksInstall();
         win_ = std::make_unique<TfMainCore>();
         CoreWindows = win_.get();
-        QDir().mkpath(CfgGlobDirX);
     }
     void TearDown() override {
         win_.reset();
-        MainTimerHooks = savedTimerHooks_;
-        CoreInspHooks = savedInspHooks_;
-        CoreInspLink = savedLink_;
         aScrCol = savedCols_;
         ScrColCaption = savedCaptions_;
-        ScrModeReq = 1;
-        ScrModeReqGo = false;
         InspTickStopOn = false;
-        EngineTest::TearDown();
+        WindowTest::TearDown();
     }
 
-    // Quillon.ini of the configuration folder, open as the start-up leaves it.
-    void openQuillonIni(const std::string& text = {}) {
-        if (!text.empty()) {
-            ASSERT_TRUE(writeBytes(CfgGlobDirX + "Quillon.ini", text));
-        }
-        IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
-    }
     // A timer thread that records being ended.
     void fakeTimerThread() { CoreTimerThr = std::make_unique<FakeThread>("timer", log_); }
     bool timerThreadEnded() const { return log_.has("timer.terminate") && log_.has("timer.wait"); }
@@ -105,9 +88,6 @@ protected:
     std::unique_ptr<TfMainCore> win_;
 
 private:
-    TMainTimerHooks savedTimerHooks_;
-    TCoreInspHooks savedInspHooks_;
-    TCoreInspLink savedLink_;
     std::array<TScrColRec, ScrColCount> savedCols_;
     std::array<AnsiString, ScrColCount> savedCaptions_;
 };
