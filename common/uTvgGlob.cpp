@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -243,19 +246,44 @@ AnsiString EnCodeString(std::string_view text) {
     return out;
 }
 
+namespace {
+// The codes of every byte in a table, so that the escaping runs without a branch per byte.
+struct TCDataTable {
+    uint8_t len[256];
+    char code[256][4];
+    TCDataTable() {
+        for (int c = 0; c < 256; ++c) {
+            const bool esc = c < 32 || c == '<' || c == '>' || c == '[' || c == ']' || c >= 127;
+            len[c] = esc ? 3 : 1;
+            code[c][0] = esc ? static_cast<char>(127) : static_cast<char>(c);
+            code[c][1] = static_cast<char>('@' + (c >> 4));
+            code[c][2] = static_cast<char>('@' + (c & 15));
+            code[c][3] = 0;
+        }
+    }
+};
+}  // namespace
+
+void EnCodeCDataAppend(AnsiString& out, std::string_view text) {
+    static const TCDataTable t;
+    constexpr size_t kRun = 4096;
+    char buf[3 * kRun + 4];  // room for the last code's full four bytes
+    for (size_t i = 0; i < text.size(); i += kRun) {
+        const size_t m = std::min(kRun, text.size() - i);
+        char* w = buf;
+        for (size_t k = 0; k < m; ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[i + k]);
+            std::memcpy(w, t.code[c], 4);
+            w += t.len[c];
+        }
+        out.append(buf, static_cast<size_t>(w - buf));
+    }
+}
+
 AnsiString EnCodeCData(std::string_view text) {
     AnsiString out;
     out.reserve(text.size() + text.size() / 8);
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == '<' || c == '>' || c == '[' || c == ']' || c >= 127) {
-            out.push_back(static_cast<char>(127));
-            out.push_back(static_cast<char>('@' + (c >> 4)));
-            out.push_back(static_cast<char>('@' + (c & 15)));
-        } else {
-            out.push_back(ch);
-        }
-    }
+    EnCodeCDataAppend(out, text);
     return out;
 }
 

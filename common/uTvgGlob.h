@@ -166,6 +166,8 @@ bool TryDeCodeString(std::string_view text, AnsiString& out);
 AnsiString EnCodeString(std::string_view text);
 // Bytes that may not stand in a CDATA section of data.xml become 127, '@'+high, '@'+low.
 AnsiString EnCodeCData(std::string_view text);
+// The same, appended to out (whole day files of tens of megabytes pass through here).
+void EnCodeCDataAppend(AnsiString& out, std::string_view text);
 AnsiString DeCodeCData(std::string_view text);
 
 int64_t GetFiSize(const QString& path);

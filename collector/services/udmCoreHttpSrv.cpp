@@ -70,43 +70,6 @@ void attrAdd(AnsiString& out, const char* name, std::string_view value) {
     out += '"';
 }
 
-// The CDATA escaping of day-file bytes (the rule of EnCodeCData), appended in place: a table of
-// codes written without a branch per byte, because a whole day file of tens of megabytes passes
-// through here.
-struct TCDataTable {
-    uint8_t len[256];
-    char code[256][4];
-    TCDataTable() {
-        for (int c = 0; c < 256; ++c) {
-            const bool esc = c < 32 || c == '<' || c == '>' || c == '[' || c == ']' || c >= 127;
-            len[c] = esc ? 3 : 1;
-            code[c][0] = esc ? static_cast<char>(127) : static_cast<char>(c);
-            code[c][1] = static_cast<char>('@' + (c >> 4));
-            code[c][2] = static_cast<char>('@' + (c & 15));
-            code[c][3] = 0;
-        }
-    }
-};
-const TCDataTable& cdataTable() {
-    static const TCDataTable t;
-    return t;
-}
-void cdataAppend(AnsiString& out, const char* p, size_t n) {
-    const TCDataTable& t = cdataTable();
-    constexpr size_t kRun = 4096;
-    char buf[3 * kRun + 4];  // room for the last code's full four bytes
-    for (size_t i = 0; i < n; i += kRun) {
-        const size_t m = std::min(kRun, n - i);
-        char* w = buf;
-        for (size_t k = 0; k < m; ++k) {
-            const unsigned char c = static_cast<unsigned char>(p[i + k]);
-            std::memcpy(w, t.code[c], 4);
-            w += t.len[c];
-        }
-        out.append(buf, static_cast<size_t>(w - buf));
-    }
-}
-
 bool endsWithNoCase(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && plat::AnsiSameText(s.substr(s.size() - tail.size()), tail);
 }
@@ -451,9 +414,9 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                 out += elem;
                 if (cdataOn) {
                     out += "><![CDATA[";
-                    cdataAppend(out, check.data(), check.size());
+                    EnCodeCDataAppend(out, check);
                     if (!forPieces(fd->get(), dataFrom, dataTo, [&](const char* p, int64_t, int64_t k) {
-                            cdataAppend(out, p, static_cast<size_t>(k));
+                            EnCodeCDataAppend(out, std::string_view(p, static_cast<size_t>(k)));
                         }))
                         fileErr = AnU8("čtení");
                     out += "]]></";
