@@ -47,7 +47,6 @@ bool takeField(std::string_view& rest, std::string_view& field) {
     return true;
 }
 
-AnsiString isoStamp(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, vFmtISO); }
 
 // Puts the head in front of body ("<data ...></xml>"), with the length that counts the whole
 // element including its own digits, and appends CR LF.
@@ -120,7 +119,7 @@ void LogLiToApiXml(int client, std::string_view line, bool instr, AnsiString& ou
         }
     }
 
-    AnsiString body = "<data DateTime=\"" + isoStamp(dateTime) + "\" ";
+    AnsiString body = "<data DateTime=\"" + DateTimeToIsoFixedAn(dateTime) + "\" ";
     std::string_view rest = line.substr(std::min<size_t>(11, line.size()));
     std::string_view field;
     int lrtp = -1;
@@ -175,7 +174,7 @@ void ApiXmlTextRec(int client, std::string_view text, bool instr, AnsiString& ou
             li = LiCntInc(c.LiCnt0);
         }
     }
-    AnsiString body = "<data DateTime=\"" + isoStamp(Now()) + "\" LRTP=\"1\" LRTS=\"8\" ";
+    AnsiString body = "<data DateTime=\"" + DateTimeToIsoFixedAn(Now()) + "\" LRTP=\"1\" LRTS=\"8\" ";
     if (clientId != -1) body += "ClientID=\"" + AnIntToStr(clientId) + "\" ";
     body += "Text=\"";
     AnsiString t = QuotToUnderline(text);

@@ -22,6 +22,8 @@ QString DateTimeToIsoWi(TDateTime dt) { return Wi(DateTimeToIsoAn(dt)); }
 
 AnsiString DateTimeToIsoAn(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt); }
 
+AnsiString DateTimeToIsoFixedAn(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, vFmtISO); }
+
 bool TryStrToWord(std::string_view text, uint16_t& value) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     int v;

@@ -13,6 +13,9 @@ extern const plat::FormatSettings vFmtISO;
 
 QString DateTimeToIsoWi(TDateTime dt);
 AnsiString DateTimeToIsoAn(TDateTime dt);
+// "yyyy-mm-dd hh:nn:ss" with the fixed separators of vFmtISO, whatever the locale (files and
+// protocols).
+AnsiString DateTimeToIsoFixedAn(TDateTime dt);
 bool TryStrToWord(std::string_view text, uint16_t& value);
 // Accepts the locale's date, "yyyy-mm-dd hh:nn:ss", "yy-mm-dd hh:nn:ss" and the same with other
 // separators; never throws. Unless quiet, a failure writes an error-log line.

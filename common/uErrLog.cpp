@@ -36,7 +36,6 @@ bool appendToFile(const QString& path, std::string_view bytes) {
     }
 }
 
-AnsiString isoStamp(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, vFmtISO); }
 
 }  // namespace
 
@@ -71,7 +70,7 @@ bool StartInfoStrAdd(bool stamp, const AnsiString& text) {
     try {
         const QString path = StartInfoFiName;
         if (path.isEmpty()) return false;
-        AnsiString line = stamp ? isoStamp(Now()) + " -> " + text : text;
+        AnsiString line = stamp ? DateTimeToIsoFixedAn(Now()) + " -> " + text : text;
         line += "\r\n";
         return appendToFile(path, line);
     } catch (...) {

@@ -37,7 +37,6 @@ const AnsiString btAutoEnd = "AutoEnd";
 
 AnsiString quoted(const AnsiString& s) { return "\"" + s + "\""; }
 
-AnsiString isoText(TDateTime t) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", t, vFmtISO); }
 
 bool contains(const AnsiString& hay, const AnsiString& needle) { return hay.find(needle) != AnsiString::npos; }
 
@@ -145,9 +144,9 @@ void runToIni(const TActWorkRec& w, const char* label) {
             d.setValue(sec, "TvkName", w.TvkName);
             d.setValue(sec, "ActName", w.ActName);
             d.setValue(sec, "MarkParentID", AnIntToStr(w.MarkParentIDX));
-            d.setValue(sec, "BeginTime", isoText(w.BeginTime));
-            d.setValue(sec, "TOutEndTime", isoText(w.TOutEndTime));
-            d.setValue(sec, "TOutBegTime", isoText(w.TOutBegTime));
+            d.setValue(sec, "BeginTime", DateTimeToIsoFixedAn(w.BeginTime));
+            d.setValue(sec, "TOutEndTime", DateTimeToIsoFixedAn(w.TOutEndTime));
+            d.setValue(sec, "TOutBegTime", DateTimeToIsoFixedAn(w.TOutBegTime));
             d.setValue(sec, "TOutBegSw", w.TOutBegSw ? "1" : "0");
             d.setValue(sec, "ActTypSrv", AnIntToStr(w.ActTypSrv));
             d.setValue(sec, "SpeedChe", w.SpeedChe ? "1" : "0");

@@ -62,7 +62,6 @@ void beep() {
 }
 
 AnsiString nowIso() { return DateTimeToIsoAn(Now()); }
-AnsiString isoFile(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss", dt, vFmtISO); }
 
 // ---- Kordel.ini readers ----
 
@@ -364,7 +363,7 @@ void sectionWorkInPlace(plat::IniDocument& d, const AnsiString& sec, const TWork
     set("CntProduct", AnIntToStr(w.CntProduct));
     set("MinProdOn", AnIntToStr(w.MinProdOn));
     set("MinConnOk", AnIntToStr(w.MinConnOk));
-    set("BeginTime", isoFile(w.StartTi));
+    set("BeginTime", DateTimeToIsoFixedAn(w.StartTi));
     set("WorkEnd", w.WorkEnd ? "1" : "0");
     for (size_t n = 0; n < w.NoteArr.size(); ++n) set(("Note" + std::to_string(n)).c_str(), w.NoteArr[n]);
     set("NoteArrLen", AnIntToStr(static_cast<int64_t>(w.NoteArr.size())));
