@@ -89,6 +89,10 @@ size_t digitsOf(size_t n) {
 
 void AddLiToScr(std::string_view text, int32_t color, bool tab) {
     if (ScrMode.load() != 2 && !ScrFlushGo.load()) return;
+    AddLiToScrForced(text, color, tab);
+}
+
+void AddLiToScrForced(std::string_view text, int32_t color, bool tab) {
     AnsiString err;
     AddLiToScrRun = true;
     try {
@@ -110,7 +114,7 @@ void AddLiToScr(std::string_view text, int32_t color, bool tab) {
 
 void AddLiToScrDT(std::string_view text, int32_t color, bool tab) {
     try {
-        AddLiToScr(FormatDateTime("yyyy-mm-dd hh:nn:ss", Now(), vFmtISO) + "\t" + AnsiString(text), color, tab);
+        AddLiToScr(DateTimeToIsoFixedAn(Now()) + "\t" + AnsiString(text), color, tab);
     } catch (const std::exception& e) {
         AddStrToLogFi("AddLiToScrDT " + what(e) + " " + AnsiString(text));
     }

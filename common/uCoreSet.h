@@ -46,6 +46,8 @@ extern std::atomic<int32_t> ScrMode;     // 0 no updates, 1 summary counters (de
 // Queues one line when the screen mode is 2 or ScrFlushGo is set. Control characters other than
 // TAB become blanks, so a line never breaks the screen log or the supervision mirror.
 void AddLiToScr(std::string_view text, int32_t color, bool tab);
+// The same whatever the screen mode (lines that must reach the screen log in every mode).
+void AddLiToScrForced(std::string_view text, int32_t color, bool tab);
 // AddLiToScr of "yyyy-mm-dd hh:nn:ss" (now) + TAB + text.
 void AddLiToScrDT(std::string_view text, int32_t color, bool tab);
 // Empties the queue unless a line is being appended at this moment.

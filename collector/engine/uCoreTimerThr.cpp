@@ -89,22 +89,7 @@ AnsiString q(const AnsiString& text) { return "\"" + text + "\""; }
 AnsiString dated(const AnsiString& text) { return DateTimeToIsoAn(Now()) + "\t" + text; }
 
 // A line queued whatever the screen mode says.
-void forcedScr(const AnsiString& text, int32_t color) {
-    if (ScrMode.load() == 2 || ScrFlushGo.load()) {
-        AddLiToScr(text, color, false);
-        return;
-    }
-    TCoreLmScrRec r;
-    r.S = text;
-    for (char& c : r.S)
-        if (static_cast<unsigned char>(c) < 32 && c != '\t') c = ' ';
-    r.Color = color;
-    {
-        std::lock_guard g(csScrLines);
-        CoreLmScr.push_back(std::move(r));
-    }
-    ScrLiNew = true;
-}
+void forcedScr(const AnsiString& text, int32_t color) { AddLiToScrForced(text, color, false); }
 
 void modulMsg(int ndx, uint16_t kind, const AnsiString& text) {
     ModulMsgToLogFile(ndx, kind, text);
