@@ -2,7 +2,7 @@
 // every record, against keeping one descriptor open and only appending and syncing; and the cost
 // of the CDATA escaping of day files served over HTTP against a plain copy of the same bytes.
 // Each pair runs in the same process so that the printed ratios compare like with like.
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 
 #include "BenchRatio.h"

@@ -4,7 +4,7 @@
 #include "BenchFolders.h"
 #include "collector/services/udmCoreHttpSrv.h"
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "common/uUtils.h"
 

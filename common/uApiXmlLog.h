@@ -4,7 +4,7 @@
 //   <xml Len="NNN" ID="id" Li="n"><data DateTime="yyyy-mm-dd hh:nn:ss" LRTP="t" LRTS="c" ...  /></xml>
 // followed by CR LF, where Len counts the characters from "<xml" to "</xml>", its own digits
 // included (at least three digits).
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/uAnsiCompat.h"
 #include "common/uDateTimeUtils.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/uTvgGlob.h"
 #include "common/udmDbAdoGlob.h"

@@ -74,7 +74,7 @@ int AddToTempFile(std::string_view line);
 // writers of one file apart).
 int AddToDataFile(std::string_view line, TDateTime date);
 
-// A record line built by walking the field list of one day-log type (uDayLog's DayLogRecTypes:
+// A record line built by walking the field list of one day-log type (uLogFiles's DayLogRecTypes:
 // lrtp and the header code, LRTS_ANY for a type of any code): "Time", "LRTP" and "LRTS" from
 // the arguments, then each field of the list with the value of that name in `values` (empty
 // when not given), every value through CsvFieldAdd. An unknown type gives an empty line.
@@ -132,7 +132,7 @@ void BarCodeToAddUdpStr(std::string_view tvkName, std::string_view actName, int3
                         int32_t actId, std::string_view barState, std::string_view barCode);
 
 // ---- Test seam ----
-// The temporary-file writer behind AddToTempFile (AddLiToTempFi of uDayLog by default). Set only
+// The temporary-file writer behind AddToTempFile (AddLiToTempFi of uLogFiles by default). Set only
 // while no other thread writes.
 using TTempLineWriter = int (*)(std::string_view line);
 extern TTempLineWriter TempLineWriter;

@@ -3,7 +3,7 @@
 
 #include "common/uAnsiCompat.h"
 #include "common/uDateTimeUtils.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"

@@ -8,7 +8,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uApiXmlLog.h"
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
 #include "common/uErrLog.h"
 #include "common/uLanguage.h"

@@ -5,7 +5,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uApiXmlLog.h"
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/uTvgGlob.h"
 #include "platform/IniFile.h"

@@ -4,7 +4,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/udmDbAdoGlob.h"
 #include "common/uLanguage.h"

@@ -5,7 +5,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "platform/Clock.h"
 
 namespace {

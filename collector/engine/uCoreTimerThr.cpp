@@ -10,7 +10,7 @@
 #include "common/uApiXmlLog.h"
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"

@@ -9,7 +9,7 @@
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/uSendMailRX.h"
 #include "common/uTvgGlob.h"

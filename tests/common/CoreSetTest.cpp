@@ -1,5 +1,5 @@
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "common/udmDbAdoGlob.h"
 #include "platform/ExclusiveFile.h"

@@ -1,7 +1,7 @@
 // Header and record lines of day files come from files other programs and older versions
 // wrote: the header parser and the XML-API line must hold up against any bytes.
 #include "common/uApiXmlLog.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "collector/devices/uCoreTvkThread.h"
 #include "collector/devices/uTvkOnEvent.h"
 #include "collector/devices/ussTarvoPlus.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "tests/collector/devices/DevHooksFixture.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "common/uApiXmlLog.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
 #include "collector/engine/udmMainTimer.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>

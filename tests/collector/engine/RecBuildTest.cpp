@@ -2,7 +2,7 @@
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreTables.h"
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "common/udmDbAdoGlob.h"
 #include "tests/support/CommonFixture.h"

@@ -1,6 +1,6 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"

@@ -3,7 +3,7 @@
 #include "tests/support/FlockHolder.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>

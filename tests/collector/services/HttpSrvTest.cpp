@@ -5,7 +5,7 @@
 #include "collector/services/udmCoreHttpSrv.h"
 
 #include "collector/engine/udmMainTimer.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
 #include "tests/collector/engine/EngineTestSupport.h"
 

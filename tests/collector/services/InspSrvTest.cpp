@@ -10,7 +10,7 @@
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uSendMailRX.h"
 #include "tests/support/CommonFixture.h"
 

@@ -1,4 +1,4 @@
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
 #include "platform/ExclusiveFile.h"

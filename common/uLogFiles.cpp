@@ -1,4 +1,4 @@
-#include "common/uDayLog.h"
+#include "common/uLogFiles.h"
 
 #include "common/uAnsiCompat.h"
 #include "common/uLanguage.h"
