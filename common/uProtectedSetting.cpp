@@ -8,7 +8,8 @@
 plat::SecretStore InstallationSecretStore() {
     QString folder = CommonAppDataDir;
     if (folder.isEmpty()) folder = DefaultFolderSettings().CommonAppDataDir;
-    return plat::SecretStore(folder);
+    if (!folder.endsWith('/')) folder += '/';
+    return plat::SecretStore(folder + plat::kSecretKeyFolderName, folder);
 }
 
 QString ReadProtectedSetting(const plat::IniFile& ini, std::string_view section, std::string_view key,

@@ -1,6 +1,7 @@
 #pragma once
 // Passwords kept in settings files (Kordel.ini [Glob] DBPass, [Eml] Password, ...) through the
-// installation's secret store, whose key lives in the common application-data folder.
+// installation's secret store, whose key lives in its own folder Keys/ of the common
+// application-data folder.
 #include "platform/AnsiCodec.h"
 #include "platform/SecretStore.h"
 
@@ -11,8 +12,9 @@ namespace plat {
 class IniFile;
 }
 
-// The store of this installation: its key file is in CommonAppDataDir (the platform's common
-// folder + "Velkaro/Tarvex/" while the start-up has not set it yet).
+// The store of this installation: its key file is in CommonAppDataDir + "Keys/" (the platform's
+// common folder + "Velkaro/Tarvex/" while the start-up has not set it yet); a key that an earlier
+// version left in CommonAppDataDir itself is moved there on first use.
 plat::SecretStore InstallationSecretStore();
 
 // The secret of [section] key. A protected value is decrypted; a value without the prefix is an

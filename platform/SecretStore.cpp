@@ -61,50 +61,94 @@ bool writeAll(int fd, const unsigned char* buf, size_t n) {
 // another form unnoticed.
 const unsigned char* aad() { return reinterpret_cast<const unsigned char*>(kSecretPrefix.data()); }
 
+enum class KeyRead { Ok, Missing, Bad };
+
+// A key file is a regular file (never followed through a link) of exactly n bytes.
+KeyRead readKeyFile(const QByteArray& path, unsigned char* key, size_t n) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? KeyRead::Missing : KeyRead::Bad;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == n &&
+                    readAll(fd, key, n);
+    ::close(fd);
+    return ok ? KeyRead::Ok : KeyRead::Bad;
+}
+
+// Puts a key in place under `path`: written completely under a private name first and then
+// linked to the key file's name. link() never replaces, so of two programs at once the second
+// finds the first one's key. True when a key file now stands at `path` (ours or the other's).
+bool publishKey(const QByteArray& path, const unsigned char* key, size_t n) {
+    unsigned char salt[8];
+    if (RAND_bytes(salt, sizeof salt) != 1) return false;
+    const QByteArray tmp = path + ".new-" + QByteArray::number(::getpid()) + "-" +
+                           QByteArray(reinterpret_cast<const char*>(salt), sizeof salt).toHex();
+    const int w = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (w < 0) return false;
+    bool written = ::fchmod(w, 0600) == 0 && writeAll(w, key, n) && ::fsync(w) == 0;
+    written = (::close(w) == 0) && written;
+    const int linked = written ? ::link(tmp.constData(), path.constData()) : -1;
+    const int linkErr = errno;
+    ::unlink(tmp.constData());
+    return written && (linked == 0 || linkErr == EEXIST);
+}
+
 }  // namespace
 
-SecretStore::SecretStore(QString keyFolder) : folder_(std::move(keyFolder)) {
-    while (folder_.size() > 1 && folder_.endsWith('/')) folder_.chop(1);
+SecretStore::SecretStore(QString keyFolder, QString legacyFolder)
+    : folder_(std::move(keyFolder)), legacy_(std::move(legacyFolder)) {
+    for (QString* f : {&folder_, &legacy_})
+        while (f->size() > 1 && f->endsWith('/')) f->chop(1);
 }
 
 QString SecretStore::keyFilePath() const { return folder_ + "/" + kSecretKeyFileName; }
 
 bool SecretStore::isProtected(std::string_view stored) { return stored.substr(0, kSecretPrefix.size()) == kSecretPrefix; }
 
+bool SecretStore::keyFolderReady() const {
+    if (folder_.isEmpty()) return false;
+    const QByteArray dir = QFile::encodeName(folder_);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0 && (!ForceDirectories(folder_) || ::stat(dir.constData(), &st) != 0))
+        return false;
+    if (!S_ISDIR(st.st_mode)) return false;
+    // Only its owner may look inside; when that cannot be set the key itself is still 0600.
+    if ((st.st_mode & 07777) != 0700) ::chmod(dir.constData(), 0700);
+    return true;
+}
+
+bool SecretStore::adoptLegacyKey() const {
+    if (legacy_.isEmpty() || legacy_ == folder_) return true;
+    const QByteArray oldPath = QFile::encodeName(legacy_ + "/" + kSecretKeyFileName);
+    unsigned char old[kKeyLen];
+    KeyGuard<kKeyLen> oldGuard{old};
+    const KeyRead r = readKeyFile(oldPath, old, kKeyLen);
+    if (r == KeyRead::Missing) return true;
+    // A damaged key is left where it is: whoever repairs it needs it.
+    if (r != KeyRead::Ok || !keyFolderReady()) return false;
+    const QByteArray path = QFile::encodeName(keyFilePath());
+    unsigned char cur[kKeyLen];
+    KeyGuard<kKeyLen> curGuard{cur};
+    KeyRead c = readKeyFile(path, cur, kKeyLen);
+    if (c == KeyRead::Missing) {
+        if (!publishKey(path, old, kKeyLen)) return false;
+        c = readKeyFile(path, cur, kKeyLen);
+    }
+    // Another key already in place: both stay, so that no value of either is lost.
+    if (c != KeyRead::Ok || CRYPTO_memcmp(cur, old, kKeyLen) != 0) return false;
+    return ::unlink(oldPath.constData()) == 0 || errno == ENOENT;
+}
+
 bool SecretStore::loadKey(unsigned char (&key)[kKeyLen], bool create) const {
     if (folder_.isEmpty()) return false;
+    adoptLegacyKey();
     const QByteArray path = QFile::encodeName(keyFilePath());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat st {};
-            bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kKeyLen &&
-                      readAll(fd, key, kKeyLen);
-            ::close(fd);
-            return ok;
-        }
-        if (errno != ENOENT || !create) return false;
-
-        // A new key is written completely under a private name first and then linked to the
-        // key file's name; link() never replaces, so of two programs starting at once the
-        // second finds the first one's key and reads that.
-        if (!ForceDirectories(folder_)) return false;
+        const KeyRead r = readKeyFile(path, key, kKeyLen);
+        if (r != KeyRead::Missing) return r == KeyRead::Ok;
+        if (!create || !keyFolderReady()) return false;
         unsigned char fresh[kKeyLen];
         KeyGuard<kKeyLen> freshGuard{fresh};
-        if (RAND_bytes(fresh, kKeyLen) != 1) return false;
-        unsigned char salt[8];
-        if (RAND_bytes(salt, sizeof salt) != 1) return false;
-        QByteArray tmp = path + ".new-" + QByteArray::number(::getpid()) + "-" +
-                         QByteArray(reinterpret_cast<const char*>(salt), sizeof salt).toHex();
-        int w = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (w < 0) return false;
-        bool written = ::fchmod(w, 0600) == 0 && writeAll(w, fresh, kKeyLen) && ::fsync(w) == 0;
-        written = (::close(w) == 0) && written;
-        int linked = written ? ::link(tmp.constData(), path.constData()) : -1;
-        int linkErr = errno;
-        ::unlink(tmp.constData());
-        if (!written) return false;
-        if (linked != 0 && linkErr != EEXIST) return false;
+        if (RAND_bytes(fresh, kKeyLen) != 1 || !publishKey(path, fresh, kKeyLen)) return false;
         // Either ours is in place or another program's is: read whichever it is.
     }
     return false;

@@ -369,6 +369,11 @@ void AppCore_Create() {
     s.ExeFolder = AppExeFolder;
     ApplyFolderSettings(s);
     journal(false, "CfgGlobDir : " + An(CfgGlobDirX));
+    // An earlier version kept the secret-store key in the common folder, which the HTTP server
+    // serves in the default folder mode: it moves into its own folder before anything is served.
+    if (!InstallationSecretStore().adoptLegacyKey())
+        journal(false, AnU8("Klíč chráněných hesel nelze přesunout do složky ") +
+                           An(InstallationSecretStore().keyFolder()));
     aTcpApi_Free();
 
     // Language.

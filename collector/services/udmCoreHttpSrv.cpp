@@ -13,6 +13,7 @@
 #include "common/uErrLog.h"
 #include "common/uTvgGlob.h"
 #include "common/udmDbAdoGlob.h"
+#include "common/uProtectedSetting.h"
 #include "platform/Clock.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/ThreadName.h"
@@ -20,6 +21,7 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -272,6 +274,25 @@ bool HttpDocPathInside(std::string_view docPath) {
     return anyPart;
 }
 
+bool HttpFileServable(const QString& path) {
+    const QFileInfo fi(path);
+    // Through its real path, so that no link or second name leads into the key folder.
+    const QString real = fi.canonicalFilePath();
+    if (real.isEmpty()) return false;
+    const QString keys = QFileInfo(InstallationSecretStore().keyFolder()).canonicalFilePath();
+    if (!keys.isEmpty() && (real == keys || real.startsWith(keys + "/"))) return false;
+    const QString name = QFileInfo(real).fileName().toLower();
+    static const char* const kDenied[] = {".udl", ".db", ".db3", ".sqlite", ".sqlite3", ".mdf", ".ldf",
+                                          "-journal", "-wal", "-shm", ".pid"};
+    for (const char* tail : kDenied)
+        if (name.endsWith(QLatin1String(tail))) return false;
+    if (name.startsWith(QLatin1String(plat::kSecretKeyFileName)) || name == QLatin1String("quillon.ini")) return false;
+    // A database under any other name.
+    QFile f(real);
+    if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16)) return false;
+    return true;
+}
+
 // ---- data.xml ----
 
 bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
@@ -318,11 +339,11 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                 exists = regularFile(path, S);
             } else if (HttpPlainFileName(name)) {
                 path = LogDataDir + Wi(name);
-                exists = regularFile(path, S);
+                exists = regularFile(path, S) && HttpFileServable(path);
                 if (!exists && endsWithNoCase(name, ".tvkd")) {
                     // The older day-file form of the same day.
                     const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
-                    if (regularFile(LogDataDir + Wi(csv), S)) {
+                    if (regularFile(LogDataDir + Wi(csv), S) && HttpFileServable(LogDataDir + Wi(csv))) {
                         exists = true;
                         path = LogDataDir + Wi(csv);
                         shown = csv;
@@ -869,7 +890,7 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
                     while (root.endsWith('/')) root.chop(1);
                     path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
                 }
-                if (path.isEmpty() || !regularFile(path, sz)) {
+                if (path.isEmpty() || !regularFile(path, sz) || !HttpFileServable(path)) {
                     reply.status = 404;
                 } else {
                     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

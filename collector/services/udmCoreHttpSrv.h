@@ -57,6 +57,10 @@ bool HttpPlainFileName(std::string_view name);
 // separators): false when a part is "..", carries a drive or a control character, or the path
 // names no file.
 bool HttpDocPathInside(std::string_view docPath);
+// A file the server may hand out: false for the secret-store key and anything in its folder,
+// data-link (.udl) files, database files (by name or by an SQLite header) and the collector's
+// own state (Quillon.ini, pid files). Such a file is answered as missing.
+bool HttpFileServable(const QString& path);
 
 // ---- Answers (any thread) ----
 

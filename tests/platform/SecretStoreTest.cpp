@@ -120,6 +120,57 @@ TEST(SecretStore, ADamagedKeyFileIsNeverReplaced) {
     EXPECT_EQ(readBytes(store.keyFilePath()), "short");
 }
 
+TEST(SecretStore, TheKeyOfAnEarlierVersionMovesIntoItsOwnPrivateFolder) {
+    TempDir dir;
+    const QString common = dir.path() + "common";
+    const QString keys = common + "/Keys";
+    std::string before;
+    ASSERT_TRUE(SecretStore(common).protect("db password", before));  // the earlier layout
+    const std::string key = readBytes(common + "/secret.key");
+    ASSERT_EQ(key.size(), 32u);
+
+    SecretStore store(keys, common);
+    std::string plain;
+    EXPECT_EQ(store.unprotect(before, plain), SecretStatus::Ok) << "values written before still decrypt";
+    EXPECT_EQ(plain, "db password");
+    EXPECT_EQ(readBytes(keys + "/secret.key"), key);
+    EXPECT_EQ(fileMode(keys + "/secret.key"), 0600u);
+    EXPECT_EQ(fileMode(keys), 0700u);
+    EXPECT_FALSE(QFile::exists(common + "/secret.key")) << "nothing of the key is left where it was served";
+    EXPECT_EQ(QDir(keys).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A new installation makes its key in the private folder only.
+    SecretStore fresh(dir.path() + "new/Keys", dir.path() + "new");
+    std::string stored;
+    ASSERT_TRUE(fresh.protect("x", stored));
+    EXPECT_EQ(fileMode(dir.path() + "new/Keys"), 0700u);
+    EXPECT_FALSE(QFile::exists(dir.path() + "new/secret.key"));
+}
+
+TEST(SecretStore, AnEarlierKeyIsNeverLost) {
+    TempDir dir;
+    const QString common = dir.path() + "common";
+    std::string oldValue, newValue;
+    ASSERT_TRUE(SecretStore(common).protect("old", oldValue));
+    ASSERT_TRUE(SecretStore(common + "/Keys").protect("new", newValue));  // a key of its own already
+    const std::string oldKey = readBytes(common + "/secret.key");
+
+    SecretStore store(common + "/Keys", common);
+    EXPECT_FALSE(store.adoptLegacyKey());
+    EXPECT_EQ(readBytes(common + "/secret.key"), oldKey) << "a different key stays where it is";
+    std::string plain;
+    EXPECT_EQ(store.unprotect(newValue, plain), SecretStatus::Ok);
+    EXPECT_EQ(SecretStore(common).unprotect(oldValue, plain), SecretStatus::Ok);
+
+    // A damaged earlier key is left alone as well, and no new key replaces it.
+    TempDir dir2;
+    ASSERT_TRUE(QDir().mkpath(dir2.path() + "c"));
+    ASSERT_TRUE(writeBytes(dir2.path() + "c/secret.key", "short"));
+    SecretStore damaged(dir2.path() + "c/Keys", dir2.path() + "c");
+    EXPECT_FALSE(damaged.adoptLegacyKey());
+    EXPECT_EQ(readBytes(dir2.path() + "c/secret.key"), "short");
+}
+
 TEST(SecretStore, ProgramsStartingAtOnceShareOneKey) {
     TempDir dir;
     constexpr int kThreads = 8;

@@ -141,10 +141,12 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
         "NoteToEmlPre=@@\r\nOperAnyEndSw=1\r\nOperAnyEndStr=KONEC\r\nIdentAnyEndStr=XX\r\n"
         "[Eml]\r\nServerName=127.0.0.1\r\nSMTPport=2525\r\n");
     {
-        // The password as Kordel stores it: protected with the installation's key.
-        CommonAppDataDir = commonDir();
+        // The password as an earlier version stored it: protected with the key it kept in the
+        // common folder.
+        std::string stored;
+        ASSERT_TRUE(plat::SecretStore(commonDir()).protectText("Heslo-123", stored));
         plat::IniFile kordel(commonDir() + "Kordel.ini");
-        ASSERT_TRUE(WriteProtectedSetting(kordel, "Eml", "Password", "Heslo-123"));
+        ASSERT_TRUE(kordel.WriteString("Eml", "Password", stored));
     }
     registerModules();
     CoreModuleCreate(TCoreModuleId::MainTimer);
@@ -160,6 +162,8 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     EXPECT_EQ(IdentAnyEndStr, "");  // switched off: not read
     EXPECT_EQ(EmlAdmin.SMTPport, 2525);
     EXPECT_EQ(EmlAdmin.Password, "Heslo-123");
+    EXPECT_FALSE(QFile::exists(commonDir() + "secret.key"));
+    EXPECT_EQ(readBytes(commonDir() + "Keys/secret.key").size(), 32u);
     EXPECT_EQ(LogReportDir, tmp_.path() + "croot/Velkaro/Tarvex/WorkReports/");
 
     EXPECT_TRUE(contains(calls(),

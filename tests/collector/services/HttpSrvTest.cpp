@@ -7,9 +7,13 @@
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
+#include "common/uProtectedSetting.h"
+#include "platform/IniFile.h"
 #include "tests/collector/engine/EngineTestSupport.h"
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -516,6 +520,64 @@ TEST_F(HttpSrvTest, RefusedRequestsAndPlainFilesOfTheConfigurationFolder) {
     }
     // A plain file always leaves its request marked as failed.
     EXPECT_FALSE(client("127.0.0.1").LGetRes);
+}
+
+TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLayout) {
+    // The default mode: the configuration folder is the common folder, where an earlier version
+    // kept the secret-store key beside the settings it protects.
+    TFolderSettings s;
+    s.CommonAppDataDir = tmp_.path() + "common/";
+    s.LocalAppDataDir = tmp_.path() + "local/";
+    s.CoreDirSel = s.CommonAppDataDir;
+    ApplyFolderSettings(s);
+    const QString cfg = CfgGlobDirX;
+    std::string stored;
+    ASSERT_TRUE(plat::SecretStore(cfg).protect("sa-password", stored));
+    const std::string key = readBytes(cfg + "secret.key");
+    {
+        plat::IniFile ini(cfg + "Kordel.ini");
+        ini.WriteString("Glob", "DBPass", stored);
+        ASSERT_TRUE(WriteProtectedSetting(ini, "Eml", "Password", "mail-password"));
+    }
+    writeBytes(cfg + "Tarvex.udl", "[oledb]\r\nProvider=SQLite;Data Source=" + cfg.toStdString() + "data.bin\r\n");
+    writeBytes(cfg + "Quillon.ini", "[ActWork]\r\n");
+    writeBytes(cfg + "TfMainCore.pid", "123");
+    {
+        // A real database under a name that says nothing.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "served-test");
+        db.setDatabaseName(cfg + "data.bin");
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE log (id INTEGER)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("served-test");
+
+    // The first use of the store moves the key; what it protected still decrypts.
+    EXPECT_EQ(ReadProtectedSetting(plat::IniFile(cfg + "Kordel.ini"), "Glob", "DBPass"), "sa-password");
+    EXPECT_EQ(readBytes(cfg + "Keys/secret.key"), key);
+
+    int n = 0;
+    for (const char* target : {"/secret.key", "/Keys/secret.key", "/Keys/", "/Tarvex.udl", "/data.bin", "/Quillon.ini",
+                               "/TfMainCore.pid", "/Keys/../Keys/secret.key"}) {
+        SCOPED_TRACE(target);
+        const HttpReply r = get(std::string(target) + "?x=" + std::to_string(++n));
+        EXPECT_EQ(r.status, 404);
+        EXPECT_EQ(r.body.find(key), std::string::npos);
+        EXPECT_EQ(r.body.find("SQLite"), std::string::npos);
+    }
+    // An earlier version's key left in place is not served either.
+    writeBytes(cfg + "secret.key", key);
+    EXPECT_EQ(get("/secret.key?again=1").status, 404);
+    EXPECT_EQ(get("/data.xml?name=..%2Fsecret.key&size=-1").body.find(key), std::string::npos);
+
+    // Kordel.ini stays served for the reporting program, its passwords only in protected form.
+    const HttpReply kordel = get("/Kordel.ini?x=1");
+    EXPECT_EQ(kordel.status, 200);
+    EXPECT_NE(kordel.body.find("DBPass=enc1:"), std::string::npos);
+    EXPECT_NE(kordel.body.find("Password=enc1:"), std::string::npos);
+    EXPECT_EQ(kordel.body.find("password"), std::string::npos);
+    const XNode set = parseXml(get("/data.xml?name=Kordel.ini&size=-1").body);
+    EXPECT_EQ(DeCodeCData(set.kids.at(0).kids.at(0).cdata), kordel.body);
 }
 
 // ---- note.xml ----
