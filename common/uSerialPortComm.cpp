@@ -1,6 +1,7 @@
 #include "common/uSerialPortComm.h"
 
 #include "common/uAnsiCompat.h"
+#include "common/uKordelIni.h"
 #include "common/uTvgGlob.h"
 #include "platform/IniFile.h"
 
@@ -42,9 +43,9 @@ QString SerialPortDevicePath(const QString& comport) {
     bool ok = false;
     const int n = digits.toInt(&ok);
     if (!ok || n < 1 || digits.startsWith('+')) return {};
-    if (!CfgGlobDirX.isEmpty() && QFileInfo(CfgGlobDirX + "Kordel.ini").isFile()) {
-        plat::IniFile ini(CfgGlobDirX + "Kordel.ini");
-        QString mapped = ini.ReadStringW("SerialPorts", "COM" + QString::number(n), QString()).trimmed();
+    if (!CfgGlobDirX.isEmpty() && QFileInfo(CfgGlobDirX + KordelIni::FileName).isFile()) {
+        plat::IniFile ini(CfgGlobDirX + KordelIni::FileName);
+        QString mapped = ini.ReadStringW(KordelIni::SerialPorts::Section, "COM" + QString::number(n), QString()).trimmed();
         mapped.replace('\\', '/');
         if (!mapped.isEmpty()) return mapped;
     }

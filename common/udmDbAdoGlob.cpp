@@ -5,6 +5,7 @@
 #include "common/uDateTimeUtils.h"
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"
 #include "common/uTvgGlob.h"
@@ -191,10 +192,10 @@ TdmDbAdoGlob::~TdmDbAdoGlob() {
 
 QString TdmDbAdoGlob::password(const TDataLink& link) const {
     QString ini = PassIniFile;
-    if (ini.isEmpty() && !CfgGlobDirX.isEmpty()) ini = IncludeTrailingSlash(CfgGlobDirX) + "Kordel.ini";
+    if (ini.isEmpty() && !CfgGlobDirX.isEmpty()) ini = IncludeTrailingSlash(CfgGlobDirX) + KordelIni::FileName;
     if (!ini.isEmpty() && QFile::exists(ini)) {
         plat::IniFile f(ini);
-        QString pw = ReadProtectedSetting(f, "Glob", "DBPass");
+        QString pw = ReadProtectedSetting(f, KordelIni::Glob::Section, KordelIni::Glob::DBPass);
         if (!pw.isEmpty()) return pw;
     }
     return link.Password;

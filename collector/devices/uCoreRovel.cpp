@@ -10,6 +10,7 @@
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
@@ -112,24 +113,24 @@ void factoryInfo(TModulRec& r, TEthVarnCliObj& cli, const AnsiString& label) {
     }
     try {
         if (!PortRangeOk(pid, serial)) return;
-        const AnsiString sec = "ModulNameCfg - " + r.ModulName;
+        const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, r.ModulName);
         auto write = [&](const char* key, int value) {
             if (!CoreTvkHooks.KordelWriteInteger || CoreTvkHooks.KordelWriteInteger(sec, key, value)) return;
-            AddLiToScr(L_Pozor + " - " + L_NeZapsSoubor + "Kordel.ini", clScrRed, false);
+            AddLiToScr(L_Pozor + " - " + L_NeZapsSoubor + KordelIni::FileName, clScrRed, false);
             tvkhook::Beep();
             tvkhook::FatalErrAdd(1);
         };
         if (pid != r.ProductID) {
             r.ProductID = pid;
-            write("ProductID", pid);
+            write(KordelIni::Modul::ProductID, pid);
         }
         if (serial != r.SerialNo) {
             r.SerialNo = serial;
-            write("SerialNo", serial);
+            write(KordelIni::Modul::SerialNo, serial);
         }
         r.SNFrom = true;
     } catch (const std::exception&) {
-        AddLiToScrDT(LngAn("NepodariloSeZaSN", " Nepodařilo se zapsat S/N do ") + "Kordel.ini", clScrRed, false);
+        AddLiToScrDT(LngAn("NepodariloSeZaSN", " Nepodařilo se zapsat S/N do ") + KordelIni::FileName, clScrRed, false);
     }
 }
 

@@ -5,21 +5,22 @@
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
 
 std::array<TScrColRec, ScrColCount> aScrCol = {{
-    {"DateTime", 25, "DatumACas", "Datum a čas"},
-    {"InOutText", 20, "VyslanoPrijato", "Vysláno\\Přijato"},
-    {"InOutColor", 0, nullptr, "IOColr"},
-    {"ModulName", 30, "JmenoModulu", "Jméno modulu"},
-    {"GroupName", 25, "JmenoSkupiny", "Jméno skupiny"},
-    {"IPAdr", 18, "IPadresa", "IP Adresa"},
-    {"EthPort", 10, "Port", "Port"},
-    {"InNum", 8, "CisloVstupu", "Vstup"},
-    {"InCount", 12, "StavCitace", "Stav čítače"},
-    {"InStat", 40, "StavVstupu", "Stav vstupu"},
+    {KordelIni::LogToScreen::DateTime, 25, "DatumACas", "Datum a čas"},
+    {KordelIni::LogToScreen::InOutText, 20, "VyslanoPrijato", "Vysláno\\Přijato"},
+    {KordelIni::LogToScreen::InOutColor, 0, nullptr, "IOColr"},
+    {KordelIni::LogToScreen::ModulName, 30, "JmenoModulu", "Jméno modulu"},
+    {KordelIni::LogToScreen::GroupName, 25, "JmenoSkupiny", "Jméno skupiny"},
+    {KordelIni::LogToScreen::IPAdr, 18, "IPadresa", "IP Adresa"},
+    {KordelIni::LogToScreen::EthPort, 10, "Port", "Port"},
+    {KordelIni::LogToScreen::InNum, 8, "CisloVstupu", "Vstup"},
+    {KordelIni::LogToScreen::InCount, 12, "StavCitace", "Stav čítače"},
+    {KordelIni::LogToScreen::InStat, 40, "StavVstupu", "Stav vstupu"},
 }};
 
 void ScrColAdd(AnsiString& Line, const AnsiString& Value, int Width) {

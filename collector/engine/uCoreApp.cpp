@@ -11,6 +11,7 @@
 #include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"
 #include "common/uTvgGlob.h"
@@ -179,7 +180,7 @@ void resolveFolders() {
         if (LogDirModeStr != "Local") {
             journal(false, AnU8("Budou použity výchozí hodnoty : ") + An(CommonAppDataDir));
             CoreDirSel = CommonAppDataDir;
-        } else if (!CoreDirSel.isEmpty() && QFileInfo(CoreDirSel + "Kordel.ini").isFile()) {
+        } else if (!CoreDirSel.isEmpty() && QFileInfo(CoreDirSel + KordelIni::FileName).isFile()) {
             journal(false, AnU8("Nastavení systému Tarvex je ve složce ") + An(CoreDirSel));
             journal(false, AnU8("Bude použita složka nastavená v CoreDirSel přesto, že pro účet ") + An(ProgUserName) +
                                AnU8(" tato složka není lokální"));
@@ -223,79 +224,81 @@ QString readW(const plat::IniFile& ini, const char* sec, const char* key, const 
 }
 
 void readGlobSettings(const plat::IniFile& ini) {
-    const char* g = "Glob";
-    IpOrMac = ini.ReadBool(g, "IpOrMac", true);
-    HttpPort = ini.ReadInteger(g, "HttpPort", 8181);
-    ApiPort = ini.ReadInteger(g, "ApiPort", 10010);
-    ApiSw = ini.ReadBool(g, "ApiSw", false);
-    BakDataSw = ini.ReadBool(g, "BakDataSw", false);
-    BakDataDir = plat::ToSlashes(readW(ini, g, "BakDataDir", QString()));
-    ShareDataSw = ini.ReadBool(g, "ShareDataSw", false);
-    InspPort = ini.ReadInteger(g, "InspPort", 8182);
-    DataToDB = ini.ReadBool(g, "DataToDB", false);
-    NoteToDB = ini.ReadBool(g, "NoteToDB", false);
-    WorkRepToDB = ini.ReadBool(g, "WorkRepToDB", false);
-    UdpSw = ini.ReadBool(g, "UdpSw", false);
-    UdpPort = ini.ReadInteger(g, "UdpPort", 10011);
-    DBName = readW(ini, g, "DBName", "Tarvex");
-    CfgNameDB = readW(ini, g, "CfgNameDB", QString());
-    AutoActAdd = ini.ReadBool(g, "AutoActAdd", false);
-    AutoActPreBegin = readW(ini, g, "AutoActPreBegin", "(");
-    AutoActPreEnd = readW(ini, g, "AutoActPreEnd", ")");
-    AutoActAutoEnd = ini.ReadBool(g, "AutoActAutoEnd", false);
-    AutoActEndTOut = ini.ReadInteger(g, "AutoActEndTOut", 10);
-    Act1OnTvkSw = ini.ReadBool(g, "Act1OnTvkSw", false);
-    Act1TypDownTiSw = ini.ReadBool(g, "Act1TypDownTiSw", false);
-    Act1TypSrvSw = ini.ReadBool(g, "Act1TypSrvSw", false);
-    Act1TypIdentSw = ini.ReadBool(g, "Act1TypIdentSw", false);
-    Act1TypNilSw = ini.ReadBool(g, "Act1TypNilSw", false);
-    BarAsNoteCut = ini.ReadString(g, "BarAsNoteCut", ",");
+    namespace kg = KordelIni::Glob;
+    const char* g = kg::Section;
+    IpOrMac = ini.ReadBool(g, kg::IpOrMac, true);
+    HttpPort = ini.ReadInteger(g, kg::HttpPort, 8181);
+    ApiPort = ini.ReadInteger(g, kg::ApiPort, 10010);
+    ApiSw = ini.ReadBool(g, kg::ApiSw, false);
+    BakDataSw = ini.ReadBool(g, kg::BakDataSw, false);
+    BakDataDir = plat::ToSlashes(readW(ini, g, kg::BakDataDir, QString()));
+    ShareDataSw = ini.ReadBool(g, kg::ShareDataSw, false);
+    InspPort = ini.ReadInteger(g, kg::InspPort, 8182);
+    DataToDB = ini.ReadBool(g, kg::DataToDB, false);
+    NoteToDB = ini.ReadBool(g, kg::NoteToDB, false);
+    WorkRepToDB = ini.ReadBool(g, kg::WorkRepToDB, false);
+    UdpSw = ini.ReadBool(g, kg::UdpSw, false);
+    UdpPort = ini.ReadInteger(g, kg::UdpPort, 10011);
+    DBName = readW(ini, g, kg::DBName, "Tarvex");
+    CfgNameDB = readW(ini, g, kg::CfgNameDB, QString());
+    AutoActAdd = ini.ReadBool(g, kg::AutoActAdd, false);
+    AutoActPreBegin = readW(ini, g, kg::AutoActPreBegin, "(");
+    AutoActPreEnd = readW(ini, g, kg::AutoActPreEnd, ")");
+    AutoActAutoEnd = ini.ReadBool(g, kg::AutoActAutoEnd, false);
+    AutoActEndTOut = ini.ReadInteger(g, kg::AutoActEndTOut, 10);
+    Act1OnTvkSw = ini.ReadBool(g, kg::Act1OnTvkSw, false);
+    Act1TypDownTiSw = ini.ReadBool(g, kg::Act1TypDownTiSw, false);
+    Act1TypSrvSw = ini.ReadBool(g, kg::Act1TypSrvSw, false);
+    Act1TypIdentSw = ini.ReadBool(g, kg::Act1TypIdentSw, false);
+    Act1TypNilSw = ini.ReadBool(g, kg::Act1TypNilSw, false);
+    BarAsNoteCut = ini.ReadString(g, kg::BarAsNoteCut, ",");
 
-    BarAsNoteSw = ini.ReadBool(g, "BarAsNoteSw", false);
+    BarAsNoteSw = ini.ReadBool(g, kg::BarAsNoteSw, false);
     BarAsNotePreArr.clear();
     if (BarAsNoteSw) {
-        BarAsNotePre = ini.ReadString(g, "BarAsNotePre", BarAsNotePreDef);
+        BarAsNotePre = ini.ReadString(g, kg::BarAsNotePre, BarAsNotePreDef);
         BarAsNotePreToArr();
     }
-    NoteAsPlanSw = ini.ReadBool(g, "NoteAsPlanSw", false);
+    NoteAsPlanSw = ini.ReadBool(g, kg::NoteAsPlanSw, false);
     NoteAsPlanPre.clear();
     NoteAsPlanPreArr.clear();
     if (NoteAsPlanSw) {
-        NoteAsPlanPre = ini.ReadString(g, "NoteAsPlanPre", NoteAsPlanPreDef);
+        NoteAsPlanPre = ini.ReadString(g, kg::NoteAsPlanPre, NoteAsPlanPreDef);
         NoteAsPlanPreToArr();
     }
-    NoteToEmlSw = ini.ReadBool(g, "NoteToEmlSw", false);
+    NoteToEmlSw = ini.ReadBool(g, kg::NoteToEmlSw, false);
     NoteToEmlPre.clear();
-    if (NoteToEmlSw) NoteToEmlPre = ini.ReadString(g, "NoteToEmlPre", NoteToEmlPreDef);
-    OperAnyEndSw = ini.ReadBool(g, "OperAnyEndSw", false);
+    if (NoteToEmlSw) NoteToEmlPre = ini.ReadString(g, kg::NoteToEmlPre, NoteToEmlPreDef);
+    OperAnyEndSw = ini.ReadBool(g, kg::OperAnyEndSw, false);
     OperAnyEndStr.clear();
-    if (OperAnyEndSw) OperAnyEndStr = ini.ReadString(g, "OperAnyEndStr", "");
-    IdentAnyEndSw = ini.ReadBool(g, "IdentAnyEndSw", false);
+    if (OperAnyEndSw) OperAnyEndStr = ini.ReadString(g, kg::OperAnyEndStr, "");
+    IdentAnyEndSw = ini.ReadBool(g, kg::IdentAnyEndSw, false);
     IdentAnyEndStr.clear();
-    if (IdentAnyEndSw) IdentAnyEndStr = ini.ReadString(g, "IdentAnyEndStr", "");
-    IdleAnyEndSw = ini.ReadBool(g, "IdleAnyEndSw", false);
+    if (IdentAnyEndSw) IdentAnyEndStr = ini.ReadString(g, kg::IdentAnyEndStr, "");
+    IdleAnyEndSw = ini.ReadBool(g, kg::IdleAnyEndSw, false);
     IdleAnyEndStr.clear();
-    if (IdleAnyEndSw) IdleAnyEndStr = ini.ReadString(g, "IdleAnyEndStr", "");
+    if (IdleAnyEndSw) IdleAnyEndStr = ini.ReadString(g, kg::IdleAnyEndStr, "");
 
-    CountQueryPeriod = ini.ReadInteger("Timers", "CountQueryPeriod", 1);
+    CountQueryPeriod = ini.ReadInteger(KordelIni::Timers::Section, KordelIni::Timers::CountQueryPeriod, 1);
 
     // The administrator's account. The password stays in memory; it is read through the secret
     // store (protected, or the plain text of an earlier version) and never logged.
-    const char* e = "Eml";
-    EmlAdmin.ServerName = readW(ini, e, "ServerName", QString());
-    EmlAdmin.UserName = readW(ini, e, "UserName", QString());
-    EmlAdmin.SMTPport = ini.ReadInteger(e, "SMTPport", 465);
-    EmlAdmin.Password = ReadProtectedSetting(ini, e, "Password");
-    EmlAdmin.EmlFrom = readW(ini, e, "EmlFrom", QString());
-    EmlAdmin.EmlTo = readW(ini, e, "EmlTo", QString());
-    EmlAdmin.EmlSubj = readW(ini, e, "EmlSubj", QString());
-    EmlAdmin.EmlBody = readW(ini, e, "EmlBody", QString());
-    EmlAdmin.Authentication = ini.ReadBool(e, "Authentication", true);
-    EmlAdmin.EmlSslOn = ini.ReadBool(e, "EmlSslOn", true);
+    namespace ke = KordelIni::Eml;
+    const char* e = ke::Section;
+    EmlAdmin.ServerName = readW(ini, e, ke::ServerName, QString());
+    EmlAdmin.UserName = readW(ini, e, ke::UserName, QString());
+    EmlAdmin.SMTPport = ini.ReadInteger(e, ke::SMTPport, 465);
+    EmlAdmin.Password = ReadProtectedSetting(ini, e, ke::Password);
+    EmlAdmin.EmlFrom = readW(ini, e, ke::EmlFrom, QString());
+    EmlAdmin.EmlTo = readW(ini, e, ke::EmlTo, QString());
+    EmlAdmin.EmlSubj = readW(ini, e, ke::EmlSubj, QString());
+    EmlAdmin.EmlBody = readW(ini, e, ke::EmlBody, QString());
+    EmlAdmin.Authentication = ini.ReadBool(e, ke::Authentication, true);
+    EmlAdmin.EmlSslOn = ini.ReadBool(e, ke::EmlSslOn, true);
 }
 
 void openIniReaders() {
-    if (!IniFiGl) IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Kordel.ini");
+    if (!IniFiGl) IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + KordelIni::FileName);
     if (!IniFiCore) IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
 }
 
@@ -429,8 +432,8 @@ bool MainCore_Init() {
     }
     const plat::IniFile& ini = *IniFiGl;
 
-    RunMonAuto = ini.ReadBool("Glob", "RunMonAuto", true);
-    Debug = ini.ReadBool("Glob", "Debug", false);
+    RunMonAuto = ini.ReadBool(KordelIni::Glob::Section, KordelIni::Glob::RunMonAuto, true);
+    Debug = ini.ReadBool(KordelIni::Glob::Section, KordelIni::Glob::Debug, false);
     LogDataDir = CfgGlobDirX + "Data/";
     journal(false, "LogDataDir : " + An(LogDataDir));
     {

@@ -7,6 +7,7 @@
 #include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uTvgGlob.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialDirs.h"
@@ -301,9 +302,9 @@ void IniFilesToShareDir() {
         scrDT(AnU8("Nepodařilo se vytvořit složku ") + An(BakDataDir));
         return;
     }
-    if (!removeOld(BakDataDir + "Kordel.ini")) return;
-    if (!QFile::copy(CfgGlobDirX + "Kordel.ini", BakDataDir + "Kordel.ini")) {
-        copyFailed("Kordel.ini");
+    if (!removeOld(BakDataDir + KordelIni::FileName)) return;
+    if (!QFile::copy(CfgGlobDirX + KordelIni::FileName, BakDataDir + KordelIni::FileName)) {
+        copyFailed(KordelIni::FileName);
         return;
     }
     if (!CreateOstivaIni(BakDataDir)) {

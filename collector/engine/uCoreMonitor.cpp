@@ -6,6 +6,7 @@
 #include "common/uDateTimeUtils.h"
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/udmDbAdoGlob.h"
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"
@@ -87,87 +88,91 @@ double readFloatAnySep(const plat::IniFile& ini, const AnsiString& sec, const ch
 }
 
 TActCfgRec readActCfg(const plat::IniFile& ini, const AnsiString& name) {
-    const AnsiString sec = "ActivityNameCfg - " + name;
+    namespace ka = KordelIni::Activity;
+    const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ActivityCfg, name);
     TActCfgRec a;
     a.ActName = name;
-    a.BegCode = ini.ReadString(sec, "BeginCode", "");
-    a.EndCode = ini.ReadString(sec, "EndCode", "");
-    a.EndTOut = ini.ReadInteger(sec, "EndTOut", 10);
-    a.BegTOut = ini.ReadInteger(sec, "BegTOut", 0);
-    a.AutoEndX = ini.ReadBool(sec, "AutoEnd", false);
-    a.ActTypSrv = ini.ReadInteger(sec, "ActTypSrv", 0);
+    a.BegCode = ini.ReadString(sec, ka::BeginCode, "");
+    a.EndCode = ini.ReadString(sec, ka::EndCode, "");
+    a.EndTOut = ini.ReadInteger(sec, ka::EndTOut, 10);
+    a.BegTOut = ini.ReadInteger(sec, ka::BegTOut, 0);
+    a.AutoEndX = ini.ReadBool(sec, ka::AutoEnd, false);
+    a.ActTypSrv = ini.ReadInteger(sec, ka::ActTypSrv, 0);
     a.AutoToIni = false;
-    a.ActEvalSw = ini.ReadBool(sec, "ActEvalSw", false);
-    a.MinOrCycl = ini.ReadBool(sec, "MinOrCycl", false);
-    a.SpeedChe = ini.ReadBool(sec, "SpeedChe", false);
-    a.SpeedReq = readFloatAnySep(ini, sec, "SpeedReq", -1.0);
-    a.SpeedInt = ini.ReadInteger(sec, "SpeedInt", -1);
-    a.ActRedPerc = ini.ReadInteger(sec, "ActRedPerc", -1);
-    a.Act100perc = ini.ReadInteger(sec, "Act100perc", -1);
-    a.ActMaxLen = ini.ReadInteger(sec, "ActMaxLen", -1);
-    a.ActInsSw = ini.ReadBool(sec, "ActInsSw", false);
-    a.ActInsLen = ini.ReadInteger(sec, "ActInsLen", -1);
-    a.ActInsPerc = ini.ReadInteger(sec, "ActInsPerc", -1);
+    a.ActEvalSw = ini.ReadBool(sec, ka::ActEvalSw, false);
+    a.MinOrCycl = ini.ReadBool(sec, ka::MinOrCycl, false);
+    a.SpeedChe = ini.ReadBool(sec, ka::SpeedChe, false);
+    a.SpeedReq = readFloatAnySep(ini, sec, ka::SpeedReq, -1.0);
+    a.SpeedInt = ini.ReadInteger(sec, ka::SpeedInt, -1);
+    a.ActRedPerc = ini.ReadInteger(sec, ka::ActRedPerc, -1);
+    a.Act100perc = ini.ReadInteger(sec, ka::Act100perc, -1);
+    a.ActMaxLen = ini.ReadInteger(sec, ka::ActMaxLen, -1);
+    a.ActInsSw = ini.ReadBool(sec, ka::ActInsSw, false);
+    a.ActInsLen = ini.ReadInteger(sec, ka::ActInsLen, -1);
+    a.ActInsPerc = ini.ReadInteger(sec, ka::ActInsPerc, -1);
     return a;
 }
 
 TEvtSttRec readEvtStt(const plat::IniFile& ini, const AnsiString& name, const AnsiString& sec) {
+    namespace ke = KordelIni::EvtStt;
     TEvtSttRec e;
     e.EvtName = name;
-    e.EvtTypeStr = ini.ReadString(sec, "EvtActType", "");
-    e.TvkWatchLi = ini.ReadString(sec, "EvtTvkWatchLi", "");
-    e.BeginPutAct = ini.ReadString(sec, "EvtBeginPutAct", "");
-    e.EndPutAct = ini.ReadString(sec, "EvtEndPutAct", "");
-    e.SwitchBarLi = ini.ReadString(sec, "SwitchBarLi", "");
-    e.SttBegTvkOffTi = ini.ReadInteger(sec, "EvtSttBegTvkOffTi", -1);
-    e.SttEndTvkOnTi = ini.ReadInteger(sec, "EvtSttEndTvkOnTi", -1);
-    e.MaxCallPutAct = ini.ReadInteger(sec, "MaxCallPutAct", -1);
-    e.SttToutHoldOn = ini.ReadInteger(sec, "SttToutHoldOn", -1);
+    e.EvtTypeStr = ini.ReadString(sec, ke::EvtActType, "");
+    e.TvkWatchLi = ini.ReadString(sec, ke::EvtTvkWatchLi, "");
+    e.BeginPutAct = ini.ReadString(sec, ke::EvtBeginPutAct, "");
+    e.EndPutAct = ini.ReadString(sec, ke::EvtEndPutAct, "");
+    e.SwitchBarLi = ini.ReadString(sec, ke::SwitchBarLi, "");
+    e.SttBegTvkOffTi = ini.ReadInteger(sec, ke::EvtSttBegTvkOffTi, -1);
+    e.SttEndTvkOnTi = ini.ReadInteger(sec, ke::EvtSttEndTvkOnTi, -1);
+    e.MaxCallPutAct = ini.ReadInteger(sec, ke::MaxCallPutAct, -1);
+    e.SttToutHoldOn = ini.ReadInteger(sec, ke::SttToutHoldOn, -1);
     return e;
 }
 
 TAonCfgRec readAonCfg(const plat::IniFile& ini, const AnsiString& name, const AnsiString& sec) {
+    namespace ka = KordelIni::Action;
     TAonCfgRec a;
     a.AonName = name;
-    AnsiString mode = ini.ReadString(sec, "PutMode", "");
+    AnsiString mode = ini.ReadString(sec, ka::PutMode, "");
     if (mode == "0")
-        mode = "PutSMS";
+        mode = ka::ModeSMS;
     else if (mode == "1")
-        mode = "PutBarCode";
+        mode = ka::ModeBarCode;
     else if (mode == "2")
-        mode = "PutEmail";
+        mode = ka::ModeEmail;
     a.AonModeStr = mode;
     auto flag = [&](const char* key) { return AnsiString(ini.ReadBool(sec, key, false) ? "1" : "0"); };
-    if (mode == "PutSMS") {
-        a.Ps1 = AnIntToStr(ini.ReadInteger(sec, "PutComPort", 1));
-        a.Ps2 = ini.ReadString(sec, "PutTelNo", "");
-        a.Ps3 = ini.ReadString(sec, "PutTextSMS", "");
-    } else if (mode == "PutBarCode") {
-        a.Ps1 = ini.ReadString(sec, "PutBarAct", "");
-        a.Ps2 = ini.ReadString(sec, "PutBarStt", "");
-        a.Ps3 = ini.ReadString(sec, "PutBarCode", "");
-    } else if (mode == "PutEmail") {
-        a.Ps1 = ini.ReadString(sec, "EmlFrom", "");
-        a.Ps2 = ini.ReadString(sec, "EmlTo", "");
-        a.Ps3 = ini.ReadString(sec, "EmlSubj", "");
-        a.Ps4 = ini.ReadString(sec, "EmlBody", "");
-        a.Ps5 = ini.ReadString(sec, "ServerName", "");
-        a.Ps6 = ini.ReadString(sec, "UserName", "");
+    if (mode == ka::ModeSMS) {
+        a.Ps1 = AnIntToStr(ini.ReadInteger(sec, ka::PutComPort, 1));
+        a.Ps2 = ini.ReadString(sec, ka::PutTelNo, "");
+        a.Ps3 = ini.ReadString(sec, ka::PutTextSMS, "");
+    } else if (mode == ka::ModeBarCode) {
+        a.Ps1 = ini.ReadString(sec, ka::PutBarAct, "");
+        a.Ps2 = ini.ReadString(sec, ka::PutBarStt, "");
+        a.Ps3 = ini.ReadString(sec, ka::PutBarCode, "");
+    } else if (mode == ka::ModeEmail) {
+        a.Ps1 = ini.ReadString(sec, ka::EmlFrom, "");
+        a.Ps2 = ini.ReadString(sec, ka::EmlTo, "");
+        a.Ps3 = ini.ReadString(sec, ka::EmlSubj, "");
+        a.Ps4 = ini.ReadString(sec, ka::EmlBody, "");
+        a.Ps5 = ini.ReadString(sec, ka::ServerName, "");
+        a.Ps6 = ini.ReadString(sec, ka::UserName, "");
         // The account's password: protected in the file (or an earlier version's plain text),
         // in memory only here.
-        a.Ps7 = An(ReadProtectedSetting(ini, sec, "Password"));
-        a.Ps8 = AnIntToStr(ini.ReadInteger(sec, "SMTPport", 25));
-        a.Ps9 = flag("SSLOn");
-        a.PsA = flag("Authentication");
+        a.Ps7 = An(ReadProtectedSetting(ini, sec, ka::Password));
+        a.Ps8 = AnIntToStr(ini.ReadInteger(sec, ka::SMTPport, 25));
+        a.Ps9 = flag(ka::SSLOn);
+        a.PsA = flag(ka::Authentication);
     }
     return a;
 }
 
 TBarMarkRec readBarMark(const plat::IniFile& ini, const AnsiString& name, const AnsiString& sec) {
+    namespace kb = KordelIni::BarMark;
     TBarMarkRec b;
     b.Name = name;
-    b.BarMarkCode = ini.ReadString(sec, "MarkBarCode", "");
-    b.ActName = ini.ReadString(sec, "ActName", "");
+    b.BarMarkCode = ini.ReadString(sec, kb::MarkBarCode, "");
+    b.ActName = ini.ReadString(sec, kb::ActName, "");
     return b;
 }
 
@@ -176,27 +181,28 @@ template <typename Rec, typename Reader>
 std::vector<Rec> readSwitchedOn(const plat::IniFile& ini, const char* list, const char* cfgPrefix, Reader read) {
     std::vector<Rec> out;
     for (const AnsiString& name : listNames(ini, list)) {
-        const AnsiString sec = AnsiString(cfgPrefix) + name;
-        if (ini.ReadBool(sec, "SwitchActivity", false)) out.push_back(read(ini, name, sec));
+        const AnsiString sec = KordelIni::EntitySection(cfgPrefix, name);
+        if (ini.ReadBool(sec, KordelIni::SwitchActivity, false)) out.push_back(read(ini, name, sec));
     }
     return out;
 }
 
 // Configuration of one workplace that its connection needs.
 void readTvkConnCfg(const plat::IniFile& ini, TModulRec& r) {
-    const AnsiString sec = "ModulNameCfg - " + r.ModulName;
-    r.TvkCode = ini.ReadString(sec, "TvkCode", "");
-    r.CloneName = ini.ReadString(sec, "CloneName", "");
-    r.GroupName = ini.ReadString(sec, "ModulToGroup", An(L_Nezarazene));
-    r.ConMode = ini.ReadInteger(sec, "ConMode", 0);
+    namespace km = KordelIni::Modul;
+    const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, r.ModulName);
+    r.TvkCode = ini.ReadString(sec, km::TvkCode, "");
+    r.CloneName = ini.ReadString(sec, km::CloneName, "");
+    r.GroupName = ini.ReadString(sec, km::ModulToGroup, An(L_Nezarazene));
+    r.ConMode = ini.ReadInteger(sec, km::ConMode, 0);
     if (r.ConMode < 0 || r.ConMode > 2) r.ConMode = 0;
-    r.ApiMode = ini.ReadInteger(sec, "ApiMode", 0);
-    r.ApiTimeMode = ini.ReadInteger(sec, "ApiTimeMode", 0);
-    r.MacAdresa = ini.ReadString(sec, "MacAdr", "");
-    const AnsiString ip = ini.ReadString(sec, "IPAdr", "");
+    r.ApiMode = ini.ReadInteger(sec, km::ApiMode, 0);
+    r.ApiTimeMode = ini.ReadInteger(sec, km::ApiTimeMode, 0);
+    r.MacAdresa = ini.ReadString(sec, km::MacAdr, "");
+    const AnsiString ip = ini.ReadString(sec, km::IPAdr, "");
     r.IpMacRecv = false;
     r.IpMacTOut = -1.0;
-    r.EthPort = ini.ReadInteger(sec, "EthPort", 0);
+    r.EthPort = ini.ReadInteger(sec, km::EthPort, 0);
     {
         std::lock_guard g(r.Lock);
         r.IpAdresa = ip;
@@ -205,19 +211,19 @@ void readTvkConnCfg(const plat::IniFile& ini, TModulRec& r) {
     }
     r.ExtBarXapiAdr.clear();
     r.ExtBarXapiPort = -1;
-    if (r.ApiMode == 2) r.SttRunExt = ini.ReadInteger(sec, "SttRunExt", 0);
+    if (r.ApiMode == 2) r.SttRunExt = ini.ReadInteger(sec, km::SttRunExt, 0);
     switch (r.ConMode) {
         case 1:
             r.EthPort = HttpPort;
             break;
         case 2:
             r.ExtBarXapiAdr = ip;
-            r.ExtBarXapiPort = ini.ReadInteger(sec, "EthPort", -1);
+            r.ExtBarXapiPort = ini.ReadInteger(sec, km::EthPort, -1);
             break;
         default:
-            if (ini.ReadBool(sec, "ExtBarStrSw", false)) {
-                r.ExtBarXapiAdr = ini.ReadString(sec, "ExtBarIpEdr", "");
-                r.ExtBarXapiPort = ini.ReadInteger(sec, "ExtBarPort", -1);
+            if (ini.ReadBool(sec, km::ExtBarStrSw, false)) {
+                r.ExtBarXapiAdr = ini.ReadString(sec, km::ExtBarIpEdr, "");
+                r.ExtBarXapiPort = ini.ReadInteger(sec, km::ExtBarPort, -1);
             }
             break;
     }
@@ -229,26 +235,27 @@ void readTvkConnCfg(const plat::IniFile& ini, TModulRec& r) {
 
 // The evaluation settings and run-time values of one workplace.
 void readTvkRunCfg(const plat::IniFile& ini, TModulRec& r, bool countQuery) {
-    const AnsiString sec = "ModulNameCfg - " + r.ModulName;
+    namespace km = KordelIni::Modul;
+    const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, r.ModulName);
     r.SNFrom = false;
-    r.In1OnOff = ini.ReadBool(sec, "In1OnOff", false);
-    r.AutoNotifyOff = ini.ReadBool(sec, "AutoNotifyOff", false);
-    r.SaveAutoNotify2 = ini.ReadBool(sec, "SaveAutoNotify2", false);
-    r.In1Multi = readFloatAnySep(ini, sec, "In1multi", 1.0);
+    r.In1OnOff = ini.ReadBool(sec, km::In1OnOff, false);
+    r.AutoNotifyOff = ini.ReadBool(sec, km::AutoNotifyOff, false);
+    r.SaveAutoNotify2 = ini.ReadBool(sec, km::SaveAutoNotify2, false);
+    r.In1Multi = readFloatAnySep(ini, sec, km::In1multi, 1.0);
     r.In12WorkCntOff = 1.0;
     r.In12WorkCntOn = 2.0;
-    r.No012WorkMode = ini.ReadInteger(sec, "No012WorkMode", 0);
+    r.No012WorkMode = ini.ReadInteger(sec, km::No012WorkMode, 0);
     if (r.No012WorkMode == 1) {
-        r.In12WorkCntOff = ini.ReadInteger(sec, "In2WorkCntOff", 1);
-        r.In12WorkCntOn = ini.ReadInteger(sec, "In2WorkCntOn", 2);
+        r.In12WorkCntOff = ini.ReadInteger(sec, km::In2WorkCntOff, 1);
+        r.In12WorkCntOn = ini.ReadInteger(sec, km::In2WorkCntOn, 2);
     } else if (r.No012WorkMode == 2) {
-        r.In12WorkCntOff = readFloatAnySep(ini, sec, "In1WorkCntOff", 1.0);
-        r.In12WorkCntOn = readFloatAnySep(ini, sec, "In1WorkCntOn", 2.0);
+        r.In12WorkCntOff = readFloatAnySep(ini, sec, km::In1WorkCntOff, 1.0);
+        r.In12WorkCntOn = readFloatAnySep(ini, sec, km::In1WorkCntOn, 2.0);
     }
     r.In012WorkLastVal = -1.0;
-    r.AutoEndIgnor = ini.ReadBool(sec, "AutoEndIgnor", false);
-    r.AlarmMode = ini.ReadBool(sec, "AlarmMode", false);
-    r.SaveAutoNotify3 = ini.ReadBool(sec, "SaveAutoNotify3", false);
+    r.AutoEndIgnor = ini.ReadBool(sec, km::AutoEndIgnor, false);
+    r.AlarmMode = ini.ReadBool(sec, km::AlarmMode, false);
+    r.SaveAutoNotify3 = ini.ReadBool(sec, km::SaveAutoNotify3, false);
     r.AktivityX = true;
     r.CountQueryTime = countQuery ? Now() : 0.0;
     {
@@ -265,13 +272,13 @@ void readTvkRunCfg(const plat::IniFile& ini, TModulRec& r, bool countQuery) {
         r.ExtBarXapiObj_NoConBuf.clear();
     }
     r.ExtBarXapiObj_EventToTimer = false;
-    r.ColorSw = ini.ReadBool(sec, "ColorSw", false);
-    r.MinOrCycl = ini.ReadBool(sec, "MinOrCycl", false);
+    r.ColorSw = ini.ReadBool(sec, km::ColorSw, false);
+    r.MinOrCycl = ini.ReadBool(sec, km::MinOrCycl, false);
     for (int i = 1; i <= 3; ++i)
-        r.WrShiftNo[i] = static_cast<uint16_t>(ini.ReadInteger(sec, ("WrShiftNo" + std::to_string(i)).c_str(), 30));
-    r.ShiftRedPerc = ini.ReadInteger(sec, "ShiftRedPerc", 50);
+        r.WrShiftNo[i] = static_cast<uint16_t>(ini.ReadInteger(sec, km::WrShiftNo[i - 1], 30));
+    r.ShiftRedPerc = ini.ReadInteger(sec, km::ShiftRedPerc, 50);
     for (int i = 1; i <= 3; ++i)
-        r.Shift100perc[i] = ini.ReadInteger(sec, ("Shift100Perc" + std::to_string(i)).c_str(), 480);
+        r.Shift100perc[i] = ini.ReadInteger(sec, km::Shift100Perc[i - 1], 480);
     r.BarSig = -1;
     r.LastSig = -1;
     for (int i = 1; i <= 3; ++i) {
@@ -281,8 +288,8 @@ void readTvkRunCfg(const plat::IniFile& ini, TModulRec& r, bool countQuery) {
         u.Count = 0;
         u.LastState = false;
         u.NewState = false;
-        u.Hi = static_cast<uint16_t>(ini.ReadInteger(sec, ("ADInHi" + std::to_string(i)).c_str(), 1010));
-        u.Lo = static_cast<uint16_t>(ini.ReadInteger(sec, ("ADInLo" + std::to_string(i)).c_str(), 1000));
+        u.Hi = static_cast<uint16_t>(ini.ReadInteger(sec, km::ADInHi[i - 1], 1010));
+        u.Lo = static_cast<uint16_t>(ini.ReadInteger(sec, km::ADInLo[i - 1], 1000));
     }
 }
 
@@ -389,7 +396,7 @@ void MainCore_StartMonitoring() {
 
     // Activities: all of them.
     {
-        const std::vector<AnsiString> names = listNames(ini, "ActivityNameList");
+        const std::vector<AnsiString> names = listNames(ini, KordelIni::List::Activities);
         std::vector<TActCfgRec> acts(names.size());
         for (size_t i = 0; i < names.size(); ++i) {
             acts[i] = readActCfg(ini, names[i]);
@@ -403,16 +410,16 @@ void MainCore_StartMonitoring() {
     }
 
     // Workplaces: the switched-on ones that are not virtual, in list order.
-    const std::vector<AnsiString> modNames = listNames(ini, "ModuleNameList");
+    const std::vector<AnsiString> modNames = listNames(ini, KordelIni::List::Modules);
     std::unique_lock tableSize(csTvkCoreSize);
     aTvkCore.clear();
     for (const AnsiString& name : modNames) {
-        const AnsiString sec = "ModulNameCfg - " + name;
-        if (!ini.ReadBool(sec, "SwitchActivity", false) || !ini.ReadString(sec, "VirtNameA", "").empty()) continue;
+        const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, name);
+        if (!ini.ReadBool(sec, KordelIni::SwitchActivity, false) || !ini.ReadString(sec, KordelIni::Modul::VirtNameA, "").empty()) continue;
         TModulRec& r = aTvkCore.emplace_back();
         r.ModulName = name;
-        r.ProductID = ini.ReadInteger(sec, "ProductID", -1);
-        r.SerialNo = ini.ReadInteger(sec, "SerialNo", -1);
+        r.ProductID = ini.ReadInteger(sec, KordelIni::Modul::ProductID, -1);
+        r.SerialNo = ini.ReadInteger(sec, KordelIni::Modul::SerialNo, -1);
         r.ReWriBeginDT = Now();
         r.LastConnOk = NeverDateTime;
     }
@@ -431,9 +438,9 @@ void MainCore_StartMonitoring() {
     }
     monStatus(u8("čtení ostatních nastavení"));
     {
-        auto evt = readSwitchedOn<TEvtSttRec>(ini, "EvtSttNameList", "EvtSttNameCfg - ", readEvtStt);
-        auto aon = readSwitchedOn<TAonCfgRec>(ini, "ActionNameList", "ActionNameCfg - ", readAonCfg);
-        auto mark = readSwitchedOn<TBarMarkRec>(ini, "BarMarkNameList", "BarMarkNameCfg - ", readBarMark);
+        auto evt = readSwitchedOn<TEvtSttRec>(ini, KordelIni::List::EvtStts, KordelIni::Prefix::EvtSttCfg, readEvtStt);
+        auto aon = readSwitchedOn<TAonCfgRec>(ini, KordelIni::List::Actions, KordelIni::Prefix::ActionCfg, readAonCfg);
+        auto mark = readSwitchedOn<TBarMarkRec>(ini, KordelIni::List::BarMarks, KordelIni::Prefix::BarMarkCfg, readBarMark);
         std::lock_guard g(csCfgTables);
         aEvtStt = std::move(evt);
         aAonCfg = std::move(aon);
@@ -501,7 +508,7 @@ void MainCore_StartMonitoring() {
     // Connection of each workplace.
     int active = 0;
     int connected = 0;
-    const bool countQuery = ini.ReadInteger("Timers", "CountQueryPeriod", 1) != 0;
+    const bool countQuery = ini.ReadInteger(KordelIni::Timers::Section, KordelIni::Timers::CountQueryPeriod, 1) != 0;
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
         if (AppClosing) break;
         TModulRec& r = aTvkCore[i];

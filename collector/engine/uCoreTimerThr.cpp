@@ -12,6 +12,7 @@
 #include "common/uDateTimeUtils.h"
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
@@ -128,13 +129,13 @@ int minuteOf(TDateTime t) {
 
 // ---- Automatically added activities ----
 
-constexpr const char* kActList = "ActivityNameList";
+constexpr const char* kActList = KordelIni::List::Activities;
 
 // The list key of activity j: "A" + j, unless that key already names another activity (a
 // switched-off one is listed but not in aActCfg); then the next free one.
 std::string listKeyFor(const plat::IniDocument& d, int j, const AnsiString& name) {
     for (int n = j;; ++n) {
-        const std::string key = "A" + std::to_string(n);
+        const std::string key = KordelIni::ListKey(n);
         std::string cur;
         if (!d.readValue(kActList, key, cur)) return key;
         if (plat::AnsiSameText(AnTrim(cur), name)) return key;
@@ -151,20 +152,21 @@ bool listed(const plat::IniDocument& d, const AnsiString& name) {
 
 // Writes one activity's keys in one re-read and write of Kordel.ini; an empty text on success.
 AnsiString writeAutoActivity(plat::IniFile& ini, int j, const TActCfgRec& a) {
-    const AnsiString sec = "ActivityNameCfg - " + a.ActName;
+    namespace ka = KordelIni::Activity;
+    const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ActivityCfg, a.ActName);
     if (!plat::IniDocument::validSectionName(sec) || !plat::IniDocument::validValue(a.ActName) ||
         !plat::IniDocument::validValue(a.BegCode) || !plat::IniDocument::validValue(a.EndCode))
         return "refused name " + a.ActName;
     const bool ok = ini.Modify([&](plat::IniDocument& d) {
         if (!listed(d, a.ActName)) d.setValue(kActList, listKeyFor(d, j, a.ActName), a.ActName);
-        d.setValue(sec, "SwitchActivity", "1");
-        d.setValue(sec, "BeginCode", a.BegCode);
-        d.setValue(sec, "EndCode", a.EndCode);
-        d.setValue(sec, "AutoEnd", a.AutoEndX ? "1" : "0");
-        d.setValue(sec, "EndTOut", AnIntToStr(a.EndTOut));
-        d.setValue(sec, "BegTOut", AnIntToStr(a.BegTOut));
+        d.setValue(sec, KordelIni::SwitchActivity, "1");
+        d.setValue(sec, ka::BeginCode, a.BegCode);
+        d.setValue(sec, ka::EndCode, a.EndCode);
+        d.setValue(sec, ka::AutoEnd, a.AutoEndX ? "1" : "0");
+        d.setValue(sec, ka::EndTOut, AnIntToStr(a.EndTOut));
+        d.setValue(sec, ka::BegTOut, AnIntToStr(a.BegTOut));
     });
-    return ok ? AnsiString() : "Kordel.ini " + a.ActName;
+    return ok ? AnsiString() : KordelIni::FileName + (" " + a.ActName);
 }
 
 // Each activity still to be written goes to Kordel.ini once. One that failed stays marked and
@@ -683,7 +685,7 @@ void TCoreTimerThr::ThrTimProc() {
     // Automatically added activities, each written to Kordel.ini once.
     if (AutoActAdded) {
         if (!thrSection("IniFiGl.Write...", writeAutoActivities, false)) {
-            AddStrToLogFi(L_Pozor + " - " + L_NeZapsSoubor + "Kordel.ini");
+            AddStrToLogFi(L_Pozor + " - " + L_NeZapsSoubor + KordelIni::FileName);
             AddStrToLogFi(ThrSecErrStr);
             ++FatalErrCnt;
         }

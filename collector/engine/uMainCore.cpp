@@ -9,6 +9,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
 #include "common/uVersionUtils.h"
@@ -68,7 +69,7 @@ QColor scrColor(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) 
 // ---- Columns ----
 
 void ScrColSwitchesRead(const plat::IniFile& kordel) {
-    for (TScrColRec& c : aScrCol) c.Sw = kordel.ReadBool("LogToScreen", c.Key, true);
+    for (TScrColRec& c : aScrCol) c.Sw = kordel.ReadBool(KordelIni::LogToScreen::Section, c.Key, true);
 }
 
 void ScrColCaptionsFromLanguage() {

@@ -11,6 +11,7 @@
 #include "common/uDateTimeUtils.h"
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uTvgGlob.h"
 #include "common/udmDbAdoGlob.h"
 #include "common/uProtectedSetting.h"
@@ -329,13 +330,13 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
             }
             out += days.empty() ? AnsiString("\t<dir/>\n") : "\t<dir>\n" + days + "\t</dir>\n";
         } else {
-            const bool set = name == "Kordel.ini";
+            const bool set = name == KordelIni::FileName;
             QString path;
             AnsiString shown = fileNamePart(name);
             int64_t S = -1;
             bool exists = false;
             if (set) {
-                path = CfgGlobDirX + "Kordel.ini";
+                path = CfgGlobDirX + KordelIni::FileName;
                 exists = regularFile(path, S);
             } else if (HttpPlainFileName(name)) {
                 path = LogDataDir + Wi(name);

@@ -11,6 +11,7 @@
 #include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
+#include "common/uKordelIni.h"
 #include "common/uSendMailRX.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
@@ -722,7 +723,7 @@ void TdmCoreInspSrv::SetActive(bool active) {
         d_->closeAll();
         return;
     }
-    if (IniFiGl) InspListenAdr = Wi(IniFiGl->ReadString("Glob", "InspListenAdr", An(InspListenAdr)));
+    if (IniFiGl) InspListenAdr = Wi(IniFiGl->ReadString(KordelIni::Glob::Section, KordelIni::Glob::InspListenAdr, An(InspListenAdr)));
     d_->open();
 }
 
