@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -119,63 +120,87 @@ bool PostCloseRequest(const QString& windowClass) {
     return pid > 0 && ::kill(pid, SIGTERM) == 0;
 }
 
-// ---- SIGTERM on the main loop ----
+// ---- Signals on the main loop ----
 
 namespace {
 
-int termPipe[2] = {-1, -1};
+int sigPipe[2] = {-1, -1};
 
-void onSigTerm(int) {
+void onSignal(int sig) {
     int saved = errno;
-    char c = 1;
-    if (termPipe[1] >= 0) (void)!::write(termPipe[1], &c, 1);
+    const char c = static_cast<char>(sig);
+    if (sigPipe[1] >= 0) (void)!::write(sigPipe[1], &c, 1);
     errno = saved;
 }
 
-struct TermState {
-    std::function<void()> handler;
+struct SignalState {
+    std::mutex m;
+    std::map<int, std::function<void()>> handlers;
     QPointer<QSocketNotifier> notifier;  // owned by the application object
 };
-TermState& termState() {
-    static TermState s;
+SignalState& signalState() {
+    static SignalState s;
     return s;
+}
+
+void setAction(int sig, void (*action)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = action;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
-bool InstallTermHandler(std::function<void()> handler) {
-    if (!QCoreApplication::instance()) return false;
-    TermState& s = termState();
-    s.handler = std::move(handler);
-    if (termPipe[0] < 0) {
-        if (::pipe2(termPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-            termPipe[0] = termPipe[1] = -1;
+bool InstallSignalHandler(int sig, std::function<void()> handler) {
+    if (!QCoreApplication::instance() || sig <= 0 || sig > 127) return false;
+    SignalState& s = signalState();
+    if (sigPipe[0] < 0) {
+        if (::pipe2(sigPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            sigPipe[0] = sigPipe[1] = -1;
             return false;
         }
     }
+    {
+        std::lock_guard g(s.m);
+        s.handlers[sig] = std::move(handler);
+    }
     if (!s.notifier) {
-        s.notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        s.notifier = new QSocketNotifier(sigPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(s.notifier.data(), &QSocketNotifier::activated, [] {
             char buf[64];
-            while (::read(termPipe[0], buf, sizeof buf) > 0) {
+            ssize_t n;
+            while ((n = ::read(sigPipe[0], buf, sizeof buf)) > 0) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    std::function<void()> h;
+                    {
+                        SignalState& st = signalState();
+                        std::lock_guard g(st.m);
+                        auto it = st.handlers.find(buf[i]);
+                        if (it != st.handlers.end()) h = it->second;
+                    }
+                    if (h) h();
+                }
             }
-            auto h = termState().handler;
-            if (h) h();
         });
     }
     struct sigaction sa {};
-    sa.sa_handler = onSigTerm;
+    sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &sa, nullptr) == 0;
+    return ::sigaction(sig, &sa, nullptr) == 0;
 }
 
-void RemoveTermHandler() {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    termState().handler = nullptr;
+void RemoveSignalHandler(int sig) {
+    setAction(sig, SIG_DFL);
+    SignalState& s = signalState();
+    std::lock_guard g(s.m);
+    s.handlers.erase(sig);
 }
+
+bool InstallTermHandler(std::function<void()> handler) { return InstallSignalHandler(SIGTERM, std::move(handler)); }
+
+void RemoveTermHandler() { RemoveSignalHandler(SIGTERM); }
 
 }  // namespace plat

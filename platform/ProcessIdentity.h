@@ -49,5 +49,9 @@ bool PostCloseRequest(const QString& windowClass);
 bool InstallTermHandler(std::function<void()> handler);
 // Puts back the default action of SIGTERM.
 void RemoveTermHandler();
+// The same for any signal (SIGINT, SIGUSR1, SIGUSR2, ...): one handler per signal, all called on
+// the main loop in the order the signals arrived.
+bool InstallSignalHandler(int sig, std::function<void()> handler);
+void RemoveSignalHandler(int sig);
 
 }  // namespace plat
