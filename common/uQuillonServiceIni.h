@@ -1,0 +1,83 @@
+#pragma once
+// QuillonService.ini: the supervision and administrator-mail settings of QuillonService and
+// QuillonView, in the shared settings folder (CommonAppDataDir). Kordel writes its keys in its
+// save; QuillonView writes the mail and daily-restart switches from its settings window;
+// [Redir] is set by hand. The password is kept in the installation's protected form.
+//
+// Sections and keys are named here once; the readers and writers of every program use them.
+#include "common/uTvgGlob.h"
+#include "platform/IniFile.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace QuillonServiceIni {
+
+inline constexpr char FileName[] = "QuillonService.ini";
+
+inline constexpr char Inspektor[] = "Inspektor";
+inline constexpr char Eml[] = "Eml";
+inline constexpr char Redir[] = "Redir";
+
+// [Inspektor]
+inline constexpr char InspPort[] = "InspPort";
+inline constexpr char StartCoreTout[] = "StartCoreTout";
+inline constexpr char ErrToAdminEml[] = "ErrToAdminEml";
+inline constexpr char SvcStartServer[] = "SvcStartServer";
+inline constexpr char IdleCloseToAdminEml[] = "IdleCloseToAdminEml";
+inline constexpr char IdleReOpenToAdminEml[] = "IdleReOpenToAdminEml";
+inline constexpr char InspAutoRestartSw[] = "InspAutoRestartSw";
+inline constexpr char InspAutoRestartTime[] = "InspAutoRestartTime";
+// [Eml]
+inline constexpr char ServerName[] = "ServerName";
+inline constexpr char UserName[] = "UserName";
+inline constexpr char SMTPport[] = "SMTPport";
+inline constexpr char Password[] = "Password";
+inline constexpr char EmlFrom[] = "EmlFrom";
+inline constexpr char EmlTo[] = "EmlTo";
+inline constexpr char EmlSubj[] = "EmlSubj";
+inline constexpr char EmlBody[] = "EmlBody";
+inline constexpr char Authentication[] = "Authentication";
+inline constexpr char EmlSslOn[] = "EmlSslOn";
+// [Redir]: the program names
+inline constexpr char QuillonServer[] = "QuillonServer";
+inline constexpr char Quillon[] = "Quillon";
+
+// A required key that is missing reads as this.
+inline constexpr int32_t Missing = -1;
+// Minutes of a day: a daily restart time lies in 0..MinutesPerDay-1.
+inline constexpr int32_t MinutesPerDay = 1440;
+
+}  // namespace QuillonServiceIni
+
+// The values of the file. The required keys (InspPort, StartCoreTout, SvcStartServer) hold
+// QuillonServiceIni::Missing when the file lacks them.
+struct TQuillonServiceIni {
+    int32_t InspPort = QuillonServiceIni::Missing;
+    int32_t StartCoreTout = QuillonServiceIni::Missing;  // seconds
+    int32_t SvcStartServer = QuillonServiceIni::Missing; // 1 QuillonServer, 0 Quillon
+    bool ErrToAdminEml = false;
+    bool IdleCloseToAdminEml = false;
+    bool IdleReOpenToAdminEml = false;
+    bool InspAutoRestartSw = true;
+    int32_t InspAutoRestartTime = 190;  // minute of the day
+    TEmlAccount Eml;
+    QString RedirQuillonServer;  // [Redir] QuillonServer, empty when not set
+    QString RedirQuillon;        // [Redir] Quillon
+};
+
+// CommonAppDataDir + the file name (the folder given, when one is).
+QString QuillonServiceIniPath(const QString& folder = QString());
+
+// Reads every key. Required keys read as Missing when absent; the other keys keep the values
+// `s` holds when absent. The password is read through the installation's secret store.
+void ReadQuillonServiceIni(const plat::IniFile& ini, TQuillonServiceIni& s);
+
+// Kordel's keys, in Kordel's order: [Inspektor] InspPort, StartCoreTout, ErrToAdminEml,
+// SvcStartServer, then [Eml]. The viewer's keys and [Redir] stay as they are. False, with
+// nothing written, when the password cannot be protected or the file cannot be written.
+bool WriteQuillonServiceIniKordel(plat::IniFile& ini, const TQuillonServiceIni& s);
+
+// The viewer's keys: [Inspektor] ErrToAdminEml, IdleCloseToAdminEml, IdleReOpenToAdminEml,
+// InspAutoRestartSw, and InspAutoRestartTime when it is a minute of the day. Nothing else.
+bool WriteQuillonServiceIniViewer(plat::IniFile& ini, const TQuillonServiceIni& s);
