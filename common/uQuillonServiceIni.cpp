@@ -4,6 +4,9 @@
 #include "platform/SpecialDirs.h"
 
 namespace Q = QuillonServiceIni;
+namespace I = QuillonServiceIni::Inspektor;
+namespace E = QuillonServiceIni::Eml;
+namespace R = QuillonServiceIni::Redir;
 
 namespace {
 
@@ -28,31 +31,31 @@ QString QuillonServiceIniPath(const QString& folder) {
 }
 
 void ReadQuillonServiceIni(const plat::IniFile& ini, TQuillonServiceIni& s) {
-    const char* i = Q::Inspektor;
-    s.InspPort = ini.ReadInteger(i, Q::InspPort, Q::Missing);
-    s.StartCoreTout = ini.ReadInteger(i, Q::StartCoreTout, Q::Missing);
-    s.SvcStartServer = ini.ReadInteger(i, Q::SvcStartServer, Q::Missing);
-    s.ErrToAdminEml = ini.ReadBool(i, Q::ErrToAdminEml, s.ErrToAdminEml);
-    s.IdleCloseToAdminEml = ini.ReadBool(i, Q::IdleCloseToAdminEml, s.IdleCloseToAdminEml);
-    s.IdleReOpenToAdminEml = ini.ReadBool(i, Q::IdleReOpenToAdminEml, s.IdleReOpenToAdminEml);
-    s.InspAutoRestartSw = ini.ReadBool(i, Q::InspAutoRestartSw, s.InspAutoRestartSw);
-    s.InspAutoRestartTime = ini.ReadInteger(i, Q::InspAutoRestartTime, s.InspAutoRestartTime);
+    const char* i = I::Section;
+    s.InspPort = ini.ReadInteger(i, I::InspPort, Q::Missing);
+    s.StartCoreTout = ini.ReadInteger(i, I::StartCoreTout, Q::Missing);
+    s.SvcStartServer = ini.ReadInteger(i, I::SvcStartServer, Q::Missing);
+    s.ErrToAdminEml = ini.ReadBool(i, I::ErrToAdminEml, s.ErrToAdminEml);
+    s.IdleCloseToAdminEml = ini.ReadBool(i, I::IdleCloseToAdminEml, s.IdleCloseToAdminEml);
+    s.IdleReOpenToAdminEml = ini.ReadBool(i, I::IdleReOpenToAdminEml, s.IdleReOpenToAdminEml);
+    s.InspAutoRestartSw = ini.ReadBool(i, I::InspAutoRestartSw, s.InspAutoRestartSw);
+    s.InspAutoRestartTime = ini.ReadInteger(i, I::InspAutoRestartTime, s.InspAutoRestartTime);
 
-    const char* e = Q::Eml;
+    const char* e = E::Section;
     TEmlAccount& m = s.Eml;
-    m.ServerName = readW(ini, e, Q::ServerName, m.ServerName);
-    m.UserName = readW(ini, e, Q::UserName, m.UserName);
-    m.SMTPport = ini.ReadInteger(e, Q::SMTPport, m.SMTPport);
-    if (ini.ValueExists(e, Q::Password)) m.Password = ReadProtectedSetting(ini, e, Q::Password);
-    m.EmlFrom = readW(ini, e, Q::EmlFrom, m.EmlFrom);
-    m.EmlTo = readW(ini, e, Q::EmlTo, m.EmlTo);
-    m.EmlSubj = readW(ini, e, Q::EmlSubj, m.EmlSubj);
-    m.EmlBody = readW(ini, e, Q::EmlBody, m.EmlBody);
-    m.Authentication = ini.ReadBool(e, Q::Authentication, m.Authentication);
-    m.EmlSslOn = ini.ReadBool(e, Q::EmlSslOn, m.EmlSslOn);
+    m.ServerName = readW(ini, e, E::ServerName, m.ServerName);
+    m.UserName = readW(ini, e, E::UserName, m.UserName);
+    m.SMTPport = ini.ReadInteger(e, E::SMTPport, m.SMTPport);
+    if (ini.ValueExists(e, E::Password)) m.Password = ReadProtectedSetting(ini, e, E::Password);
+    m.EmlFrom = readW(ini, e, E::EmlFrom, m.EmlFrom);
+    m.EmlTo = readW(ini, e, E::EmlTo, m.EmlTo);
+    m.EmlSubj = readW(ini, e, E::EmlSubj, m.EmlSubj);
+    m.EmlBody = readW(ini, e, E::EmlBody, m.EmlBody);
+    m.Authentication = ini.ReadBool(e, E::Authentication, m.Authentication);
+    m.EmlSslOn = ini.ReadBool(e, E::EmlSslOn, m.EmlSslOn);
 
-    s.RedirQuillonServer = plat::ToSlashes(readW(ini, Q::Redir, Q::QuillonServer, QString()));
-    s.RedirQuillon = plat::ToSlashes(readW(ini, Q::Redir, Q::Quillon, QString()));
+    s.RedirQuillonServer = plat::ToSlashes(readW(ini, R::Section, R::QuillonServer, QString()));
+    s.RedirQuillon = plat::ToSlashes(readW(ini, R::Section, R::Quillon, QString()));
 }
 
 bool WriteQuillonServiceIniKordel(plat::IniFile& ini, const TQuillonServiceIni& s) {
@@ -60,34 +63,34 @@ bool WriteQuillonServiceIniKordel(plat::IniFile& ini, const TQuillonServiceIni& 
     const AnsiString password = ProtectSetting(s.Eml.Password, &protectedOk);
     if (!protectedOk) return false;
     return ini.Modify([&](plat::IniDocument& d) {
-        const char* i = Q::Inspektor;
-        setInt(d, i, Q::InspPort, s.InspPort);
-        setInt(d, i, Q::StartCoreTout, s.StartCoreTout);
-        setBool(d, i, Q::ErrToAdminEml, s.ErrToAdminEml);
-        setInt(d, i, Q::SvcStartServer, s.SvcStartServer);
-        const char* e = Q::Eml;
+        const char* i = I::Section;
+        setInt(d, i, I::InspPort, s.InspPort);
+        setInt(d, i, I::StartCoreTout, s.StartCoreTout);
+        setBool(d, i, I::ErrToAdminEml, s.ErrToAdminEml);
+        setInt(d, i, I::SvcStartServer, s.SvcStartServer);
+        const char* e = E::Section;
         const TEmlAccount& m = s.Eml;
-        setW(d, e, Q::ServerName, m.ServerName);
-        setW(d, e, Q::UserName, m.UserName);
-        setInt(d, e, Q::SMTPport, m.SMTPport);
-        d.setValue(e, Q::Password, password);
-        setW(d, e, Q::EmlFrom, m.EmlFrom);
-        setW(d, e, Q::EmlTo, m.EmlTo);
-        setW(d, e, Q::EmlSubj, m.EmlSubj);
-        setW(d, e, Q::EmlBody, m.EmlBody);
-        setBool(d, e, Q::Authentication, m.Authentication);
-        setBool(d, e, Q::EmlSslOn, m.EmlSslOn);
+        setW(d, e, E::ServerName, m.ServerName);
+        setW(d, e, E::UserName, m.UserName);
+        setInt(d, e, E::SMTPport, m.SMTPport);
+        d.setValue(e, E::Password, password);
+        setW(d, e, E::EmlFrom, m.EmlFrom);
+        setW(d, e, E::EmlTo, m.EmlTo);
+        setW(d, e, E::EmlSubj, m.EmlSubj);
+        setW(d, e, E::EmlBody, m.EmlBody);
+        setBool(d, e, E::Authentication, m.Authentication);
+        setBool(d, e, E::EmlSslOn, m.EmlSslOn);
     });
 }
 
 bool WriteQuillonServiceIniViewer(plat::IniFile& ini, const TQuillonServiceIni& s) {
     return ini.Modify([&](plat::IniDocument& d) {
-        const char* i = Q::Inspektor;
-        setBool(d, i, Q::ErrToAdminEml, s.ErrToAdminEml);
-        setBool(d, i, Q::IdleCloseToAdminEml, s.IdleCloseToAdminEml);
-        setBool(d, i, Q::IdleReOpenToAdminEml, s.IdleReOpenToAdminEml);
-        setBool(d, i, Q::InspAutoRestartSw, s.InspAutoRestartSw);
+        const char* i = I::Section;
+        setBool(d, i, I::ErrToAdminEml, s.ErrToAdminEml);
+        setBool(d, i, I::IdleCloseToAdminEml, s.IdleCloseToAdminEml);
+        setBool(d, i, I::IdleReOpenToAdminEml, s.IdleReOpenToAdminEml);
+        setBool(d, i, I::InspAutoRestartSw, s.InspAutoRestartSw);
         if (s.InspAutoRestartTime >= 0 && s.InspAutoRestartTime < Q::MinutesPerDay)
-            setInt(d, i, Q::InspAutoRestartTime, s.InspAutoRestartTime);
+            setInt(d, i, I::InspAutoRestartTime, s.InspAutoRestartTime);
     });
 }

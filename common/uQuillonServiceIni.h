@@ -5,6 +5,7 @@
 // [Redir] is set by hand. The password is kept in the installation's protected form.
 //
 // Sections and keys are named here once; the readers and writers of every program use them.
+#include "common/uKordelIni.h"
 #include "common/uTvgGlob.h"
 #include "platform/IniFile.h"
 
@@ -13,35 +14,30 @@
 
 namespace QuillonServiceIni {
 
-inline constexpr char FileName[] = "QuillonService.ini";
+inline constexpr const char* FileName = "QuillonService.ini";
 
-inline constexpr char Inspektor[] = "Inspektor";
-inline constexpr char Eml[] = "Eml";
-inline constexpr char Redir[] = "Redir";
+// Kordel writes the keys it shares with Kordel.ini [Inspektor]; the viewer writes the others.
+namespace Inspektor {
+inline constexpr const char* Section = KordelIni::Inspektor::Section;
+inline constexpr const char* InspPort = KordelIni::Inspektor::InspPort;
+inline constexpr const char* StartCoreTout = KordelIni::Inspektor::StartCoreTout;
+inline constexpr const char* ErrToAdminEml = KordelIni::Inspektor::ErrToAdminEml;
+inline constexpr const char* SvcStartServer = KordelIni::Inspektor::SvcStartServer;
+inline constexpr const char* IdleCloseToAdminEml = "IdleCloseToAdminEml";
+inline constexpr const char* IdleReOpenToAdminEml = "IdleReOpenToAdminEml";
+inline constexpr const char* InspAutoRestartSw = "InspAutoRestartSw";
+inline constexpr const char* InspAutoRestartTime = "InspAutoRestartTime";
+}  // namespace Inspektor
 
-// [Inspektor]
-inline constexpr char InspPort[] = "InspPort";
-inline constexpr char StartCoreTout[] = "StartCoreTout";
-inline constexpr char ErrToAdminEml[] = "ErrToAdminEml";
-inline constexpr char SvcStartServer[] = "SvcStartServer";
-inline constexpr char IdleCloseToAdminEml[] = "IdleCloseToAdminEml";
-inline constexpr char IdleReOpenToAdminEml[] = "IdleReOpenToAdminEml";
-inline constexpr char InspAutoRestartSw[] = "InspAutoRestartSw";
-inline constexpr char InspAutoRestartTime[] = "InspAutoRestartTime";
-// [Eml]
-inline constexpr char ServerName[] = "ServerName";
-inline constexpr char UserName[] = "UserName";
-inline constexpr char SMTPport[] = "SMTPport";
-inline constexpr char Password[] = "Password";
-inline constexpr char EmlFrom[] = "EmlFrom";
-inline constexpr char EmlTo[] = "EmlTo";
-inline constexpr char EmlSubj[] = "EmlSubj";
-inline constexpr char EmlBody[] = "EmlBody";
-inline constexpr char Authentication[] = "Authentication";
-inline constexpr char EmlSslOn[] = "EmlSslOn";
-// [Redir]: the program names
-inline constexpr char QuillonServer[] = "QuillonServer";
-inline constexpr char Quillon[] = "Quillon";
+// The administrator's mail account: the keys and values of Kordel.ini [Eml].
+namespace Eml = KordelIni::Eml;
+
+// Another path of the program to start, by program name; set by hand.
+namespace Redir {
+inline constexpr const char* Section = "Redir";
+inline constexpr const char* QuillonServer = "QuillonServer";
+inline constexpr const char* Quillon = "Quillon";
+}  // namespace Redir
 
 // A required key that is missing reads as this.
 inline constexpr int32_t Missing = -1;
