@@ -7,6 +7,7 @@
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "common/uUtils.h"
+#include "tests/support/LoopbackClient.h"
 
 #include "BenchRatio.h"
 #include <benchmark/benchmark.h>
@@ -70,19 +71,8 @@ Env& env() {
 // One GET from the given loopback address; the answer's bytes are counted, not kept, so that
 // the client's memory does not count as the server's.
 int64_t fetch(const std::string& target, const std::string& from) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    sockaddr_in d{};
-    d.sin_family = AF_INET;
-    d.sin_port = htons(static_cast<uint16_t>(env().port));
-    ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
-        ::close(s);
-        return -1;
-    }
+    const int s = testsupport::LoopbackConnect(env().port, from);
+    if (s < 0) return -1;
     const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ::send(s, req.data(), req.size(), MSG_NOSIGNAL);
     static thread_local char buf[1 << 16];

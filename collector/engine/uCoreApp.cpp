@@ -18,6 +18,7 @@
 #include "common/uTvgLang.h"
 #include "common/uUtils.h"
 #include "platform/Clock.h"
+#include "platform/ProcessLimits.h"
 #include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
 
@@ -401,6 +402,8 @@ void AppCore_Create() {
 
 bool MainCore_Init() {
     journal(true, "MainCore_Init start");
+    // Device connections, HTTP connections and files share one descriptor table.
+    journal(false, "Open files limit : " + AnIntToStr(plat::RaiseOpenFileLimit()));
     CoreProcessId = ::getpid();
     CoreMainWndHandle = CoreWindows ? CoreProcessId : 0;
     // The supervisors find this program by the pid file of its window class; a second copy

@@ -19,17 +19,21 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/ThreadName.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -198,7 +202,7 @@ private:
 
 // ---- Query texts ----
 
-AnsiString HttpUrlDecode(std::string_view text) {
+AnsiString HttpUrlDecode(std::string_view text, bool plusIsBlank) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -209,7 +213,7 @@ AnsiString HttpUrlDecode(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+') {
+        if (c == '+' && plusIsBlank) {
             out += ' ';
         } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
             out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
@@ -633,8 +637,7 @@ void TvkStatToXMLStr(const AnsiString& ip, AnsiString& answer) {
 
 struct TdmCoreHttpSrv::Impl {
     std::mutex m;  // opening and closing
-    std::unique_ptr<httplib::Server> srv;
-    std::thread listener;
+    MHD_Daemon* daemon = nullptr;
     int port = 8181;
     int bound = -1;
 };
@@ -655,12 +658,12 @@ void TdmCoreHttpSrv::SetPort(int port) {
 
 bool TdmCoreHttpSrv::Active() const {
     std::lock_guard g(d_->m);
-    return d_->srv != nullptr;
+    return d_->daemon != nullptr;
 }
 
 int TdmCoreHttpSrv::Port() const {
     std::lock_guard g(d_->m);
-    return d_->srv ? d_->bound : d_->port;
+    return d_->daemon ? d_->bound : d_->port;
 }
 
 void TdmCoreHttpSrv::IdHttpSrvException(const char* message) {
@@ -917,92 +920,159 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
     if (started) cliUpdate();
 }
 
+namespace {
+
+// One request as the server component hands it over: the raw target (the path and the query
+// exactly as sent) is taken before the component decodes it.
+struct TRequestCtx {
+    AnsiString target;
+    bool answered = false;
+};
+
+void* requestBegin(void*, const char* uri, MHD_Connection*) {
+    auto* c = new TRequestCtx;
+    c->target = uri ? uri : "";
+    return c;
+}
+
+void requestEnd(void*, MHD_Connection*, void** ctx, MHD_RequestTerminationCode) {
+    delete static_cast<TRequestCtx*>(*ctx);
+    *ctx = nullptr;
+}
+
+AnsiString remoteAddress(MHD_Connection* conn) {
+    const MHD_ConnectionInfo* ci = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!ci || !ci->client_addr) return {};
+    char buf[INET6_ADDRSTRLEN] = {};
+    const sockaddr* sa = ci->client_addr;
+    if (sa->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
+    else if (sa->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
+    return buf;
+}
+
+void freeBody(void* cls) { delete static_cast<AnsiString*>(cls); }
+
+// The answer: one request per connection (the clients open one for each), so every answer
+// closes its connection and no idle connection holds a worker.
+MHD_Response* makeResponse(TdmCoreHttpSrv::TReply& r) {
+    MHD_Response* res = nullptr;
+    if (r.fileFd >= 0) {
+        res = MHD_create_response_from_fd64(static_cast<uint64_t>(std::max<int64_t>(0, r.fileSize)), r.fileFd);
+        if (!res) ::close(r.fileFd);
+        r.fileFd = -1;
+        if (res) MHD_add_response_header(res, "Content-Type", "application/octet-stream");
+    } else {
+        auto* body = new AnsiString(r.contentType.empty() ? AnsiString() : std::move(r.body));
+        res = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), freeBody, body);
+        if (!res) delete body;
+        if (res && !r.contentType.empty()) MHD_add_response_header(res, "Content-Type", r.contentType.c_str());
+    }
+    if (res) MHD_add_response_header(res, "Connection", "close");
+    return res;
+}
+
+MHD_Result accessHandler(void* cls, MHD_Connection* conn, const char*, const char* method, const char*,
+                         const char*, size_t* uploadSize, void** ctx) {
+    auto* srv = static_cast<TdmCoreHttpSrv*>(cls);
+    auto* c = static_cast<TRequestCtx*>(*ctx);
+    if (!c) return MHD_NO;
+    if (c->answered) {
+        *uploadSize = 0;  // a body nobody asked for is dropped
+        return MHD_YES;
+    }
+    c->answered = true;
+    TdmCoreHttpSrv::TReply r;
+    try {
+        const size_t q = c->target.find('?');
+        const AnsiString document = HttpUrlDecode(std::string_view(c->target).substr(0, q), false);
+        srv->IdHttpSrvCommandGet(method ? method : "", document, c->target, remoteAddress(conn), r);
+    } catch (const std::exception& e) {
+        TdmCoreHttpSrv::IdHttpSrvException(e.what());
+        r = TdmCoreHttpSrv::TReply{};
+        r.status = 500;
+    } catch (...) {
+        TdmCoreHttpSrv::IdHttpSrvException(nullptr);
+        r = TdmCoreHttpSrv::TReply{};
+        r.status = 500;
+    }
+    MHD_Response* res = makeResponse(r);
+    if (!res) return MHD_NO;
+    const MHD_Result q = MHD_queue_response(conn, static_cast<unsigned>(r.status), res);
+    MHD_destroy_response(res);
+    return q;
+}
+
+// The component's own messages (refused connections above all) reach the error log at most
+// once in kComponentLogGapMs, with the number of messages left out meanwhile, so that a flood
+// cannot flood the log as well.
+constexpr uint64_t kComponentLogGapMs = 10000;
+std::mutex csComponentLog;
+uint64_t componentLogLast = 0;
+int componentLogSkipped = 0;
+
+void componentLog(void*, const char* fmt, va_list ap) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    const uint64_t now = GetTickCount64();
+    int skipped;
+    {
+        std::lock_guard g(csComponentLog);
+        if (componentLogLast != 0 && now - componentLogLast < kComponentLogGapMs) {
+            ++componentLogSkipped;
+            return;
+        }
+        componentLogLast = now;
+        skipped = componentLogSkipped;
+        componentLogSkipped = 0;
+    }
+    AnsiString line = "IdHTTPServer " + AnsiString(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (skipped > 0) line += " (+" + AnIntToStr(skipped) + ")";
+    logFi(line);
+}
+
+}  // namespace
+
 void TdmCoreHttpSrv::SetActive(bool active) {
     std::unique_lock g(d_->m);
     if (!active) {
-        if (!d_->srv) return;
-        std::unique_ptr<httplib::Server> srv = std::move(d_->srv);
-        std::thread listener = std::move(d_->listener);
+        MHD_Daemon* daemon = std::exchange(d_->daemon, nullptr);
         g.unlock();
-        srv->stop();
-        if (listener.joinable()) listener.join();
+        if (daemon) MHD_stop_daemon(daemon);
         return;
     }
-    if (d_->srv) return;
+    if (d_->daemon) return;
     if (d_->port < 0 || d_->port > 65535)
         throw std::runtime_error("port " + std::to_string(d_->port) + " out of range");
 
-    auto srv = std::make_unique<httplib::Server>();
-    srv->new_task_queue = [] { return new httplib::ThreadPool(kThreadCount); };
-    // One request per connection, as the clients expect, and no idle connection holding a worker.
-    srv->set_keep_alive_max_count(1);
-    auto listenFd = std::make_shared<int>(-1);
-    srv->set_socket_options([listenFd](socket_t s) {
-        int yes = 1;
-        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        *listenFd = s;
-    });
-    srv->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            if (ep) std::rethrow_exception(ep);
-            IdHttpSrvException(nullptr);
-        } catch (const std::exception& e) {
-            IdHttpSrvException(e.what());
-        } catch (...) {
-            IdHttpSrvException(nullptr);
-        }
-        res.status = 500;
-    });
-    srv->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        TReply r;
-        IdHttpSrvCommandGet(req.method, req.path, req.target, req.remote_addr, r);
-        res.status = r.status;
-        if (r.close) res.set_header("Connection", "close");
-        if (r.fileFd >= 0) {
-            const int fd = r.fileFd;
-            res.set_content_provider(
-                static_cast<size_t>(r.fileSize), "application/octet-stream",
-                [fd](size_t offset, size_t length, httplib::DataSink& sink) {
-                    char buf[65536];
-                    const int64_t n = preadFull(fd, buf, static_cast<int64_t>(std::min(length, sizeof buf)),
-                                                static_cast<int64_t>(offset));
-                    if (n <= 0) return false;
-                    return sink.write(buf, static_cast<size_t>(n));
-                },
-                [fd](bool) { ::close(fd); });
-        } else if (!r.contentType.empty()) {
-            res.body = std::move(r.body);
-            res.set_header("Content-Type", r.contentType);
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    });
-
+    // A thread for each connection: a request may wait up to 20 s for the data lock beside the
+    // other clients. poll(), not select(): with a thousand device sockets the descriptors of the
+    // connections lie above select()'s limit.
+    const unsigned flags =
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_ERROR_LOG;
     errno = 0;
-    int bound = d_->port;
-    bool ok;
-    if (d_->port == 0) {
-        bound = srv->bind_to_any_port("0.0.0.0");
-        ok = bound > 0;
-    } else {
-        ok = srv->bind_to_port("0.0.0.0", d_->port);
-    }
-    if (!ok) {
+    MHD_Daemon* daemon = MHD_start_daemon(
+        flags, static_cast<uint16_t>(d_->port), nullptr, nullptr, &accessHandler, this,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, MaxConnections.load())),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, MaxConnectionsPerAddress.load())),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(1, IdleTimeoutSec.load())),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kRequestBytes),
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
+        MHD_OPTION_URI_LOG_CALLBACK, &requestBegin, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &requestEnd, nullptr,
+        MHD_OPTION_EXTERNAL_LOGGER, &componentLog, nullptr,
+        MHD_OPTION_END);
+    if (!daemon) {
         const int e = errno;
         throw std::runtime_error("Could not bind socket on port " + std::to_string(d_->port) +
                                  (e ? ": " + std::string(std::strerror(e)) : std::string()));
     }
-    // A deeper queue of waiting connections than the component's own, for bursts of clients.
-    if (*listenFd >= 0) ::listen(*listenFd, SOMAXCONN);
-
-    httplib::Server* s = srv.get();
-    d_->listener = std::thread([s] {
-        plat::SetCurrentThreadName("CoreHttpSrvLsn");
-        s->listen_after_bind();
-    });
-    // stop() only reaches a server whose loop has begun.
-    for (int i = 0; i < 5000 && !s->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int bound = d_->port;
+    if (const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT)) bound = info->port;
     d_->bound = bound;
-    d_->srv = std::move(srv);
+    d_->daemon = daemon;
 }
 
 void CoreHttpSrvRegister() {

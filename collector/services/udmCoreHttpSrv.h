@@ -3,7 +3,13 @@
 // (data.xml, whole, incremental or block by block), takes notes (note.xml), barcodes
 // (barcode.xml) and network-sensor inputs (input.xml), reports the workplaces' connection state
 // (stat.xml) and serves plain files of the configuration folder. GET only, on every local
-// address, one request per worker thread.
+// address, one request per connection, each connection in a thread of its own.
+//
+// Limits against a flood of connections or an endless request (libmicrohttpd enforces them
+// before anything is buffered): at most MaxConnections connections at once, of which at most
+// MaxConnectionsPerAddress from one remote address (further ones are closed at once, or wait in
+// the listen queue while the server is full), a connection idle for IdleTimeoutSec is closed,
+// and a request line with its headers larger than kRequestBytes is answered 431.
 //
 // Locks: the data.xml answers and the note appends hold csDataXml (common/uCoreSet.h), the lock
 // of the timer thread's 20-second move; a note append takes csTempFile first, as the move does.
@@ -39,7 +45,8 @@ extern TCoreHttpSrvHooks CoreHttpSrvHooks;
 // ---- Query texts ----
 
 // The name=value pairs of a raw query string, in order, URL-decoded ("%XX" is one byte, '+' a
-// blank). A pair without '=' has an empty value.
+// blank). A pair without '=' has an empty value. HttpUrlDecode without plusIsBlank decodes a
+// path, where '+' stands for itself.
 struct THttpParams {
     std::vector<std::pair<AnsiString, AnsiString>> items;
     // The value of the first pair of that name (names compared without regard to case); empty
@@ -48,7 +55,7 @@ struct THttpParams {
     bool Has(std::string_view name) const;
 };
 THttpParams HttpQueryParse(std::string_view query);
-AnsiString HttpUrlDecode(std::string_view text);
+AnsiString HttpUrlDecode(std::string_view text, bool plusIsBlank = true);
 
 // A file name taken from a request: a plain name, never a path. False for an empty name, a
 // separator ('/', '\'), a drive (':'), a control character or "..".
@@ -104,8 +111,13 @@ public:
     std::atomic<bool> GetToXmlStrRun{false};
     // How long a data.xml request or a note waits for the data.xml lock (20 s); tests shorten it.
     std::atomic<int64_t> DataXmlWaitMs{20000};
-    // Worker threads: enough for requests that wait the full 20 s beside the other clients.
-    static constexpr int kThreadCount = 64;
+    // Limits of the next opening (tests lower them). Far below the process's descriptor limit,
+    // which the start-up raises; one address can never take all the connections.
+    std::atomic<int> MaxConnections{256};
+    std::atomic<int> MaxConnectionsPerAddress{32};
+    std::atomic<int> IdleTimeoutSec{15};
+    // The request line and all headers of one request together.
+    static constexpr int kRequestBytes = 32 * 1024;
 
     // One request: method, decoded document path, raw target, remote address. The status, the
     // headers and the body of the answer come back in the out parameters. Public for the tests

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <thread>
 
 using enginetest::EngineTest;
@@ -150,9 +151,19 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     }
     registerModules();
     CoreModuleCreate(TCoreModuleId::MainTimer);
+    // A start with the usual low soft limit of open descriptors.
+    rlimit rl{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &rl), 0);
+    if (rl.rlim_max > 512) {
+        rlimit low = rl;
+        low.rlim_cur = 512;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
 
     ASSERT_TRUE(MainCore_Init());
 
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &rl), 0);
+    EXPECT_EQ(rl.rlim_cur, rl.rlim_max) << "the start raises the soft limit";
     EXPECT_EQ(Application_NameStr, "engine_tests");
     EXPECT_EQ(HttpPort, 18181);
     EXPECT_EQ(BakDataDir, "//server/share/zaloha");

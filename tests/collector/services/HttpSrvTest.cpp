@@ -10,6 +10,7 @@
 #include "common/uProtectedSetting.h"
 #include "platform/IniFile.h"
 #include "tests/collector/engine/EngineTestSupport.h"
+#include "tests/support/LoopbackClient.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -41,24 +42,10 @@ struct HttpReply {
 HttpReply httpGet(int port, const std::string& target, const char* from = "127.0.0.1",
                   const std::string& method = "GET") {
     HttpReply r;
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int s = LoopbackConnect(port, from);
+    if (s < 0) return r;
     timeval tv{30, 0};
     ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &a.sin_addr);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return r;
-    }
-    sockaddr_in d{};
-    d.sin_family = AF_INET;
-    d.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
-        ::close(s);
-        return r;
-    }
     const std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ::send(s, req.data(), req.size(), MSG_NOSIGNAL);
     std::string raw;
@@ -787,6 +774,112 @@ TEST_F(HttpSrvTest, NoSenderCanEndTheCollectorWithBadRequests) {
     }
     EXPECT_EQ(FatalErrCnt, 0);
     EXPECT_EQ(parseXml(get("/stat.xml?still=1").body).name, "root");
+}
+
+// ---- Limits ----
+
+// Open descriptors of this process: the server's side of its connections and the test's own.
+int openFds() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+
+// A connection from a loopback address, held open by the test.
+int connectFrom(int port, const std::string& from, const std::string& send = {}) {
+    const int s = LoopbackConnect(port, from);
+    if (s >= 0 && !send.empty()) ::send(s, send.data(), send.size(), MSG_NOSIGNAL);
+    return s;
+}
+
+class HttpLimitTest : public HttpSrvTest {
+protected:
+    void reopen(int total, int perAddress) {
+        srv_->SetActive(false);
+        srv_->MaxConnections = total;
+        srv_->MaxConnectionsPerAddress = perAddress;
+        srv_->SetPort(0);
+        srv_->SetActive(true);
+        port_ = srv_->Port();
+    }
+    void TearDown() override {
+        for (int fd : held_) ::close(fd);
+        HttpSrvTest::TearDown();
+    }
+    std::vector<int> held_;
+};
+
+TEST_F(HttpLimitTest, ConnectionsOfOneAddressAreCappedAndOthersAreStillAnsweredAtOnce) {
+    reopen(40, 8);
+    struct Case {
+        const char* what;
+        int count;
+        std::string sent;
+    } cases[] = {
+        {"idle connections", 300, ""},
+        {"slow headers", 70, "GET /stat.xml?a=1 HTTP/1.1\r\nHost: x\r\nX-Slow: 1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = openFds();
+        for (int i = 0; i < c.count; ++i) held_.push_back(connectFrom(port_, "127.0.0.2", c.sent));
+        const auto t0 = std::chrono::steady_clock::now();
+        const HttpReply r = get("/stat.xml?n=" + std::to_string(++n), "127.0.0.3");
+        const auto waited = std::chrono::steady_clock::now() - t0;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_LT(waited, std::chrono::seconds(1));
+        // The connections before it were taken first: the server holds at most 8 of them.
+        EXPECT_LE(openFds() - before - c.count, 8 + 2);
+        for (int fd : held_) ::close(fd);
+        held_.clear();
+    }
+}
+
+TEST_F(HttpLimitTest, TheServerNeverHoldsMoreThanItsConnectionLimit) {
+    reopen(40, 40);
+    const int before = openFds();
+    for (int i = 1; i <= 60; ++i) held_.push_back(connectFrom(port_, "127.0.1." + std::to_string(i)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (openFds() < before + 60 + 40 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_LE(openFds() - before - 60, 40 + 2);
+    // A further connection is closed at once while the server is full...
+    const int probe = connectFrom(port_, "127.0.2.1", "GET /stat.xml?probe=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    timeval tv{30, 0};
+    ::setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[64];
+    EXPECT_LE(::recv(probe, buf, sizeof buf, 0), 0);
+    ::close(probe);
+    EXPECT_LE(openFds() - before - 60, 40 + 2);
+    // ... and freed connections let the next ones in.
+    for (int i = 0; i < 20; ++i) ::close(held_[static_cast<size_t>(i)]);
+    held_.erase(held_.begin(), held_.begin() + 20);
+    int status = 0;
+    for (int i = 0; status != 200 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5); ++i)
+        status = get("/stat.xml?after=" + std::to_string(i), "127.0.2.2").status;
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(HttpLimitTest, EndlessHeadersAreRefusedBeforeTheyAreBuffered) {
+    const int s = connectFrom(port_, "127.0.0.4", "GET /stat.xml?a=1 HTTP/1.1\r\nHost: x\r\n");
+    // Up to 64 MB of short header lines, as long as the server takes them.
+    std::string lines;
+    for (int i = 0; i < 8192; ++i) lines += "X-" + std::to_string(i % 10) + ": y\r\n";
+    size_t sent = 0;
+    while (sent < (64u << 20)) {
+        const ssize_t k = ::send(s, lines.data(), lines.size(), MSG_NOSIGNAL);
+        if (k <= 0) break;
+        sent += static_cast<size_t>(k);
+    }
+    ::send(s, "\r\n", 2, MSG_NOSIGNAL);
+    ::shutdown(s, SHUT_WR);
+    timeval tv{30, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string answer;
+    char buf[4096];
+    for (ssize_t k; (k = ::recv(s, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<size_t>(k));
+    ::close(s);
+    EXPECT_LT(sent, 64u << 20) << "the server stopped reading";
+    ASSERT_GE(answer.size(), 12u);
+    EXPECT_EQ(answer.substr(9, 3), "431");
+    // The server goes on serving.
+    EXPECT_EQ(get("/stat.xml?after=1").status, 200);
 }
 
 // ---- The data module ----
