@@ -8,6 +8,7 @@
 #include "common/udmDbAdoGlob.h"
 #include "platform/Clock.h"
 
+#include <deque>
 #include <exception>
 
 std::vector<TCoreLmScrRec> CoreLmScr;
@@ -144,38 +145,154 @@ std::vector<TCoreLmScrRec> CoreLmScr_Take() {
 
 // ---- Day-file output ----
 
-int AddToTempFile(std::string_view line) {
-    int code;
+namespace {
+
+// Records that could not be written, in arrival order, one queue per target (today's temporary
+// file, the data-folder files of other days), each behind the lock csTempFile. An entry with an
+// empty line only carries the action of AfterTempFileWritten.
+struct TPendingRec {
+    AnsiString line;
+    TDateTime date = 0.0;  // data-folder entries: the record's date
+    std::function<void()> then;
+};
+std::deque<TPendingRec> pendingTemp;  // csTempFile
+std::deque<TPendingRec> pendingData;  // csTempFile
+size_t pendingWritten = 0;            // csTempFile: written by retries during the current run
+size_t pendingDropped = 0;            // csTempFile
+// Beyond this many waiting records the oldest go, so that a disk that never comes back cannot
+// take all memory (about 25 MB of records: an hour of a thousand workplaces).
+constexpr size_t kPendingMax = 200000;
+
+bool writtenCode(int code) { return code == dlrWritten || code == dlrEmpty; }
+
+int writeRec(const TPendingRec& r, bool data) {
     try {
-        std::lock_guard g(csTempFile);
-        code = TempLineWriter(line);
+        return data ? AddLiToDataFi(r.line, r.date) : TempLineWriter(r.line);
     } catch (const std::exception& e) {
-        // A failed write must not pass for a written record.
-        AddStrToLogFi("AddToTempFile " + what(e) + AnsiString(line));
-        code = dlrNoWrite;
+        AddStrToLogFi(AnsiString(data ? "AddToDataFile " : "AddToTempFile ") + what(e) + r.line);
+        return dlrNoWrite;
     }
+}
+
+// Under csTempFile: writes the waiting records of one queue in order up to the first failure,
+// whose code it returns (dlrWritten when none failed). Actions of written records go to `done`.
+int retryQueue(std::deque<TPendingRec>& q, bool data, std::vector<std::function<void()>>& done) {
+    while (!q.empty()) {
+        TPendingRec& r = q.front();
+        if (!r.line.empty()) {
+            const int code = writeRec(r, data);
+            if (!writtenCode(code)) return code;
+            ++pendingWritten;
+        }
+        if (r.then) done.push_back(std::move(r.then));
+        q.pop_front();
+    }
+    return dlrWritten;
+}
+
+void keepRec(std::deque<TPendingRec>& q, TPendingRec r, int code, const QString& path,
+             std::vector<std::function<void()>>& done) {
+    if (pendingTemp.empty() && pendingData.empty()) {
+        pendingWritten = 0;
+        AddStrToLogFi(AnU8("Záznam nelze zapsat (kód ") + AnIntToStr(code) + ") " + An(path) +
+                      AnU8(": záznamy se uchovají a zapíší, jakmile to půjde"));
+    }
+    q.push_back(std::move(r));
+    if (pendingTemp.size() + pendingData.size() > kPendingMax) {
+        std::deque<TPendingRec>& from = pendingTemp.size() >= pendingData.size() ? pendingTemp : pendingData;
+        // A request waiting for a record that is given up goes out all the same.
+        if (from.front().then) done.push_back(std::move(from.front().then));
+        from.pop_front();
+        if (pendingDropped++ % 10000 == 0)
+            AddStrToLogFi(AnU8("Uchovaných záznamů je příliš mnoho, nejstarší se zahazují: ") +
+                          AnIntToStr(static_cast<int64_t>(pendingDropped)));
+    }
+}
+
+void runAll(std::vector<std::function<void()>>& done) {
+    for (auto& fn : done) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            AddStrToLogFi("AfterTempFileWritten " + what(e));
+        }
+    }
+}
+
+// Under csTempFile: retries both queues and returns the code of each; logs the end of a run of
+// failures.
+std::pair<int, int> retryAll(std::vector<std::function<void()>>& done) {
+    const bool waiting = !pendingTemp.empty() || !pendingData.empty();
+    const int tempCode = retryQueue(pendingTemp, false, done);
+    const int dataCode = retryQueue(pendingData, true, done);
+    if (waiting && pendingTemp.empty() && pendingData.empty())
+        AddStrToLogFi(AnU8("Uchované záznamy zapsány: ") + AnIntToStr(static_cast<int64_t>(pendingWritten)));
+    return {tempCode, dataCode};
+}
+
+// One record into a queue's target, behind whatever waits there.
+int addRecord(std::string_view line, TDateTime date, bool data) {
+    if (line.empty()) return dlrEmpty;
+    std::vector<std::function<void()>> done;
+    int code;
+    const QString path = data ? LogDataDir + DayLogName(date) : TempDayLogPath();
+    {
+        std::lock_guard g(csTempFile);
+        std::deque<TPendingRec>& q = data ? pendingData : pendingTemp;
+        const auto [tempCode, dataCode] = retryAll(done);
+        TPendingRec r{AnsiString(line), date, {}};
+        code = q.empty() ? writeRec(r, data) : (data ? dataCode : tempCode);
+        if (!writtenCode(code)) keepRec(q, std::move(r), code, path, done);
+    }
+    runAll(done);
     try {
-        showWriteResult(code, TempDayLogPath());
+        showWriteResult(code, path);
     } catch (const std::exception& e) {
-        AddStrToLogFi("AddToTempFile " + what(e) + AnsiString(line));
+        AddStrToLogFi(AnsiString(data ? "AddToDataFile " : "AddToTempFile ") + what(e) + AnsiString(line));
     }
     return code;
 }
 
-int AddToDataFile(std::string_view line, TDateTime date) {
-    int code;
-    try {
-        code = AddLiToDataFi(line, date);
-    } catch (const std::exception& e) {
-        AddStrToLogFi("AddToDataFile " + what(e) + AnsiString(line));
-        code = dlrNoWrite;
+}  // namespace
+
+int AddToTempFile(std::string_view line) { return addRecord(line, 0.0, false); }
+
+int AddToDataFile(std::string_view line, TDateTime date) { return addRecord(line, date, true); }
+
+void AfterTempFileWritten(std::function<void()> then) {
+    std::vector<std::function<void()>> done;
+    {
+        std::lock_guard g(csTempFile);
+        retryAll(done);
+        if (pendingTemp.empty())
+            done.push_back(std::move(then));
+        else
+            pendingTemp.push_back(TPendingRec{{}, 0.0, std::move(then)});
     }
-    try {
-        showWriteResult(code, LogDataDir + DayLogName(date));
-    } catch (const std::exception& e) {
-        AddStrToLogFi("AddToDataFile " + what(e) + AnsiString(line));
+    runAll(done);
+}
+
+size_t DayFilePendingFlush() {
+    std::vector<std::function<void()>> done;
+    size_t left;
+    {
+        std::lock_guard g(csTempFile);
+        retryAll(done);
+        left = pendingTemp.size() + pendingData.size();
     }
-    return code;
+    runAll(done);
+    return left;
+}
+
+size_t DayFilePendingCount() {
+    std::lock_guard g(csTempFile);
+    return pendingTemp.size() + pendingData.size();
+}
+
+void DayFilePendingDrop() {
+    std::lock_guard g(csTempFile);
+    pendingTemp.clear();
+    pendingData.clear();
 }
 
 AnsiString DayLogRecLine(int lrtp, int hdrLrts, std::string_view time, std::string_view lrts,

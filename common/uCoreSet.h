@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string_view>
@@ -69,10 +70,25 @@ extern std::recursive_timed_mutex csDataXml;
 // Writes one record line into today's temporary day file under csTempFile and returns the
 // writer's result code; codes 2 to 7 show a red screen line naming the folder or file. A failure
 // raised inside the write is code 6 with its screen line.
+//
+// A record that cannot be written is not lost: it waits in memory, in order, and every later
+// write (and DayFilePendingFlush) first writes what waits. The first failure of a run of them and
+// the end of the run are written to the error log. While records wait, a new one goes behind
+// them; the result is then the code of the failed retry.
 int AddToTempFile(std::string_view line);
-// The same for the data-folder day file of the date, without a lock (the exclusive open keeps
-// writers of one file apart).
+// The same for the data-folder day file of the date; the write itself takes no lock (the
+// exclusive open keeps writers of one file apart), a failed record waits as above.
 int AddToDataFile(std::string_view line, TDateTime date);
+// Runs `then` once every record handed to AddToTempFile so far is in the temporary day file: at
+// once when none waits, else right after the last of them has been written. For requests that
+// may only go out once their record is safe (the terminal's next barcode).
+void AfterTempFileWritten(std::function<void()> then);
+// Writes the waiting records now; returns how many still wait. The 20-second move calls it
+// before it moves the temporary files.
+size_t DayFilePendingFlush();
+// Records waiting, and (tests) forgetting them.
+size_t DayFilePendingCount();
+void DayFilePendingDrop();
 
 // A record line built by walking the field list of one day-log type (uLogFiles's DayLogRecTypes:
 // lrtp and the header code, LRTS_ANY for a type of any code): "Time", "LRTP" and "LRTS" from

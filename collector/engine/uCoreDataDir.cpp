@@ -221,6 +221,8 @@ bool LogTempDirToDataDir() {
     // move would grow under it.
     std::unique_lock<std::recursive_timed_mutex> xml(csDataXml, std::try_to_lock);
     if (!xml.owns_lock()) return false;
+    // Records that could not be written before go into the temporary files first.
+    DayFilePendingFlush();
 
     const QStringList names = QDir(LogTempDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {

@@ -440,18 +440,21 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
         }
     }
 
-    // The terminal's next stored barcode.
+    // The terminal's next stored barcode. The terminal deletes the code it is asked past, so
+    // the request goes out only once the code's record is in the day file.
     if (!post && BarSig >= 0 && BarSig <= 255) {
-        try {
-            {
-                std::lock_guard g(csLeBarArr);
-                LeBarArr.push_back(Ndx);
+        AfterTempFileWritten([Ndx] {
+            try {
+                {
+                    std::lock_guard g(csLeBarArr);
+                    LeBarArr.push_back(Ndx);
+                }
+                SendNextBarcodeGo = true;
+            } catch (const std::exception& e) {
+                AddStrToLogFi(AnsiString("EvalAndBarStrToLog SetLeBarArr ") + e.what());
             }
-            SendNextBarcodeGo = true;
-            result = true;
-        } catch (const std::exception& e) {
-            AddStrToLogFi(AnsiString("EvalAndBarStrToLog SetLeBarArr ") + e.what());
-        }
+        });
+        result = true;
     }
 
     // The end of a parent run ends its children.

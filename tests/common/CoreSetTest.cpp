@@ -182,6 +182,33 @@ TEST_F(CoreSetTest, DataFileOfAnotherDayAndItsFailure) {
     EXPECT_EQ(lines[0].S, cp("Pozor - Nelze otevřít soubor - ") + data("Log240314.tvkd").toStdString());
 }
 
+TEST_F(CoreSetTest, RecordsThatCannotBeWrittenWaitAndAreWrittenFirstInTheirOrder) {
+    const QString tempDir = LogTempDir;
+    const QString dataDir = LogDataDir;
+    LogTempDir = tmp_.file("blocker") + "/Temp/";  // a file where a folder should be
+    LogDataDir = tmp_.file("blocker") + "/Data/";
+    ASSERT_TRUE(writeBytes(tmp_.file("blocker"), "x"));
+    const TDateTime yesterday = EncodeDateTime(2024, 3, 14, 23, 59, 50, 0);
+    for (const char* line : {"\"a\";", "\"b\";", "\"c\";"}) EXPECT_EQ(AddToTempFile(line), dlrNoFolder);
+    EXPECT_EQ(AddToDataFile("\"y\";", yesterday), dlrNoFolder);
+    bool asked = false;
+    AfterTempFileWritten([&] { asked = true; });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(DayFilePendingCount(), 5u);
+    EXPECT_EQ(DayFilePendingFlush(), 5u);
+    const std::string log = errLog();
+    EXPECT_EQ(log.find(cp("Záznam nelze zapsat (kód 2)")), log.rfind(cp("Záznam nelze zapsat"))) << "one line per run";
+
+    LogTempDir = tempDir;
+    LogDataDir = dataDir;
+    EXPECT_EQ(AddToTempFile("\"d\";"), dlrWritten);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(readBytes(temp("Log240315.tvkd")), "\"a\";\r\n\"b\";\r\n\"c\";\r\n\"d\";\r\n");
+    EXPECT_EQ(readBytes(data("Log240314.tvkd")), fixture("daylog_header.tvkd") + "\"y\";\r\n");
+    EXPECT_EQ(DayFilePendingCount(), 0u);
+    EXPECT_NE(errLog().find(cp("Uchované záznamy zapsány: 4")), std::string::npos);
+}
+
 TEST_F(CoreSetTest, RecordLineFollowsTheFieldListOfItsType) {
     // Values given out of order land in list order; a missing one is the empty field; a value
     // cannot end its field early.

@@ -1,6 +1,7 @@
 #pragma once
 // A test whose folder globals point into a fresh temporary folder and whose clock stands still
 // until the test moves it; the globals are put back afterwards.
+#include "common/uCoreSet.h"
 #include "common/uTvgGlob.h"
 #include "common/uUtils.h"
 #include "platform/Clock.h"
@@ -26,6 +27,8 @@ protected:
         YYMMDDNow.clear();
     }
     void TearDown() override {
+        // Records a test left unwritten belong to its folders, not to the next test's.
+        DayFilePendingDrop();
         QString* globals[] = {&CommonAppDataDir, &LocalAppDataDir, &CfgGlobDirX, &CfgDirLo, &LogDataDir,
                               &LogReportDir,     &LogTempDir,      &AppExeFolder, &Application_DefDataDir};
         for (size_t i = 0; i < saved_.size(); ++i) *globals[i] = saved_[i];

@@ -381,6 +381,27 @@ TEST_F(CodeEvalTest, NextBarcodeRequest) {
     EXPECT_EQ(records().size(), 4u);
 }
 
+// The terminal deletes a code once it is asked for the next one: that request waits until the
+// code's record is in the day file.
+TEST_F(CodeEvalTest, NextBarcodeIsAskedForOnlyOnceTheRecordIsWritten) {
+    TBarCodeEvalFn hook;
+    CodeEvalInstall(hook);
+    const QString tempDir = LogTempDir;
+    ASSERT_TRUE(testsupport::writeBytes(tmp_.file("blocker"), "x"));
+    LogTempDir = tmp_.file("blocker") + "/Temp/";  // a file where the folder should be
+    EXPECT_TRUE(hook(1, 7, "XYZ", -1));
+    EXPECT_TRUE(LeBarArr.empty());
+    EXPECT_FALSE(SendNextBarcodeGo.load());
+    EXPECT_TRUE(records().empty());
+
+    // The disk is back: the next write takes the waiting record first, then the request goes.
+    LogTempDir = tempDir;
+    EXPECT_EQ(DayFilePendingFlush(), 0u);
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(LeBarArr, std::vector<int32_t>{1});
+    EXPECT_TRUE(SendNextBarcodeGo.load());
+}
+
 // Each new run's section of Quillon.ini, key by key in the file's order, with the run counter;
 // the sections read back into the same runs at the next monitoring start.
 TEST_F(CodeEvalTest, RunsInQuillonIniAndTheirRestore) {
