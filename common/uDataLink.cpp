@@ -3,6 +3,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uTvgGlob.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Files.h"
 #include "platform/SpecialDirs.h"
 
 #include <QDir>
@@ -11,10 +12,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -195,26 +192,10 @@ bool WriteDataLinkFile(const QString& path, const TDataLink& link, QString* erro
     };
     QFileInfo info(path);
     if (path.isEmpty() || !plat::ForceDirectories(info.absolutePath())) return fail();
-    // Written under a private name with mode 0600 from the start and renamed over the old file,
-    // so that the file is never readable by others and never seen half written.
-    const QByteArray final = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray tmp = final + ".tmp-" + QByteArray::number(::getpid());
-    int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail();
-    bool ok = ::fchmod(fd, 0600) == 0;
-    qsizetype put = 0;
-    while (ok && put < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.constData() + put, static_cast<size_t>(bytes.size() - put));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else put += w;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.constData(), final.constData()) != 0) {
-        ::unlink(tmp.constData());
-        return fail();
-    }
+    // Mode 0600 from the start and replaced whole: never readable by others, never seen half
+    // written.
+    const std::string_view raw(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (!plat::ReplaceFileAtomic(info.absoluteFilePath(), raw, 0600)) return fail();
     return true;
 }
 

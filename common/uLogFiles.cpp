@@ -5,12 +5,12 @@
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/Files.h"
 #include "platform/SpecialDirs.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
-#include <unistd.h>
 
 TRecTypeLi AnyRecTypeLi;
 TRecTypeLi TodayRecTypeLi;
@@ -260,13 +260,7 @@ AnsiString GetLastLogLines(int fd, int64_t size) {
     if (size <= 0 || fd < 0) return {};
     const int64_t n = std::min<int64_t>(size, 500);
     AnsiString block(static_cast<size_t>(n), '\0');
-    size_t got = 0;
-    while (got < block.size()) {
-        ssize_t r = ::pread(fd, block.data() + got, block.size() - got, static_cast<off_t>(size - n + static_cast<int64_t>(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return {};
-        got += static_cast<size_t>(r);
-    }
+    if (plat::ReadAt(fd, block.data(), n, size - n) != n) return {};
     size_t p = block.find(kCrLf);
     if (p == AnsiString::npos) return {};
     std::string_view rest(block);

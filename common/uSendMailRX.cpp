@@ -1,20 +1,19 @@
 #include "common/uSendMailRX.h"
 
 #include "common/uAnsiCompat.h"
+#include "platform/SystemInfo.h"
 
 #include <QByteArray>
 #include <QDateTime>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 #include <vector>
 
 #include <curl/curl.h>
@@ -23,24 +22,21 @@ TSmtpOptions SmtpOptions;
 
 namespace {
 
-// The message date in the form mail headers use, built with localtime_r and fixed English
+// The message date in the form mail headers use, from the system's local time and fixed English
 // names: the locale's names do not belong in a header, and Qt's local-time conversion calls
 // tzset() unguarded, which races between two mail threads.
 std::string Rfc2822Now() {
     static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t t = ::time(nullptr);
-    struct tm tm {};
-    ::localtime_r(&t, &tm);
-    const long off = tm.tm_gmtoff / 60;
+    const plat::LocalTimeNow t = plat::SystemLocalTimeNow();
+    const long off = t.utcOffsetMinutes;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[tm.tm_wday], tm.tm_mday,
-                  months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, off < 0 ? '-' : '+',
-                  std::labs(off) / 60, std::labs(off) % 60);
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld", days[t.weekDay], t.day,
+                  months[t.month - 1], t.year, t.hour, t.minute, t.second, off < 0 ? '-' : '+', std::labs(off) / 60,
+                  std::labs(off) % 60);
     return buf;
 }
-
 
 const char* const kCharset = "windows-1250";
 
@@ -275,7 +271,7 @@ size_t ReadCb(char* buffer, size_t size, size_t nitems, void* userp) {
 // Tells the connect phase from the send phase: the send begins with MAIL FROM. Nothing of the
 // traffic is kept (the AUTH line carries the password).
 int DebugCb(CURL*, curl_infotype type, char* data, size_t size, void* userp) {
-    if (type == CURLINFO_HEADER_OUT && size >= 9 && strncasecmp(data, "MAIL FROM", 9) == 0)
+    if (type == CURLINFO_HEADER_OUT && size >= 9 && qstrnicmp(data, "MAIL FROM", 9) == 0)
         *static_cast<bool*>(userp) = true;
     return 0;
 }

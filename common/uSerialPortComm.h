@@ -10,6 +10,7 @@
 // The port is opened raw, 8 data bits, no parity, one stop bit, no flow control; a path that is
 // not a terminal does not open.
 #include "common/uci_ICommunicationInterface.h"
+#include "platform/SerialPort.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ public:
     explicit TSerialPortComm(const AnsiString& connText);
     ~TSerialPortComm() override;
 
-    bool GetActive() const override { return fd_ >= 0; }
+    bool GetActive() const override { return port_.isOpen(); }
     void SetActive(bool value) override;
     void WriteStr(const AnsiString& text) override;
     AnsiString ReadStr() override;
@@ -27,10 +28,9 @@ public:
     const QString& DevicePath() const { return path_; }
 
 private:
-    void Close();
     QString path_;
     int baud_ = 0;
-    int fd_ = -1;
+    plat::SerialPort port_;
 };
 
 // The device path of a comport value (rules above); empty when it names none.

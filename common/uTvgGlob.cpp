@@ -1,8 +1,10 @@
 #include "uTvgGlob.h"
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/FormatSettings.h"
 #include "platform/SpecialDirs.h"
+#include "platform/SystemInfo.h"
 #include "uAnsiCompat.h"
 #include "uLanguage.h"
 #include "uUtils.h"
@@ -14,9 +16,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 
 // Initial values are those of the Czech build; LoadGlobTexts replaces the localized ones.
 QString L_Nezarazene = QString::fromUtf8("Nezařazené");
@@ -303,59 +302,22 @@ AnsiString DeCodeCData(std::string_view text) {
     return out;
 }
 
-int64_t GetFiSize(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
-}
+int64_t GetFiSize(const QString& path) { return plat::FileSize(path); }
 
 bool PortRangeOk(int64_t first, int64_t second) {
     return first >= 0 && first <= 65535 && second >= 1 && second <= 65534;
 }
 
 QString DriveTypeStr(const QString& path) {
-    QString head = path.left(3);
-    if (head.contains("\\\\") || head.startsWith("//"))
-        return LngWi("sitovaCesta", "síťová cesta");
-    // The nearest existing folder of the path stands for the drive.
-    QString p = plat::ToSlashes(path);
-    QByteArray name;
-    struct statfs fs {};
-    for (;;) {
-        name = QFile::encodeName(p);
-        if (!p.isEmpty() && ::statfs(name.constData(), &fs) == 0) break;
-        int cut = p.lastIndexOf('/', p.endsWith('/') ? p.size() - 2 : -1);
-        if (p.isEmpty() || cut < 0) return LngWi("chybaDiskNeexist", "chyba - disk neexistuje");
-        p = cut == 0 ? QString("/") : p.left(cut);
-    }
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0x6969:      // nfs
-        case 0x517B:      // smb
-        case 0xFF534D42:  // cifs
-        case 0xFE534D42:  // smb2
-        case 0x65735546:  // fuse (sshfs and the like)
-        case 0x01021997:  // 9p
-        case 0x73757245:  // coda
-        case 0x5346414F:  // afs
-            return LngWi("vzdalenyDisk", "vzdálený disk");
-        case 0x01021994:  // tmpfs
-        case 0x858458F6:  // ramfs
-            return LngWi("RAMDisk", "RAM disk");
-        case 0x9660:      // iso9660
-        case 0x15013346:  // udf
-            return LngWi("CDROM", "CD-ROM");
-        default:
-            break;
-    }
-    struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && major(st.st_dev) != 0) {
-        for (const char* rel : {"/removable", "/../removable"}) {
-            QFile f(QString("/sys/dev/block/%1:%2%3").arg(major(st.st_dev)).arg(minor(st.st_dev)).arg(rel));
-            if (f.open(QIODevice::ReadOnly)) {
-                if (f.readAll().trimmed() == "1") return LngWi("vyjimatelneZariz", "vyjímatelné zařízení");
-                break;
-            }
-        }
+    const QString head = path.left(3);
+    if (head.contains("\\\\") || head.startsWith("//")) return LngWi("sitovaCesta", "síťová cesta");
+    switch (plat::DriveTypeOf(path)) {
+        case plat::DriveType::Missing: return LngWi("chybaDiskNeexist", "chyba - disk neexistuje");
+        case plat::DriveType::Network: return LngWi("vzdalenyDisk", "vzdálený disk");
+        case plat::DriveType::Ram: return LngWi("RAMDisk", "RAM disk");
+        case plat::DriveType::CdRom: return LngWi("CDROM", "CD-ROM");
+        case plat::DriveType::Removable: return LngWi("vyjimatelneZariz", "vyjímatelné zařízení");
+        case plat::DriveType::Fixed: break;
     }
     return sHardDrive;
 }

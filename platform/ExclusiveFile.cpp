@@ -1,5 +1,7 @@
 #include "ExclusiveFile.h"
 
+#include "Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,40 +107,13 @@ bool ExclusiveFile::seek(int64_t pos) { return fd_ >= 0 && ::lseek(fd_, static_c
 
 bool ExclusiveFile::seekEnd() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0; }
 
-bool ExclusiveFile::writeAll(std::string_view data) {
-    if (fd_ < 0) return false;
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
+bool ExclusiveFile::writeAll(std::string_view data) { return fd_ >= 0 && WriteAll(fd_, data); }
 
-int64_t ExclusiveFile::read(char* buf, size_t n) {
-    if (fd_ < 0) return -1;
-    for (;;) {
-        ssize_t r = ::read(fd_, buf, n);
-        if (r < 0 && errno == EINTR) continue;
-        return r;
-    }
-}
+int64_t ExclusiveFile::read(char* buf, size_t n) { return fd_ < 0 ? -1 : ReadSome(fd_, buf, n); }
 
 bool ExclusiveFile::readAll(std::string& out) {
     out.clear();
-    char buf[65536];
-    for (;;) {
-        int64_t r = read(buf, sizeof buf);
-        if (r < 0) return false;
-        if (r == 0) return true;
-        out.append(buf, static_cast<size_t>(r));
-    }
+    return fd_ >= 0 && ReadToEnd(fd_, out);
 }
 
 bool ExclusiveFile::flush() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "Files.h"
 #include "Numbers.h"
 
 #include <QFile>
@@ -263,41 +264,16 @@ bool IniFile::Modify(const std::function<void(IniDocument&)>& change) {
             continue;
         }
         std::string bytes;
-        char buf[65536];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
-        if (n < 0) {
+        if (!ReadToEnd(fd, bytes)) {
             ::close(fd);
             return false;
         }
         IniDocument doc(bytes);
         change(doc);
         std::string out = doc.serialize();
-        bool ok = true;
-        if (out != bytes) {
-            // Replace by rename so that a reader never sees a half-written file.
-            QByteArray tmp = name + ".tmp" + QByteArray::number(::getpid());
-            int t = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, a.st_mode & 07777);
-            ok = t >= 0;
-            if (ok) {
-                const char* p = out.data();
-                size_t left = out.size();
-                while (ok && left > 0) {
-                    ssize_t w = ::write(t, p, left);
-                    if (w < 0 && errno == EINTR) continue;
-                    ok = w > 0;
-                    if (ok) {
-                        p += w;
-                        left -= static_cast<size_t>(w);
-                    }
-                }
-                ok = ::fchmod(t, a.st_mode & 07777) == 0 && ok;
-                ok = ::fsync(t) == 0 && ok;
-                ::close(t);
-                ok = ok && ::rename(tmp.constData(), name.constData()) == 0;
-                if (!ok) ::unlink(tmp.constData());
-            }
-        }
+        // Replaced whole, so that a reader never sees a half-written file; the lock stays on the
+        // old file until the new one is in place.
+        const bool ok = out == bytes || ReplaceFileAtomic(path_, out, a.st_mode & 07777);
         ::close(fd);
         if (ok) {
             doc_ = std::move(doc);

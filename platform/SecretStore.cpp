@@ -1,6 +1,7 @@
 #include "SecretStore.h"
 
 #include "AnsiCodec.h"
+#include "Files.h"
 #include "SpecialDirs.h"
 
 #include <QByteArray>
@@ -35,28 +36,6 @@ struct KeyGuard {
     ~KeyGuard() { OPENSSL_cleanse(key, N); }
 };
 
-bool readAll(int fd, unsigned char* buf, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::read(fd, buf + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const unsigned char* buf, size_t n) {
-    size_t put = 0;
-    while (put < n) {
-        ssize_t w = ::write(fd, buf + put, n - put);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        put += static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // The additional authenticated data: the form's prefix, so that a value cannot be moved to
 // another form unnoticed.
 const unsigned char* aad() { return reinterpret_cast<const unsigned char*>(kSecretPrefix.data()); }
@@ -69,7 +48,7 @@ KeyRead readKeyFile(const QByteArray& path, unsigned char* key, size_t n) {
     if (fd < 0) return errno == ENOENT ? KeyRead::Missing : KeyRead::Bad;
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == n &&
-                    readAll(fd, key, n);
+                    ReadUpTo(fd, reinterpret_cast<char*>(key), n) == static_cast<int64_t>(n);
     ::close(fd);
     return ok ? KeyRead::Ok : KeyRead::Bad;
 }
@@ -78,18 +57,11 @@ KeyRead readKeyFile(const QByteArray& path, unsigned char* key, size_t n) {
 // linked to the key file's name. link() never replaces, so of two programs at once the second
 // finds the first one's key. True when a key file now stands at `path` (ours or the other's).
 bool publishKey(const QByteArray& path, const unsigned char* key, size_t n) {
-    unsigned char salt[8];
-    if (RAND_bytes(salt, sizeof salt) != 1) return false;
-    const QByteArray tmp = path + ".new-" + QByteArray::number(::getpid()) + "-" +
-                           QByteArray(reinterpret_cast<const char*>(salt), sizeof salt).toHex();
-    const int w = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (w < 0) return false;
-    bool written = ::fchmod(w, 0600) == 0 && writeAll(w, key, n) && ::fsync(w) == 0;
-    written = (::close(w) == 0) && written;
-    const int linked = written ? ::link(tmp.constData(), path.constData()) : -1;
-    const int linkErr = errno;
-    ::unlink(tmp.constData());
-    return written && (linked == 0 || linkErr == EEXIST);
+    AtomicWriteOptions once;
+    once.mode = 0600;
+    once.replace = false;
+    const std::string_view bytes(reinterpret_cast<const char*>(key), n);
+    return WriteFileAtomic(QFile::decodeName(path), bytes, once) != AtomicWriteResult::Failed;
 }
 
 }  // namespace

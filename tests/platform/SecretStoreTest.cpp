@@ -12,17 +12,12 @@
 
 using plat::SecretStatus;
 using plat::SecretStore;
+using testsupport::fileMode;
 using testsupport::readBytes;
 using testsupport::TempDir;
 using testsupport::writeBytes;
 
 namespace {
-
-mode_t fileMode(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-}
 
 TEST(SecretStore, ProtectedValueRoundTripsAndHidesThePlainText) {
     TempDir dir;

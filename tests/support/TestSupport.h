@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -33,6 +34,13 @@ inline bool writeBytes(const QString& path, const std::string& bytes) {
 }
 
 inline bool fileExists(const QString& path) { return QFile::exists(path); }
+
+// The permission bits of a file or folder; 0 when it does not exist.
+inline mode_t fileMode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
 
 // UTF-8 source text as windows-1250 bytes.
 std::string cp(const char* utf8);
