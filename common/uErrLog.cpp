@@ -47,6 +47,15 @@ QString TodayFiLogName(int number) {
     return "ErrLog_" + day + "_" + QString::number(number) + ".txt";
 }
 
+AnsiString LogBytes(std::string_view bytes, size_t max, size_t total) {
+    if (total == std::string_view::npos) total = bytes.size();
+    AnsiString out(bytes.substr(0, max));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    if (total > out.size()) out += " ...[" + AnIntToStr(static_cast<int64_t>(total)) + " B]";
+    return out;
+}
+
 bool AddStrToLogFi(const AnsiString& text) {
     try {
         AnsiString line = FormatDateTime("hh:nn:ss", Now(), vFmtISO) + " " + text + "\r\n";

@@ -5,12 +5,17 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 // ---- Error log: <LogDataDir>ErrDir/ErrLog_<YYMMDD>.txt, one "hh:nn:ss text" line each ----
 // Appends one time-stamped line; true when written. Never throws; callable from any thread.
 bool AddStrToLogFi(const AnsiString& text);
 // The error-log file name; number -1: the form without number.
 QString TodayFiLogName(int number = -1);
+// Bytes received from outside, for one error-log line: at most `max` of them, control
+// characters as blanks (the line stays one line), and when more came (`total`, default the
+// length of `bytes`) a mark of the cut with the count of all.
+AnsiString LogBytes(std::string_view bytes, size_t max = 1024, size_t total = std::string_view::npos);
 
 // ---- Start journal beside the executable ----
 extern QString StartInfoFiName;

@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint8_t kDriverAdr = 0x31;
 constexpr size_t kIdentTextMax = 20;
+// Received bytes of a failed identification quoted in the error log.
+constexpr size_t kIdentLogMax = 1024;
 
 AnsiString q(const AnsiString& s) { return "\"" + s + "\""; }
 
@@ -157,8 +159,10 @@ bool identify(int ndx, TModulRec& r, const AnsiString& label) {
     }
 
     // The reply is read as raw text: only the device's name in it matters. What follows the last
-    // CR is kept, so a name cut between two reads is still found.
+    // CR is kept, so a name cut between two reads is still found. Of what arrived only the start
+    // is kept for the log: a device that streams must not fill memory or the log.
     AnsiString work, all;
+    size_t allBytes = 0;
     int type = 0;
     int i = 1;
     for (; i <= TvkIdentPasses; ++i) {
@@ -169,7 +173,8 @@ bool identify(int ndx, TModulRec& r, const AnsiString& label) {
             chunk.swap(r.EthVarnObj_ReadBuff);
         }
         work += chunk;
-        all += chunk;
+        allBytes += chunk.size();
+        if (all.size() < kIdentLogMax) all.append(chunk, 0, kIdentLogMax - all.size());
         type = deviceTypeIn(work);
         const size_t cr = work.rfind('\r');
         if (cr != AnsiString::npos) work.erase(0, cr + 1);
@@ -185,9 +190,7 @@ bool identify(int ndx, TModulRec& r, const AnsiString& label) {
             AddLiToScrDT(text, clScrRed, false);
             AddStrToLogFi(label + text);
             // The device's bytes end in CR: blanked, so that the message stays one line of the log.
-            for (char& ch : all)
-                if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-            AddStrToLogFi(AnU8("Přijato :|") + all + "|, I=" + AnIntToStr(i));
+            AddStrToLogFi(AnU8("Přijato :|") + LogBytes(all, kIdentLogMax, allBytes) + "|, I=" + AnIntToStr(i));
         }
         return false;
     }

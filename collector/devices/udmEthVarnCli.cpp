@@ -39,7 +39,7 @@ void note(AnsiString& text, const AnsiString& what) {
     if (text.size() > kPassTextMax) text += " ...";
 }
 
-AnsiString dump(std::string_view bytes) { return AnsiString(bytes.substr(0, kDumpMax)); }
+AnsiString dump(std::string_view bytes) { return LogBytes(bytes, kDumpMax); }
 
 bool isAutoTx(uint8_t ack) { return ack >= VarnelAckReserved && ack <= VarnelAckBarCode; }
 
@@ -320,8 +320,14 @@ void TEthVarnCliObj::VarnCliSockRead(std::string&& bytes) {
     if (!r) return;
     try {
         {
+            // Bounded like the reassembly buffer; far tighter before the device is identified,
+            // when only its name is looked for: a peer that streams cannot fill memory.
             std::lock_guard bl(r->BufLock);
-            r->EthVarnObj_ReadBuff += bytes;
+            AnsiString& buf = r->EthVarnObj_ReadBuff;
+            buf += bytes;
+            const bool known = r->EthVarnObj_InitOK;
+            if (buf.size() > (known ? BufferLimit : IdentBufferLimit))
+                buf.erase(0, buf.size() - (known ? BufferKeep : IdentBufferKeep));
         }
         r->EthVarnObj_OnRecv = true;
         fRecvCv.notify_all();

@@ -76,6 +76,9 @@ public:
     static constexpr int DefaultTimeoutMs = 1000;
     static constexpr size_t BufferLimit = 131072;
     static constexpr size_t BufferKeep = 86016;
+    // The received bytes waiting for a device that is not identified yet.
+    static constexpr size_t IdentBufferLimit = 16384;
+    static constexpr size_t IdentBufferKeep = 4096;
     static constexpr int MaxFramesPerPass = 1000;
 
     TEthVarnCliObj();

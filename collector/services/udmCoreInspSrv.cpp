@@ -344,18 +344,41 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
         if (!c || !c->sock) return;
         const QByteArray b = c->sock->readAll();
         c->buf.append(b.constData(), static_cast<size_t>(b.size()));
+        if (c->buf.size() <= TdmCoreInspSrv::kClientHeldMax) return;
+        // Lines are answered one per step: a client that sends faster than that is cut off
+        // before it can take the collector's memory.
+        err(AnU8("Klient ") + self.SockHandleToName(h) + " " + c->addr + AnU8(" poslal příliš mnoho dat (") +
+            AnIntToStr(static_cast<int64_t>(c->buf.size())) + AnU8(" B), spojení ukončeno"));
+        AnsiString().swap(c->buf);
+        self.SockHandleOff(h);
+        releaseSocket(*c);
+        dropIfDone(h);
+    }
+
+    void releaseSocket(Conn& c) {
+        c.sock->disconnect();
+        c.sock->abort();
+        c.sock->deleteLater();
+        c.sock = nullptr;
     }
 
     void onDisconnect(int32_t h) {
         Conn* c = conn(h);
         if (!c || !c->sock) return;
-        // What came before the close is still answered as far as it can be (a quit included).
+        // What came before the close is still carried out now (a quit included), as far as it
+        // can be without the connection; nothing of the client is kept afterwards.
         onRead(h);
+        c = conn(h);
+        if (!c || !c->sock) return;
         info(AnU8("Odpojil se ") + self.SockHandleToName(h) + (c->addr.empty() ? AnsiString("???") : c->addr));
         self.SockHandleOff(h);
-        c->sock->disconnect();
-        c->sock->deleteLater();
-        c->sock = nullptr;
+        const int slot = slotOf(h);
+        while (c->buf.find(kCrLf) != AnsiString::npos) {
+            const AnsiString r = afterRead(h);
+            if (!r.empty()) err("InspSrvSckClientAfterRead " + AnIntToStr(slot) + " " + r);
+        }
+        AnsiString().swap(c->buf);
+        releaseSocket(*c);
         dropIfDone(h);
     }
 

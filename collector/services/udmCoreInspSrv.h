@@ -138,6 +138,10 @@ public:
     // cap is dropped whole.
     static constexpr size_t kViewBufMax = 1u << 20;
 
+    // Bytes held for one client that are not yet parsed (one line is parsed per step); a client
+    // that sends more is cut off and logged. A disconnected client's lines are carried out at
+    // once and nothing of it is kept.
+    static constexpr size_t kClientHeldMax = 64 * 1024;
     // Open connections; bytes received and not yet parsed (all connections).
     int Connections() const;
     size_t UnparsedBytes() const;

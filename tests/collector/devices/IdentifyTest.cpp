@@ -225,6 +225,31 @@ TEST_F(IdentifyTest, UnknownDeviceLeavesWhatItSentInTheErrorLog) {
     failureSeen();
 }
 
+TEST_F(IdentifyTest, AStreamingDeviceFillsNeitherMemoryNorTheLog) {
+    connect(DeviceKind::Pivex);
+    varnelsim::Faults f;
+    f.inst = 0xF3;
+    f.count = 1;
+    f.noReply = true;
+    sim_.setFaults(dev_, f);
+    size_t held = 0;
+    onSleep = [&](int ms) {
+        if (ms != 10) return;
+        // A megabyte of garbage arrives through the read event, as a stream would.
+        cli().VarnCliSockRead(std::string(1u << 20, 'x'));
+        std::lock_guard b(rec().BufLock);
+        held = std::max(held, rec().EthVarnObj_ReadBuff.size());
+    };
+    EXPECT_FALSE(offThread([] { return TryRovelConnected(0); }));
+    EXPECT_LE(held, TEthVarnCliObj::IdentBufferLimit);
+    const std::string log = errLog();
+    const size_t at = log.find(cp("Přijato :|xxx"));
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_LT(line.size(), 1200u);
+    EXPECT_NE(line.find(" ...["), std::string::npos) << "the cut is marked";
+}
+
 struct CounterCase {
     const char* name;
     int32_t bak;

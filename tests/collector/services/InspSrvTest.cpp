@@ -65,6 +65,7 @@ public:
         fd_ = -1;
     }
     bool ok() const { return ok_; }
+    int fd() const { return fd_; }
     void send(const std::string& s) { ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
     // The next line without its CR LF; "" when none came within the bound.
     std::string line() {
@@ -408,6 +409,32 @@ TEST_F(InspSrvTest, QuitEndsTheProgramWhetherMonitoringRunsOrNot) {
     EXPECT_EQ(terminated_, 1);
     CoreTimerThr.reset();
     CoreTimerThrOn = false;
+}
+
+TEST_F(InspSrvTest, AClientSendingFasterThanItIsAnsweredIsCutOffAndNothingOfItIsKept) {
+    auto flood = connect();
+    std::string lines;
+    while (lines.size() < (1u << 20)) lines += que("<sst />");
+    size_t sent = 0;
+    pumpUntil([&] {
+        const ssize_t n = ::send(flood->fd(), lines.data() + sent, lines.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) sent += static_cast<size_t>(n);
+        return sent == lines.size() || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+    EXPECT_TRUE(flood->closedByPeer());
+    EXPECT_EQ(srv_->UnparsedBytes(), 0u);
+    step();
+    EXPECT_NE(errLog().find(cp("poslal příliš mnoho dat")), std::string::npos);
+
+    // A client that goes away: its lines are carried out at once and nothing of it stays.
+    auto gone = connect();
+    std::string some;
+    for (int i = 0; i < 50; ++i) some += que("<tvk all=\"\" />");
+    send(*gone, some + que("<cmd quit=\"\" />"));
+    gone->close();
+    ASSERT_TRUE(pumpUntil([&] { return srv_->Connections() == 0; }));
+    EXPECT_EQ(srv_->UnparsedBytes(), 0u);
+    EXPECT_TRUE(AppTerminateGo);
 }
 
 TEST_F(InspSrvTest, CommandsReachTheDisplayModeTheSupervisorsAndTheRestartTime) {
