@@ -46,6 +46,13 @@ std::string two(int v) {
     return b;
 }
 
+// Four-digit years: the "never" value 0100-01-01 keeps its leading zero.
+std::string four(int v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d", v);
+    return b;
+}
+
 }  // namespace
 
 bool IsValidDate(int year, int month, int day) {
@@ -165,7 +172,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime dt, const plat::F
         switch (token) {
             case 'Y': {
                 size_t n = runOf('Y');
-                out += n <= 2 ? two(y % 100) : std::to_string(y);
+                out += n <= 2 ? two(y % 100) : four(y);
                 i += n;
                 break;
             }

@@ -199,8 +199,15 @@ void RemoveSignalHandler(int sig) {
     s.handlers.erase(sig);
 }
 
-bool InstallTermHandler(std::function<void()> handler) { return InstallSignalHandler(SIGTERM, std::move(handler)); }
+// The supervisors' close request, and Ctrl-C of a program started by hand: both close in order.
+bool InstallTermHandler(std::function<void()> handler) {
+    const bool term = InstallSignalHandler(SIGTERM, handler);
+    return InstallSignalHandler(SIGINT, std::move(handler)) && term;
+}
 
-void RemoveTermHandler() { RemoveSignalHandler(SIGTERM); }
+void RemoveTermHandler() {
+    RemoveSignalHandler(SIGTERM);
+    RemoveSignalHandler(SIGINT);
+}
 
 }  // namespace plat

@@ -42,14 +42,15 @@ pid_t FindWindowProcess(const QString& windowClass);
 // not be sent.
 bool PostCloseRequest(const QString& windowClass);
 
-// Turns SIGTERM into a call of `handler` on the Qt main loop (a self-pipe read by a
-// QSocketNotifier), so the program closes from its own loop and never inside the signal.
+// Turns SIGTERM (a supervisor's close request) and SIGINT (Ctrl-C) into a call of `handler` on
+// the Qt main loop (a self-pipe read by a QSocketNotifier), so the program closes from its own
+// loop and never inside the signal.
 // Call on the main thread once the QCoreApplication exists; a second call replaces the handler.
 // False without an application object or when the pipe cannot be made.
 bool InstallTermHandler(std::function<void()> handler);
-// Puts back the default action of SIGTERM.
+// Puts back the default action of SIGTERM and SIGINT.
 void RemoveTermHandler();
-// The same for any signal (SIGINT, SIGUSR1, SIGUSR2, ...): one handler per signal, all called on
+// The same for any signal (SIGUSR1, SIGUSR2, ...): one handler per signal, all called on
 // the main loop in the order the signals arrived.
 bool InstallSignalHandler(int sig, std::function<void()> handler);
 void RemoveSignalHandler(int sig);

@@ -4,14 +4,17 @@
 #include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreProgram.h"
 #include "collector/engine/uMainCore.h"
+#include "collector/engine/udmMainTimer.h"
 #include "common/uErrLog.h"
 #include "platform/ProcessIdentity.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     StartInfoInit();
-    QApplication app(argc, argv);
+    TCoreApplication<QApplication> app(argc, argv);
     CoreProgramRegister();
     MainCoreHooksInstall();
 
@@ -42,5 +45,10 @@ int main(int argc, char** argv) {
     AppCore_Free();
     plat::RemoveTermHandler();
     CoreWindows = nullptr;
+    // The window's close ends the loop with 0: a failure of the engine is the program's result.
+    if (CoreAppExitCode != 0) {
+        rc = CoreAppExitCode;
+        std::fprintf(stderr, "%s\n", CoreAppEndText().toUtf8().constData());
+    }
     return rc;
 }

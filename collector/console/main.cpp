@@ -1,6 +1,7 @@
 // QuillonServer: the data collector as a console program.
 #include "collector/console/uMainCoreServer.h"
 #include "collector/engine/uCoreProgram.h"
+#include "collector/engine/udmMainTimer.h"
 #include "common/uErrLog.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StartInfoBaseName = QStringLiteral("/StartInfoServerCore.txt");
     StartInfoInit();
-    QCoreApplication app(argc, argv);
+    TCoreApplication<QCoreApplication> app(argc, argv);
     CoreProgramRegister();
     return QuillonServerRun();
 }

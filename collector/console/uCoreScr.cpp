@@ -72,6 +72,9 @@ void ScrSettingsLoad() {
 void ScrCountersUpdate() { ScrCountersGo = false; }
 
 void ScrLogFlush() {
+    // The console prints in mode 2 only: what mode 0 queued (the notice that updates stopped)
+    // waits for the output to resume, unlike the window, which shows it at once.
+    if (ScrMode.load() != 2) return;
     if (flushRunning) return;
     flushRunning = true;
     try {

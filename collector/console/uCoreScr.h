@@ -33,7 +33,8 @@ void ScrSettingsLoad();
 // Only clears the counters' refresh request: this build shows no counters.
 void ScrCountersUpdate();
 // Prints the queued lines (each folded) and mirrors them to the viewer; the queue is taken in
-// one step, so a line queued meanwhile waits for the next flush. Exceptions are swallowed.
+// one step, so a line queued meanwhile waits for the next flush. Only in display mode 2: in any
+// other mode the lines stay queued. Exceptions are swallowed.
 void ScrLogFlush();
 // The output deadline has passed while something is shown: the deadline goes off and display
 // mode 0 is requested. Called every main-loop tick.

@@ -67,7 +67,7 @@ void TfMainCoreServer::Close() {
     tmrOut_.stop();
     AppClosing = true;
     AppCore_Free();
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(CoreAppExitCode);
 }
 
 plat::PromptAnswer TConsolePrompt::ask(const plat::PromptRequest& request) {
@@ -148,8 +148,14 @@ int QuillonServerRun() {
         plat::RemoveTermHandler();
         return 1;
     }
-    const int rc = QCoreApplication::exec();
+    int rc = QCoreApplication::exec();
     window.Close();
     plat::RemoveTermHandler();
+    // Whichever close ended the loop, a failure of the engine is the program's result; the
+    // console may have stopped its output long ago, so the reason is printed here.
+    if (CoreAppExitCode != 0) {
+        rc = CoreAppExitCode;
+        CoreScr::ConsoleLine(CoreAppEndText());
+    }
     return rc;
 }

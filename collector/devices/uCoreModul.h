@@ -142,6 +142,9 @@ struct TModulRec {
     std::atomic<bool> ReWriAnyEnd{false};
     std::atomic<int32_t> ReWriThrEndCntX{-1};
     std::atomic<bool> ReWriErr{false};
+    // The same report for bad input from outside (an HTTP post): shown and recorded like
+    // ReWriErr, but never counted toward FatalErrCnt, so no sender can end the collector.
+    std::atomic<bool> ReWriErrOut{false};
     AnsiString ReWriErrStr;  // Lock
     std::atomic<uint8_t> ReWriTimLastMin{100};
     std::atomic<int32_t> ReWriTimIncTestX{0};

@@ -42,6 +42,7 @@ std::function<std::unique_ptr<ICoreTimerThread>()> CoreTimerThrFactory;
 std::unique_ptr<ICoreTimerThread> CoreTimerThr;
 
 std::atomic<bool> AppClosing{false};
+std::atomic<int> CoreAppExitCode{0};
 std::atomic<bool> CoreInfoPending{false};
 std::atomic<double> CommAliveTime{0.0};
 std::atomic<bool> SendNextBarcodeGo{false};
@@ -574,9 +575,21 @@ void CoreAppTerminate() {
         app,
         [] {
             AppCore_Free();
-            QCoreApplication::exit(0);
+            QCoreApplication::exit(CoreAppExitCode);
         },
         Qt::QueuedConnection);
+}
+
+QString CoreAppEndText() {
+    if (CoreAppExitCode == 0) return {};
+    return QString::fromUtf8("Program ukončen pro příliš mnoho závažných chyb (%1) - návratový kód %2")
+        .arg(FatalErrCnt.load())
+        .arg(CoreAppExitCode.load());
+}
+
+void CoreAppFatalEnd() {
+    CoreAppExitCode = CoreExitFatal;
+    AddStrToLogFi(An(CoreAppEndText()));
 }
 
 void CoreTimerThrLoopEnded() {

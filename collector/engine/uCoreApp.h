@@ -118,6 +118,10 @@ extern TCoreAppHooks CoreAppHooks;
 
 // ---- Globals of the start-up ----
 extern std::atomic<bool> AppClosing;           // an end was requested
+// The program's exit code: 0, or CoreExitFatal once the fatal-error rule has ended it, so that a
+// supervisor (systemd, QuillonService) sees a failure.
+constexpr int CoreExitFatal = 3;
+extern std::atomic<int> CoreAppExitCode;
 extern std::atomic<bool> CoreInfoPending;      // the information window has something to show
 extern std::atomic<double> CommAliveTime;      // time stamp of the communication loops
 extern std::atomic<bool> SendNextBarcodeGo;    // the timer thread is to run SendNextBarcodeProc
@@ -146,6 +150,11 @@ void MainCore_Failed();
 // The end request; callable from any thread. Sets AppClosing and posts the end of the main loop,
 // which releases the engine first.
 void CoreAppTerminate();
+// The fatal-error rule ends the program: CoreAppExitCode := CoreExitFatal and the reason
+// (CoreAppEndText) to the error log. The end itself is the caller's terminate request.
+void CoreAppFatalEnd();
+// Why the program ended with a non-zero code, for the console; empty after a normal end.
+QString CoreAppEndText();
 // Releases the engine, threads first; a second call releases nothing. Called from another
 // thread it hands itself to the main thread.
 void AppCore_Free();

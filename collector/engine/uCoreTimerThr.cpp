@@ -238,12 +238,13 @@ void minuteSupervision(TDateTime T, int minute) {
         AnsiString silent;
         for (size_t i = 0; i < aTvkCore.size(); ++i) {
             TModulRec& r = aTvkCore[i];
-            if (r.ReWriErr) {
+            const bool devErr = r.ReWriErr.exchange(false);
+            const bool outErr = r.ReWriErrOut.exchange(false);
+            if (devErr || outErr) {
                 AddLiToScrDT(reWriErrText(r.ConMode, r.ModulName), clRed, false);
                 modulMsg(static_cast<int>(i), 11, r.getText(&TModulRec::ReWriErrStr));
-                r.ReWriErr = false;
                 r.setText(&TModulRec::ReWriErrStr, "");
-                ++FatalErrCnt;
+                if (devErr) ++FatalErrCnt;
             }
             const bool anyEnd = r.ReWriAnyEnd;
             const bool due = anyEnd || (T > r.ReWriBeginDT.load() + 60.0 * OneSecond && minute % 2 == 1);
@@ -732,7 +733,10 @@ void TCoreTimerThr::ThrTimProc() {
             forcedScr("", clRed);
         } else {
             if (h.Beep) h.Beep();
-            if (Now() > FatalEndTime) AppTerminateGo = true;
+            if (Now() > FatalEndTime) {
+                if (CoreAppExitCode != CoreExitFatal) CoreAppFatalEnd();
+                AppTerminateGo = true;
+            }
         }
     }
 

@@ -303,6 +303,16 @@ void TdmMainTimer::SetActive(bool active) {
         tmrComp.stop();
 }
 
+void CoreAppExceptionRaise(const char* message) {
+    try {
+        if (CoreAppExceptionEvent)
+            CoreAppExceptionEvent(message, "");
+        else
+            AddStrToLogFi(AnsiString("Exception ") + message);
+    } catch (...) {
+    }
+}
+
 void TdmMainTimer::AppException(const AnsiString& message, const AnsiString& stackTrace) {
     AddLiToScrDTAndLogFi(message, clRed, false);
     if (!stackTrace.empty()) AddLiToScrDTAndLogFi(stackTrace, clRed, false);

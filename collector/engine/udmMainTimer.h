@@ -15,6 +15,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 
+#include <QEvent>
 #include <QString>
 #include <QTimer>
 
@@ -123,6 +124,29 @@ void AddLiToScrDTAndLogFi(const AnsiString& text, int32_t color, bool tab);
 // The application-wide exception event: set by the main timer module while it exists; the
 // program's event loop hands it every exception that reaches it.
 extern std::function<void(const AnsiString& message, const AnsiString& stackTrace)> CoreAppExceptionEvent;
+
+// An exception that left an event handler or a slot of the main loop: to CoreAppExceptionEvent,
+// or to the error log while no main timer module exists. Never throws.
+void CoreAppExceptionRaise(const char* message);
+
+// The application object of Quillon (TApp = QApplication) and QuillonServer (QCoreApplication):
+// an exception that escapes an event handler or a slot becomes a red line and an error-log
+// entry, and the program keeps running instead of ending.
+template <class TApp>
+class TCoreApplication final : public TApp {
+public:
+    TCoreApplication(int& argc, char** argv) : TApp(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return TApp::notify(receiver, event);
+        } catch (const std::exception& e) {
+            CoreAppExceptionRaise(e.what());
+        } catch (...) {
+            CoreAppExceptionRaise("?");
+        }
+        return false;
+    }
+};
 
 class TdmMainTimer final : public TCoreDataModule {
 public:

@@ -479,7 +479,10 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
 bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiString& tvk, const AnsiString& hour,
                    const AnsiString& text, std::chrono::milliseconds wait) {
     AnsiString line;
-    NoteLineMake('H', tvk, hour, text, line);
+    {
+        std::shared_lock tableSize(csTvkCoreSize);  // the table may be rebuilt meanwhile
+        NoteLineMake('H', tvk, hour, text, line);
+    }
     bool ok = false;
     if (line.empty()) {
         scrDT(AnU8(" Nelze vytvořit poznámku z :") + tvk + " , " + hour + " , " + text, clScrRed);
@@ -596,7 +599,7 @@ bool InputFromHttp(const AnsiString& ip, const AnsiString& tvk, const AnsiString
         }
         if (!last.empty()) {
             m.setText(&TModulRec::ReWriErrStr, last);
-            m.ReWriErr = true;
+            m.ReWriErrOut = true;
         }
     }
     m.ReWriAnyEnd = true;

@@ -37,6 +37,15 @@ TEST(DateTime, FormatsByPattern) {
         {"tt", "7:08:09"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, dt, cz), c.expected) << c.pattern;
+
+    // Four-digit years keep their leading zeros: 0100-01-01 stands for "never".
+    struct YearCase { int year; const char* yyyy; const char* yy; } years[] = {
+        {100, "0100-01-01", "00"}, {999, "0999-01-01", "99"}, {1, "0001-01-01", "01"}, {9999, "9999-01-01", "99"},
+    };
+    for (const auto& y : years) {
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd", EncodeDate(y.year, 1, 1), cz), y.yyyy);
+        EXPECT_EQ(FormatDateTime("yy", EncodeDate(y.year, 1, 1), cz), y.yy);
+    }
 }
 
 TEST(DateTime, ParsesLocaleTexts) {

@@ -109,16 +109,21 @@ TEST_F(ProcessIdentityTest, CloseRequestEndsTheHoldingProcess) {
     EXPECT_EQ(plat::FindWindowProcess("TfMainCore"), 0);
 }
 
-TEST(TermHandlerTest, SigTermBecomesACallOnTheMainLoop) {
-    int calls = 0;
-    ASSERT_TRUE(plat::InstallTermHandler([&] { ++calls; }));
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    EXPECT_EQ(calls, 0);  // never inside the signal itself
-    QElapsedTimer guard;
-    guard.start();
-    while (calls == 0 && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_EQ(calls, 1);
-    plat::RemoveTermHandler();
+// A supervisor's SIGTERM and the Ctrl-C of a program started by hand close it the same way.
+TEST(TermHandlerTest, SigTermAndSigIntBecomeACallOnTheMainLoop) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        int calls = 0;
+        ASSERT_TRUE(plat::InstallTermHandler([&] { ++calls; }));
+        ASSERT_EQ(::raise(sig), 0);
+        EXPECT_EQ(calls, 0);  // never inside the signal itself
+        QElapsedTimer guard;
+        guard.start();
+        while (calls == 0 && guard.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_EQ(calls, 1);
+        plat::RemoveTermHandler();
+    }
 }
 
 }  // namespace

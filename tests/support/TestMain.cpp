@@ -2,6 +2,8 @@
 // platform, the Czech formats pinned.
 #include <QApplication>
 
+#include <memory>
+
 #include "common/uErrLog.h"
 #include "tests/support/CommonFixture.h"
 #include "tests/support/test_main_core.inc"
@@ -16,8 +18,13 @@ std::string testsupport::CommonFolderTest::errLog() {
     return readBytes(LogDataDir + "ErrDir/" + TodayFiLogName());
 }
 
+// A suite whose programs make an application object of their own kind defines this function.
+__attribute__((weak)) std::unique_ptr<QCoreApplication> testsupport::MakeTestApplication(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = testsupport::MakeTestApplication(argc, argv);
     return runSuite(argc, argv);
 }

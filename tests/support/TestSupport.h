@@ -4,10 +4,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
+class QCoreApplication;
+
 namespace testsupport {
+
+// The suite's application object (a QApplication unless the suite defines this function).
+std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv);
 
 // A fresh folder per test; its path ends with '/'.
 class TempDir {
@@ -40,6 +46,13 @@ inline mode_t fileMode(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
     return st.st_mode & 07777;
+}
+
+// How often `needle` stands in `hay`, without overlaps.
+inline size_t countOf(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
+    return n;
 }
 
 // UTF-8 source text as windows-1250 bytes.

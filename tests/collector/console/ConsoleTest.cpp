@@ -3,6 +3,8 @@
 
 #include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/udmMainTimer.h"
+#include "collector/services/udmCoreInspSrv.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/ProcessIdentity.h"
 #include "tests/collector/engine/EngineTestSupport.h"
@@ -127,6 +129,40 @@ TEST_F(ConsoleTest, OutputStopsAfter180SecondsUnlessServerViewOn) {
     EXPECT_TRUE(ScrModeReqGo.load());
 }
 
+// The notice that updates stopped is queued when the output stops and printed only when a viewer
+// turns the output on again, just before the notice that it runs again.
+TEST_F(ConsoleTest, TheStopNoticeWaitsUntilTheOutputResumes) {
+    openQuillonIni("[Glob]\r\nServerViewOn=0\r\n");
+    window_->LoadPlacement();
+    MonitorStt = 4;  // the main timer serves the screen, monitoring aside
+    DataWriDeadline = MaxDateTime;
+    TdmMainTimer timer;
+    TdmCoreInspSrv insp;
+    auto step = [&] {
+        CoreScr::ScrOutputCheck();
+        insp.InspCoreTimerProc();
+        timer.UdmTimProc();
+    };
+    AddLiToScr("running", clScrBlack, false);
+    step();
+    EXPECT_EQ(out_, "running\n");
+
+    advance(181);
+    step();
+    step();
+    EXPECT_EQ(ScrMode.load(), 0);
+    AddLiToScr("unseen", clScrBlack, false);
+    step();
+    EXPECT_EQ(out_, "running\n");
+
+    ScrModeReq = 2;  // a viewer selects the detail mode
+    ScrModeReqGo = true;
+    step();
+    EXPECT_EQ(out_, "running\n"
+                    "===/\\===/\\===/\\=== Aktualizace zastaveny ===/\\===/\\===/\\===\n"
+                    "===\\/===\\/===\\/=== Aktualizace povoleny  ===\\/===\\/===\\/===\n");
+}
+
 // A failed start shows its reason on the console, folded; it waits for Enter only when a person
 // can press it, and the supervision port case waits 2 s instead.
 TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
@@ -243,9 +279,11 @@ TEST_F(ServerProcessTest, FailedStartUnderAServiceEndsWithoutWaitingForEnter) {
     EXPECT_EQ(proc_.exitCode(), 1);
 }
 
-// The supervisors' close request ends the program in order: a normal exit that releases its
-// pid file, not a death by the signal.
-TEST_F(ServerProcessTest, CloseRequestEndsTheProgramInOrder) {
+// The supervisors' close request (SIGTERM) and Ctrl-C (SIGINT) end the program in order: a
+// normal exit that releases its pid file, not a death by the signal.
+class ServerCloseTest : public ServerProcessTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerCloseTest, CloseRequestEndsTheProgramInOrder) {
     writeKordel("InspPort=" + std::to_string(freePort()) + "\r\nHttpPort=" + std::to_string(freePort()) + "\r\n");
     proc_.start(serverExe(), {});
     ASSERT_TRUE(proc_.waitForStarted(5000));
@@ -258,11 +296,13 @@ TEST_F(ServerProcessTest, CloseRequestEndsTheProgramInOrder) {
     while (!QFileInfo::exists(pidFile) && t.elapsed() < 5000) proc_.waitForReadyRead(50);
     ASSERT_TRUE(QFileInfo::exists(pidFile));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(proc_.processId()), SIGTERM), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(proc_.processId()), GetParam()), 0);
     ASSERT_TRUE(proc_.waitForFinished(10000));
     EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc_.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(pidFile));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerCloseTest, ::testing::Values(SIGTERM, SIGINT));
 
 }  // namespace

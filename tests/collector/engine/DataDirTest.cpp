@@ -27,11 +27,7 @@ namespace {
 using testsupport::FlockHolder;
 
 
-size_t count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
-    return n;
-}
+using testsupport::countOf;
 
 const std::string kRecs = "\"07:15:01\";\"1\";\"07\";\"-\";\"-\";\"one\";\r\n\"07:15:02\";\"1\";\"07\";\"-\";\"-\";\"two\";\r\n";
 const QString kDay = "Log240315.tvkd";
@@ -99,7 +95,7 @@ TEST_F(DataDirTest, AFailedAppendFeedsNeitherClientsNorBackupUntilItsRetrySuccee
     EXPECT_EQ(FatalErrCnt, 1);
     EXPECT_EQ(beeps_, 1);
     const std::string line = cp("Pozor - Nelze otevřít soubor - ") + An(LogDataDir + kDay);
-    EXPECT_EQ(count(screenText(), line), 1u);
+    EXPECT_EQ(countOf(screenText(), line), 1u);
     EXPECT_TRUE(contains(errLog(), line));
 
     holder.release();
@@ -107,7 +103,7 @@ TEST_F(DataDirTest, AFailedAppendFeedsNeitherClientsNorBackupUntilItsRetrySuccee
     EXPECT_FALSE(QFile::exists(LogTempDir + kDay));
     EXPECT_EQ(readBytes(LogDataDir + kDay), earlier + kRecs);
     EXPECT_EQ(readBytes(BakDataDir + kDay), earlier + kRecs);
-    EXPECT_EQ(count(apiStream(), "<xml "), 2u);
+    EXPECT_EQ(countOf(apiStream(), "<xml "), 2u);
     EXPECT_EQ(FatalErrCnt, 1);
 }
 

@@ -135,6 +135,7 @@ protected:
         ScrMode = 2;
         CoreLmScr_Free();
         AppClosing = false;
+        CoreAppExitCode = 0;
         CoreInfoPending = false;
         MonitorStt = -1;
         StartMonitoringGo = StopMonitoringGo = false;
@@ -158,6 +159,7 @@ protected:
         StartInfoFiName = savedStartInfo_;
         MonitorStt = -1;
         AppClosing = false;
+        CoreAppExitCode = 0;
         restoreSettings();
         const char* vars[] = {plat::kEnvCommonAppData, plat::kEnvLocalAppData};
         for (size_t i = 0; i < 2; ++i) {

@@ -4,6 +4,9 @@
 #include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +19,12 @@ using testsupport::cp;
 using testsupport::fixture;
 using testsupport::readBytes;
 using testsupport::writeBytes;
+
+// The suite's application object is the collector's, so that its exception handling is the one
+// under test.
+std::unique_ptr<QCoreApplication> testsupport::MakeTestApplication(int& argc, char** argv) {
+    return std::make_unique<TCoreApplication<QApplication>>(argc, argv);
+}
 
 namespace {
 
@@ -190,6 +199,29 @@ TEST_F(MainTimerTest, AnExceptionLeavingTheTickAndTheErrorTestCommandStayInsideT
     EXPECT_FALSE(ErrTestGo);
     EXPECT_EQ(UdmTimErrCnt, 1);
     EXPECT_EQ(UdmTmrDepth, 0);
+}
+
+// An exception that escapes a slot of the main loop: a red line and an error-log entry while the
+// main timer module exists, an error-log entry before, and the program goes on in both cases.
+TEST_F(MainTimerTest, AnExceptionLeavingASlotBecomesARedLineAndAnErrorLogEntry) {
+    for (const bool module : {true, false}) {
+        SCOPED_TRACE(module);
+        if (!module) timer_.reset();
+        CoreLmScr_Free();
+        const std::string what = module ? "slot boom" : "early boom";
+        bool after = false;
+        QTimer::singleShot(0, [what] { throw std::runtime_error(what); });
+        QTimer::singleShot(0, [&after] { after = true; });
+        for (int i = 0; i < 20 && !after; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(after);
+        EXPECT_TRUE(contains(errLog(), module ? what : "Exception " + what));
+        const std::vector<TCoreLmScrRec> lines = CoreLmScr_Take();
+        ASSERT_EQ(lines.size(), module ? 1u : 0u);
+        if (module) {
+            EXPECT_TRUE(contains(lines[0].S, what));
+            EXPECT_EQ(lines[0].Color, clScrRed);
+        }
+    }
 }
 
 // ---- Sweeps over the workplaces ----

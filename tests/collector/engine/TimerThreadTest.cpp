@@ -6,6 +6,8 @@
 #include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -68,11 +70,7 @@ public:
     int terminates = 0;
 };
 
-size_t count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
-    return n;
-}
+using testsupport::countOf;
 
 std::string rec(const char* time, const char* text) {
     return std::string("\"") + time + "\";\"1\";\"07\";\"-\";\"-\";\"" + text + "\";";
@@ -152,9 +150,9 @@ TEST_F(TimerThreadTest, RecordsOfTheOldDayStillWaitingAtMidnightReachTheOldDayFi
     passAt(EncodeDateTime(2024, 3, 16, 0, 0, 0, 350));  // 20 s after the first move
     const std::string oldDay = readBytes(LogDataDir + "Log240315.tvkd");
     const std::string newDay = readBytes(LogDataDir + "Log240316.tvkd");
-    EXPECT_EQ(count(oldDay, "\"old\""), 1u);
-    EXPECT_EQ(count(oldDay, "\"new\""), 0u);
-    EXPECT_EQ(count(newDay, "\"new\""), 1u);
+    EXPECT_EQ(countOf(oldDay, "\"old\""), 1u);
+    EXPECT_EQ(countOf(oldDay, "\"new\""), 0u);
+    EXPECT_EQ(countOf(newDay, "\"new\""), 1u);
     EXPECT_EQ(newDay.rfind(DayLogHeaderText(), 0), 0u);
     EXPECT_TRUE(QDir(LogTempDir).entryList(QDir::Files).isEmpty());
 }
@@ -176,7 +174,7 @@ TEST_P(TimerThreadBusyTest, AMoveSkippedForAHeldLockIsTriedAgainOnTheNextPass) {
     }
     pass();
     EXPECT_FALSE(QFile::exists(TempDayLogPath()));
-    EXPECT_EQ(count(readBytes(DataDayLogPath()), "\"a\""), 1u);
+    EXPECT_EQ(countOf(readBytes(DataDayLogPath()), "\"a\""), 1u);
     pass();  // the regular 20-second rhythm again
     ASSERT_EQ(AddToTempFile(rec("07:15:04", "b")), 0);
     pass();
@@ -199,14 +197,14 @@ TEST_F(TimerThreadTest, ADayFileHeldByAnotherProgramIsRetriedEveryTwentySecondsA
     }
     EXPECT_EQ(beeps_, 11 + 1);  // one per failed append, then the fatal rule's
     const std::string text = screenText();
-    EXPECT_EQ(count(text, cp("Pozor - Nelze otevřít soubor - ") + An(DataDayLogPath())), 11u);
-    EXPECT_EQ(count(text, cp("Příliš mnoho závažných chyb")), 1u);
+    EXPECT_EQ(countOf(text, cp("Pozor - Nelze otevřít soubor - ") + An(DataDayLogPath())), 11u);
+    EXPECT_EQ(countOf(text, cp("Příliš mnoho závažných chyb")), 1u);
     EXPECT_TRUE(QFile::exists(TempDayLogPath()));
 
     holder.release();
     pass(20001);
     EXPECT_FALSE(contains(tempFile(), "\"kept\""));
-    EXPECT_EQ(count(readBytes(DataDayLogPath()), "\"kept\""), 1u);
+    EXPECT_EQ(countOf(readBytes(DataDayLogPath()), "\"kept\""), 1u);
 }
 
 // ---- Fatal rule ----
@@ -214,23 +212,35 @@ TEST_F(TimerThreadTest, ADayFileHeldByAnotherProgramIsRetriedEveryTwentySecondsA
 TEST_F(TimerThreadTest, MoreThanTenSeriousErrorsShowTheBannerOnceBeepAndEndTheProgramTenSecondsLater) {
     FatalErrCnt = 10;
     pass();
-    EXPECT_EQ(count(screenText(), cp("Příliš mnoho")), 0u);
+    EXPECT_EQ(countOf(screenText(), cp("Příliš mnoho")), 0u);
     FatalErrCnt = 11;
     pass();
     const std::string banner = screenText();
-    EXPECT_EQ(count(banner, cp("! ! ! ! ! - Příliš mnoho závažných chyb - program bude ukončen - ! ! ! ! !")), 1u);
-    EXPECT_EQ(count(banner, std::string(81, '-')), 2u);
+    EXPECT_EQ(countOf(banner, cp("! ! ! ! ! - Příliš mnoho závažných chyb - program bude ukončen - ! ! ! ! !")), 1u);
+    EXPECT_EQ(countOf(banner, std::string(81, '-')), 2u);
     EXPECT_EQ(beeps_, 0);
     pass();
     pass();
     EXPECT_EQ(beeps_, 2);
     EXPECT_FALSE(AppClosing);
+    EXPECT_EQ(CoreAppExitCode, 0);
     pass(10000);
     EXPECT_TRUE(AppClosing);
     EXPECT_FALSE(AppTerminateGo);
     const std::string end = screenText();
-    EXPECT_EQ(count(end, cp("Přišel povel k ukončení aplikace")), 1u);
-    EXPECT_EQ(count(end, cp("Příliš mnoho")), 0u);
+    EXPECT_EQ(countOf(end, cp("Přišel povel k ukončení aplikace")), 1u);
+    EXPECT_EQ(countOf(end, cp("Příliš mnoho")), 0u);
+
+    // A supervisor sees the failure: the main loop ends with a non-zero code, and the error log
+    // says why, once, however many passes run until the end.
+    pass();
+    EXPECT_EQ(CoreAppExitCode, CoreExitFatal);
+    EXPECT_EQ(countOf(errLog(), cp("Program ukončen pro příliš mnoho závažných chyb (11) - návratový kód 3")), 1u);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), CoreExitFatal);
 }
 
 // ---- Automatically added activities ----
@@ -320,8 +330,8 @@ TEST_F(TimerThreadTest, TheMinuteSupervisionReportsSilentAndFaultyWorkplacesEver
 
     thr_->ThrTimProc();  // minute 17
     std::string text = screenText();
-    EXPECT_EQ(count(text, cp(" Nepřišla žádná informace z pracoviště \"Tichý\", \n")), 1u) << text;
-    EXPECT_EQ(count(text, cp(" Pozor - při komunikaci s HW Tarvexem z pracoviště \"Chybný\" došlo k přijetí chybných dat")),
+    EXPECT_EQ(countOf(text, cp(" Nepřišla žádná informace z pracoviště \"Tichý\", \n")), 1u) << text;
+    EXPECT_EQ(countOf(text, cp(" Pozor - při komunikaci s HW Tarvexem z pracoviště \"Chybný\" došlo k přijetí chybných dat")),
               1u);
     EXPECT_EQ(FatalErrCnt, 1);
     EXPECT_FALSE(faulty.ReWriErr);
@@ -333,9 +343,9 @@ TEST_F(TimerThreadTest, TheMinuteSupervisionReportsSilentAndFaultyWorkplacesEver
     EXPECT_TRUE(contains(tempFile(), cp("\"3\";\"31\";\"Externí\"")));
 
     passAt(EncodeDateTime(2024, 3, 15, 7, 18, 31, 0));  // even minute
-    EXPECT_EQ(count(screenText(), cp("Nepřišla")), 0u);
+    EXPECT_EQ(countOf(screenText(), cp("Nepřišla")), 0u);
     passAt(EncodeDateTime(2024, 3, 15, 7, 19, 31, 0));
-    EXPECT_EQ(count(screenText(), cp("Nepřišla žádná informace z pracoviště \"Tichý\", \"Hlásí\", \"Chybný\", \"Externí\", ")),
+    EXPECT_EQ(countOf(screenText(), cp("Nepřišla žádná informace z pracoviště \"Tichý\", \"Hlásí\", \"Chybný\", \"Externí\", ")),
               1u);
 }
 
@@ -344,11 +354,11 @@ TEST_F(TimerThreadTest, WithoutWorkplacesTheNoticeComesAtMostOnceAMinute) {
     pass();
     pass(20000);  // same minute
     passAt(Now() + 39.0 * OneSecond);  // next minute, but 60 s have not passed
-    EXPECT_EQ(count(screenText(), cp(" Počet sledovaných zařízení = 0.")), 1u);
+    EXPECT_EQ(countOf(screenText(), cp(" Počet sledovaných zařízení = 0.")), 1u);
     passAt(Now() + 60.0 * OneSecond);
-    EXPECT_EQ(count(screenText(), cp(" Počet sledovaných zařízení = 0.")), 1u);
+    EXPECT_EQ(countOf(screenText(), cp(" Počet sledovaných zařízení = 0.")), 1u);
     // The first notice has been moved into the data folder meanwhile.
-    EXPECT_EQ(count(tempFile() + readBytes(DataDayLogPath()), "\"1\";\"0C\""), 2u);
+    EXPECT_EQ(countOf(tempFile() + readBytes(DataDayLogPath()), "\"1\";\"0C\""), 2u);
 }
 
 TEST_F(TimerThreadTest, RunningActivitiesAreRecordedOnePerPassAfterTheMinuteStep) {
@@ -366,13 +376,13 @@ TEST_F(TimerThreadTest, RunningActivitiesAreRecordedOnePerPassAfterTheMinuteStep
     }
     addTvk("Lis 1").ReWriAnyEnd = true;
     pass();
-    EXPECT_EQ(count(screenText(), cp(" Probíhá aktivita ID: 7  Jméno: \"Act7\"  Pracoviště: \"Lis 1\"")), 1u);
+    EXPECT_EQ(countOf(screenText(), cp(" Probíhá aktivita ID: 7  Jméno: \"Act7\"  Pracoviště: \"Lis 1\"")), 1u);
     pass();
     pass();
     const std::string text = screenText();
-    EXPECT_EQ(count(text, cp("Probíhá aktivita ID: 9")), 1u);
-    EXPECT_EQ(count(text, cp("Probíhá aktivita")), 1u);
-    EXPECT_EQ(count(tempFile(), "\"8\";\"1\";\"Lis 1\""), 2u);
+    EXPECT_EQ(countOf(text, cp("Probíhá aktivita ID: 9")), 1u);
+    EXPECT_EQ(countOf(text, cp("Probíhá aktivita")), 1u);
+    EXPECT_EQ(countOf(tempFile(), "\"8\";\"1\";\"Lis 1\""), 2u);
 }
 
 // ---- Actions ----
@@ -407,7 +417,7 @@ TEST_F(TimerThreadTest, WaitingActionsStartOnePerPassTheLastFirstAndALongOneIsAs
 
     PutActAnyChGo = true;  // asked again while both run: the step watches them from now on
     for (int i = 0; i < 24; ++i) pass();  // about 6 s
-    EXPECT_EQ(count(screenText(), cp("Čeká se na dokončení minulé Akce: \"Mail\" volané stavem:\"Prostoj\" na pracovišti:\"Lis 1\"")),
+    EXPECT_EQ(countOf(screenText(), cp("Čeká se na dokončení minulé Akce: \"Mail\" volané stavem:\"Prostoj\" na pracovišti:\"Lis 1\"")),
               1u);
     EXPECT_EQ(threads[1]->terminates, 1);
     EXPECT_EQ(threads[0]->terminates, 0);
@@ -439,7 +449,7 @@ TEST_F(TimerThreadTest, EndedActionsAreReportedWithTheirResult) {
     EXPECT_EQ(colorOf("\tsent"), 0x003090);
     EXPECT_EQ(colorOf("\tfailed"), 0x800080);
     EXPECT_EQ(colorOf(cp("Popis neúspěšné akce \"Bad\" : modem")), 0x800080);
-    EXPECT_EQ(count(tempFile(), "\"6\";\"2\";"), 3u);
+    EXPECT_EQ(countOf(tempFile(), "\"6\";\"2\";"), 3u);
     EXPECT_TRUE(EvtSttUpdateGo);
     std::lock_guard g(csRunTables);
     EXPECT_FALSE(aAonWork[0].AonThrEnd);
@@ -465,7 +475,7 @@ TEST_F(TimerThreadTest, DuePostponedActionsAreCalledUnlessTheirThreadIsBusy) {
     EXPECT_EQ(called, std::vector<int>(11, 0));
     EXPECT_TRUE(EvtSttUpdateGo);
     // The busy entry's delay counter is reset by every call of another entry.
-    EXPECT_EQ(count(screenText(), cp("Odloženo automatické volání Akce: \"Busy\"")), 0u);
+    EXPECT_EQ(countOf(screenText(), cp("Odloženo automatické volání Akce: \"Busy\"")), 0u);
     called.clear();
     {
         std::lock_guard g(csRunTables);
@@ -473,7 +483,7 @@ TEST_F(TimerThreadTest, DuePostponedActionsAreCalledUnlessTheirThreadIsBusy) {
     }
     for (int i = 0; i < 11; ++i) pass();
     EXPECT_TRUE(called.empty());
-    EXPECT_EQ(count(screenText(), cp("Odloženo automatické volání Akce: \"Busy\"")), 1u);
+    EXPECT_EQ(countOf(screenText(), cp("Odloženo automatické volání Akce: \"Busy\"")), 1u);
 }
 
 // ---- Other steps of the pass ----

@@ -4,6 +4,7 @@
 // up other clients, end the collector).
 #include "collector/services/udmCoreHttpSrv.h"
 
+#include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
@@ -720,7 +721,8 @@ TEST_F(HttpSrvTest, InputReportsOfANetworkSensor) {
         EXPECT_EQ(web.AnyErrorCnt - errorsBefore, c.errors);
     }
     EXPECT_EQ(web.getText(&TModulRec::IpGetAdrX), "127.0.0.1");
-    EXPECT_TRUE(web.ReWriErr);
+    EXPECT_TRUE(web.ReWriErrOut);
+    EXPECT_FALSE(web.ReWriErr);
     EXPECT_EQ(web.getText(&TModulRec::ReWriErrStr), cp("Chybí informace ze vstupu pracoviště \"Web 2\""));
     EXPECT_TRUE(web.ReWriAnyEnd);
     EXPECT_EQ(web.AnyReWriCnt, 3);
@@ -747,6 +749,12 @@ TEST_F(HttpSrvTest, StatListsActiveWorkplacesWithTheirTextsEscaped) {
                                                                          {"LastTime", "2024-03-15 07:00:05"}}));
     EXPECT_NE(screenText().find(" HTTP GET  -  RemoteIP=127.0.0.1,  Cnt=1"), std::string::npos);
 
+    // A workplace that never connected reports the "never" date with its four-digit year.
+    aTvkCore[1].AktivityX = true;
+    const XNode both = parseXml(get("/stat.xml?x=2").body);
+    ASSERT_EQ(both.kids.at(0).kids.size(), 2u);
+    EXPECT_EQ(both.kids[0].kids[1].attr("LastTime"), "0100-01-01 00:00:00");
+
     // A name echoed from the request is escaped as well.
     const XNode missing = parseXml(get("/data.xml?name=a%22b%3Cc%26.tvkd&size=-1").body);
     EXPECT_EQ(missing.kids.at(0).kids.at(0).attr("name"), "a\"b<c&.tvkd");
@@ -765,14 +773,23 @@ TEST_F(HttpSrvTest, NoSenderCanEndTheCollectorWithBadRequests) {
         "/data.xml?name=Log240315.tvkd&size=-1&seek=99999999&count=1",
         "/stat.xml",                                              "/x/../../etc/passwd?a=1",
     };
-    for (int round = 0; round < 2; ++round) {
+    // The timer thread's minute supervision runs between the rounds: it reports what the bad
+    // posts left behind, and that must not count toward the rule that ends the program.
+    const TCoreTimerThrHooks savedThr = CoreTimerThrHooks;
+    CoreTimerThrHooks = {};
+    MonitorStt = 2;
+    TCoreTimerThr thr(false);
+    for (int round = 0; round < 12; ++round) {
         for (const std::string& q : bad) {
             const HttpReply r = get(q);
             EXPECT_NE(r.status, 0) << q;
         }
-        pastRepeatWindow();
+        thr.ThrTimProc();
+        clock_.advanceSeconds(61);
     }
+    CoreTimerThrHooks = savedThr;
     EXPECT_EQ(FatalErrCnt, 0);
+    EXPECT_EQ(countOf(screenText(), cp("z pracoviště \"Web 2\" došlo k nezámé výjimce")), 12u);
     EXPECT_EQ(parseXml(get("/stat.xml?still=1").body).name, "root");
 }
 
@@ -913,8 +930,11 @@ TEST_F(HttpSrvTest, WorkplaceLookupsWaitWhileTheTableIsRebuilt) {
             for (int i = 0; i < 5; ++i) aTvkCore.emplace_back().ModulName = "P" + std::to_string(i);
         }
     });
+    // Every document that looks a workplace up by name.
+    const std::vector<std::string> docs = {"/stat.xml?x=", "/note.xml?name=Log240315.tvkd&tvk=P1&hour=7&Text=",
+                                           "/barcode.xml?tvk=P2&Text=", "/input.xml?tvk=P3&no=1&stt=1&x="};
     int answered = 0;
-    for (int i = 0; i < 40; ++i) answered += get("/stat.xml?x=" + std::to_string(i)).status == 200;
+    for (int i = 0; i < 40; ++i) answered += get(docs[static_cast<size_t>(i) % docs.size()] + std::to_string(i)).status == 200;
     done = true;
     rebuild.join();
     EXPECT_EQ(answered, 40);
