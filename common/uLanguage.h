@@ -1,6 +1,8 @@
 #pragma once
-// Language files: texts by key with a built-in default, the translation of forms from a
-// language file, and the generator that writes a language file from the running forms.
+// Language files: texts by key with a built-in default, and the list of the language files of
+// the program. The translation of forms and the generator that writes a language file from the
+// running forms are uLanguageForms, which only windowed programs link; the members of TLanguage
+// and TLanguageItem marked "windows" are defined there.
 //
 // A language file is XML in windows-1250:
 //   <language name="English" id="1033" default="false" flag="gb" debug="0">
@@ -52,13 +54,13 @@ public:
     QString LngName() const;
     // The document's file name; empty when the file could not be read.
     QString LngFileName() const;
-    // The resource ":/FLAG_" + root attribute `flag` in capitals ("?" when missing); null when
-    // there is no such resource, and then the next call tries again.
+    // Windows: the resource ":/FLAG_" + root attribute `flag` in capitals ("?" when missing);
+    // null when there is no such resource, and then the next call tries again.
     const QPixmap* LngFlagBitmap();
 
 private:
     xmlDocPtr XML = nullptr;
-    std::unique_ptr<QPixmap> fLngFlagBitmap;
+    std::shared_ptr<QPixmap> fLngFlagBitmap;  // made and released by the window half
 };
 
 // FLanguages: the bare file name with its opened item.
@@ -80,15 +82,16 @@ public:
     virtual AnsiString text(const AnsiString& key, const AnsiString& def) const;
     QString WiText(const QString& key, const QString& def) const;
 
-    // Loads a language file and translates the forms that exist now. A relative name, and a
+    // Loads a language file and translates the forms that exist now (through the installed
+    // ILanguageForms; a console program has none). A relative name, and a
     // name beginning with '\' or '/', is taken relative to the executable's folder; a full name
     // is accepted when it lies in the executable's folder or in ../Lang/ beside it. Throws
     // ELanguageError "Soubor s překladem:"<name>" nenalezen!" when there is no such file.
     // A file that cannot be parsed leaves no document loaded.
     void LoadLngFile(const QString& fileName);
 
-    // Translates a form by the element of `forms` named like it, ignoring letter case. Called
-    // when a form is created and when it is translated again.
+    // Windows: translates a form by the element of `forms` named like it, ignoring letter case.
+    // Called when a form is created and when it is translated again.
     void RewriteForm(QWidget* form);
     void RewriteForm(QWidget* form, const QString& formName);
     // The same with an exact comparison of names; TranslateForm swallows every error.
@@ -142,6 +145,19 @@ private:
     TLanguageList FLanguages;
 };
 
+// What a loaded language does to the windows that exist: nothing in a console program. Windowed
+// programs install the translation of their forms (LanguageFormsInstall, uLanguageForms) once
+// at start. Called on the main thread.
+class ILanguageForms {
+public:
+    virtual ~ILanguageForms() = default;
+    virtual void TranslateOpenForms(const std::shared_ptr<xmlDoc>& doc, int debugLevel) {
+        (void)doc, (void)debugLevel;
+    }
+};
+// nullptr: none. The caller keeps the object alive while it is installed.
+void SetLanguageForms(ILanguageForms* forms);
+
 // The process-wide language object; exists before main runs, with no file loaded.
 extern TLanguage* Language;
 
@@ -174,49 +190,9 @@ bool GetMethodsFromSpecialComponentList(const QObject* component, TLanguageSpeci
 void LoadSpecialComponent(QObject* component, xmlNodePtr node);
 void GenerateSpecialComponent(QObject* component, xmlNodePtr node);
 
-// ---- String lists of components ----
-// The lines of a combo box, list widget, memo (QPlainTextEdit/QTextEdit) or radio group
-// (a QGroupBox whose QRadioButton children are its items, in order), read and replaced whole.
-class TComponentStrings {
-public:
-    enum class Kind { None, ComboBox, ListWidget, PlainTextEdit, TextEdit, RadioGroup };
-    TComponentStrings() = default;
-    TComponentStrings(Kind kind, QObject* component) : kind_(kind), component_(component) {}
-    explicit operator bool() const { return kind_ != Kind::None; }
-    Kind kind() const { return kind_; }
-
-    QStringList Strings() const;
-    // A radio group keeps its buttons: their captions change in order, surplus lines are
-    // dropped and surplus buttons keep their captions.
-    void SetStrings(const QStringList& lines);
-    // ItemIndex: current index of a combo box, current row of a list widget, checked button
-    // of a radio group; memos have none.
-    bool HasItemIndex() const;
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-
-private:
-    Kind kind_ = Kind::None;
-    QObject* component_ = nullptr;
-};
-TComponentStrings GetStrinList(QObject* component);
-
-// The direct child widget of that name (exact); null when absent.
-QWidget* FindControl(QWidget* control, const QString& name);
-// The direct child of that name that is not a widget (an action, ...); null when absent.
-QObject* FindComponent(QObject* component, const QString& name);
-
 // Empties the list and adds the bare names of the files matching the mask (';'-separated
 // patterns; a relative folder is taken relative to the executable's folder). The count, or -1
 // when a folder cannot be read.
 int GetListOfLngFiles(QStringList& list, const QString& mask);
 // An empty folder becomes "."; backslashes become '/'; a trailing '/' is added when missing.
 void KontrolaPath(QString& folder);
-
-// Writes the forms of the application into a language file (empty name: "default.lng.xml";
-// relative names beside the executable, or in the local application-data folder when that
-// folder is not writable). An existing file is kept and the forms are added to it again.
-// True when the file was saved.
-bool GenerateLngFile(const QString& fileName);
-void GenerateComponent(QObject* component, xmlNodePtr parent);
-void GenerateStringList(QObject* component, xmlNodePtr node);

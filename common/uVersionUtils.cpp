@@ -4,7 +4,8 @@
 #include "platform/SpecialDirs.h"
 
 #include <QFileInfo>
-#include <QWidget>
+#include <QObject>
+#include <QVariant>
 
 QString vDefaultCaption;
 
@@ -64,13 +65,13 @@ QString MainFormCaptionText(const QString& designedCaption, const QString& forma
     return formatCaption("%s" + fmt, QString(), v) + " (RX)";
 }
 
-void SetMainFormCaption(QWidget* mainForm, const QString& format) {
+void SetMainFormCaption(QObject* mainForm, const QString& format) {
     if (!mainForm) return;
     if (!captionKept) {
-        vDefaultCaption = mainForm->windowTitle();
+        vDefaultCaption = mainForm->property("windowTitle").toString();
         captionKept = true;
     }
     TFileVersion v;
     bool has = GetFileVersion(v, QString());
-    mainForm->setWindowTitle(MainFormCaptionText(vDefaultCaption, format, has ? &v : nullptr));
+    mainForm->setProperty("windowTitle", MainFormCaptionText(vDefaultCaption, format, has ? &v : nullptr));
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-class QWidget;
+class QObject;
 
 struct TFileVersion {
     uint16_t Major = 0, Minor = 0, Release = 0, Build = 0;
@@ -16,7 +16,8 @@ QString GetAppExeName();
 // own programs carry a version; other files give false.
 bool GetFileVersion(TFileVersion& version, const QString& fileName);
 bool GetFileVersionStr(QString& text);
-// Caption = format filled with the designed caption and the four numbers, + " (RX)".
-void SetMainFormCaption(QWidget* mainForm, const QString& format);
+// Caption = format filled with the designed caption and the four numbers, + " (RX)": the
+// window title of the main window (any object with a windowTitle property).
+void SetMainFormCaption(QObject* mainForm, const QString& format);
 // The caption text alone (what SetMainFormCaption sets), for callers without a window.
 QString MainFormCaptionText(const QString& designedCaption, const QString& format, const TFileVersion* version);

@@ -1,7 +1,7 @@
 #pragma once
-// Message boxes behind a small interface, so that tests answer them. The default shows a
-// QMessageBox when a QApplication with a screen exists (on its main thread, waiting there when
-// asked from another thread) and otherwise prints the text to stderr.
+// Message boxes behind a small interface, so that tests answer them. A program without windows
+// prints the text to stderr; a windowed program installs the message box of platform_widgets
+// (InstallWindowedPlatform) as its default at start.
 #include <QString>
 
 #include <mutex>
@@ -27,17 +27,21 @@ public:
     virtual PromptAnswer ask(const PromptRequest& request) = 0;
 };
 
-// The default prompt. Without a screen a Yes/No question is printed and answered Yes, the
-// default button, so that a console program is never stopped by a question nobody can see.
-class DefaultPrompt final : public IPrompt {
+// The prompt of a program without windows: the text goes to stderr and a Yes/No question is
+// answered Yes, the default button, so that a console program is never stopped by a question
+// nobody can see.
+class ConsolePrompt final : public IPrompt {
 public:
     PromptAnswer ask(const PromptRequest& request) override;
 };
 
-// The installed prompt (the default one unless a test installed another).
+// The installed prompt: the one a test or a routine installed with setPrompt, else the
+// program's default.
 IPrompt& prompt();
 // nullptr puts back the default. The caller keeps the prompt alive while it is installed.
 void setPrompt(IPrompt* p);
+// The program's default (nullptr: ConsolePrompt). Set once at start; kept alive by the caller.
+void setDefaultPrompt(IPrompt* p);
 
 class ScopedPrompt {
 public:

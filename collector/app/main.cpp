@@ -2,11 +2,13 @@
 #include "collector/engine/uCoreApp.h"
 #include "collector/engine/uCoreInfo.h"
 #include "collector/engine/uCoreInspektor.h"
-#include "collector/engine/uCoreProgram.h"
 #include "collector/engine/uMainCore.h"
 #include "collector/engine/udmMainTimer.h"
+#include "collector/services/uCoreServices.h"
 #include "common/uErrLog.h"
+#include "common/uLanguageForms.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/widgets/WindowedPlatform.h"
 
 #include <QApplication>
 
@@ -15,6 +17,9 @@
 int main(int argc, char** argv) {
     StartInfoInit();
     TCoreApplication<QApplication> app(argc, argv);
+    // Message boxes, the window system's beep and the translation of open forms.
+    plat::InstallWindowedPlatform();
+    LanguageFormsInstall();
     CoreProgramRegister();
     MainCoreHooksInstall();
 

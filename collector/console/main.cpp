@@ -1,7 +1,7 @@
 // QuillonServer: the data collector as a console program.
 #include "collector/console/uMainCoreServer.h"
-#include "collector/engine/uCoreProgram.h"
 #include "collector/engine/udmMainTimer.h"
+#include "collector/services/uCoreServices.h"
 #include "common/uErrLog.h"
 
 #include <QCoreApplication>

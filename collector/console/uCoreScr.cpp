@@ -1,7 +1,7 @@
 #include "uCoreScr.h"
 
 #include "collector/engine/uCoreApp.h"
-#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"

@@ -1,8 +1,8 @@
 #include "uMainCoreServer.h"
 
 #include "collector/console/uCoreScr.h"
-#include "collector/engine/uCoreInspektor.h"
-#include "collector/engine/uMainCore.h"
+#include "collector/engine/uCoreInspLink.h"
+#include "collector/engine/uMainCoreModel.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uTvgGlob.h"
 #include "platform/ProcessIdentity.h"

@@ -1,28 +1,14 @@
 #include "uCoreInspektor.h"
 
-#include "collector/engine/uCoreApp.h"
-
 #include <QColor>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPalette>
 #include <QVBoxLayout>
 
-std::atomic<bool> InspTickStopOn{false};
-AnsiString Insp_Cmd_Err_Str;
-std::atomic<int32_t> ScrModeReq{1};
-std::atomic<bool> ScrModeReqGo{false};
-std::atomic<int32_t> InspRestartMinute{-1};
-std::atomic<double> InspRestartNext{MaxDateTime};
-
-TCoreInspLink CoreInspLink;
-TCoreInspHooks CoreInspHooks{{}, {}, [] { CoreAppTerminate(); }};
-
 TfCoreInspektor* fCoreInspektor = nullptr;
 
 namespace {
-
-QString portText;  // what the server wrote, for a window created later
 
 QLabel* boldLabel(const QString& text, const char* name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -80,7 +66,7 @@ TfCoreInspektor::TfCoreInspektor(QWidget* parent) : QWidget(parent, Qt::Tool | Q
     auto* row = new QHBoxLayout(pnlPort);
     lblPortCap = new QLabel(QStringLiteral("Quillon spuštěn jako TCP server na portu:"), pnlPort);
     lblPortCap->setObjectName("lblPortCap");
-    lblPort = new QLabel(portText, pnlPort);
+    lblPort = new QLabel(CoreInspektorPortText(), pnlPort);
     lblPort->setObjectName("lblPort");
     row->addWidget(lblPortCap);
     row->addWidget(lblPort);
@@ -91,10 +77,14 @@ TfCoreInspektor::TfCoreInspektor(QWidget* parent) : QWidget(parent, Qt::Tool | Q
     adjustSize();
     setFixedSize(sizeHint());
     fCoreInspektor = this;
+    CoreInspektorViewSet(this);
 }
 
 TfCoreInspektor::~TfCoreInspektor() {
-    if (fCoreInspektor == this) fCoreInspektor = nullptr;
+    if (fCoreInspektor == this) {
+        fCoreInspektor = nullptr;
+        CoreInspektorViewSet(nullptr);
+    }
 }
 
 void TfCoreInspektor::ShowState(bool serviceOn, bool viewOn) {
@@ -103,16 +93,3 @@ void TfCoreInspektor::ShowState(bool serviceOn, bool viewOn) {
 }
 
 void TfCoreInspektor::ShowPort(const QString& port) { lblPort->setText(port); }
-
-void CoreInspektorSetPort(int port) {
-    portText = QString::number(port);
-    if (fCoreInspektor) fCoreInspektor->ShowPort(portText);
-}
-
-void CoreInspektorUpdate(bool serviceOn, bool viewOn) {
-    if (fCoreInspektor) fCoreInspektor->ShowState(serviceOn, viewOn);
-}
-
-void CoreInspLogLineToView(const AnsiString& text, int32_t color, bool tab) {
-    if (CoreInspLink.LogLineToView) CoreInspLink.LogLineToView(text, color, tab);
-}

@@ -11,9 +11,9 @@
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"
 #include "common/uTvgGlob.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include <exception>
@@ -57,10 +57,6 @@ void monStatus(const QString& text, bool everyMode = false) {
     }
 }
 QString u8(const char* text) { return QString::fromUtf8(text); }
-
-void beep() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
-}
 
 AnsiString nowIso() { return DateTimeToIsoAn(Now()); }
 
@@ -756,7 +752,7 @@ void ActWorkRestoreFromIni() {
 
     if (err) {
         scrAndJournal(L_Pozor + " - " + L_NeCistSoubor + "Quillon.ini", clScrRed);
-        beep();
+        plat::Beep();
         ++FatalErrCnt;
     }
 }

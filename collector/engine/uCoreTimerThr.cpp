@@ -15,11 +15,11 @@
 #include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ThreadName.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -74,11 +74,7 @@ namespace {
 std::mutex csPutActThr;
 std::shared_ptr<ICorePutActThr> PutActThrObj;
 
-void defaultBeep() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!qobject_cast<QApplication*>(app)) return;
-    QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
-}
+void defaultBeep() { plat::Beep(); }
 
 constexpr int32_t clRed = 0x0000FF;
 constexpr int32_t clOlive = 0x008080;

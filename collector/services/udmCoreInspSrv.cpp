@@ -2,7 +2,7 @@
 
 #include "common/uXmlUtils.h"
 
-#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"

@@ -1,5 +1,6 @@
 #include "common/uAnsiCompat.h"
 #include "common/uLanguage.h"
+#include "common/uLanguageForms.h"
 #include "common/uUtils.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,10 +1,12 @@
 // main() of the test suites above the platform layer: a QApplication under the offscreen
-// platform, the Czech formats pinned.
+// platform, the Czech formats pinned, and the translation of open forms that windowed programs
+// install at start. Prompts stay the console's: a test that asks installs its own answers.
 #include <QApplication>
 
 #include <memory>
 
 #include "common/uErrLog.h"
+#include "common/uLanguageForms.h"
 #include "tests/support/CommonFixture.h"
 #include "tests/support/test_main_core.inc"
 
@@ -26,5 +28,6 @@ __attribute__((weak)) std::unique_ptr<QCoreApplication> testsupport::MakeTestApp
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app = testsupport::MakeTestApplication(argc, argv);
+    LanguageFormsInstall();
     return runSuite(argc, argv);
 }

@@ -1,7 +1,7 @@
 #include "collector/console/uCoreScr.h"
 #include "collector/console/uMainCoreServer.h"
 
-#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/udmMainTimer.h"
 #include "collector/services/udmCoreInspSrv.h"
 #include "common/uLogFiles.h"

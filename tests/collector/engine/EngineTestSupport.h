@@ -3,7 +3,7 @@
 // temporary folder, a standing clock, an answering prompt, recording windows, data modules and
 // threads; every global the start-up touches is put back afterwards.
 #include "collector/engine/uCoreApp.h"
-#include "collector/engine/uCoreInspektor.h"
+#include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/udmMainTimer.h"

@@ -1,0 +1,80 @@
+#pragma once
+// The engine's side of the supervision link: the requests and switches that the main window,
+// the engine helpers, the console and the supervision server (collector/services, a higher
+// library) share, and the status shown in the supervisors' window (uCoreInspektor, in the
+// window library). The server fills CoreInspLink when it is created; the engine's own parts
+// fill CoreInspHooks. Every member that is not set is skipped.
+//
+// Threads: everything here is used on the main thread, except the atomics, which the main
+// timer, the timer thread and the windows read and write from theirs.
+#include "platform/AnsiCodec.h"
+#include "platform/DateTime.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// ---- Requests and switches shared with the supervision server ----
+
+// While on, no ticks go out (the supervisors then see the collector as hanging). Toggled by the
+// main window's hidden On/Off button and by the error test "!".
+extern std::atomic<bool> InspTickStopOn;
+// The letter of the last error-test command; read by the main timer's error test after
+// ErrTestGo. Main thread only.
+extern AnsiString Insp_Cmd_Err_Str;
+// Display-mode request (0 no updates, 1 summary, 2 detail) and its change flag: raised by the
+// supervision command "scrmode" and by the main window's radio buttons, served by the server's
+// timer step.
+extern std::atomic<int32_t> ScrModeReq;
+extern std::atomic<bool> ScrModeReqGo;
+// The daily restart announced by QuillonService: its minute of the day (-1 none) and the next
+// restart moment (MaxDateTime until announced), shown in the program list.
+extern std::atomic<int32_t> InspRestartMinute;
+extern std::atomic<double> InspRestartNext;
+
+// ---- Filled by the supervision server ----
+struct TCoreInspLink {
+    // One screen-log line for the viewer: mirrored while the server has a connection, else the
+    // viewer's pending report bytes are dropped. The screen-log flush calls it for every line.
+    std::function<void(const AnsiString& text, int32_t color, bool tab)> LogLineToView;
+    // "QuillonView" or "QuillonService" when that supervisor started this process, else empty.
+    std::function<AnsiString()> GetNameLauncher;
+    // The test e-mail request for a slot (1 QuillonView, 2 QuillonService, 0 the collector).
+    std::function<void(int slot)> EmlRequest;
+};
+extern TCoreInspLink CoreInspLink;
+
+// ---- Filled by the engine's other parts ----
+struct TCoreInspHooks {
+    // The main window shows a display mode: checks its radio button, shows the summary page (1)
+    // or the detail page (2), colours its scroll box. Set only while the main window exists.
+    std::function<void(int mode)> ScrModeApply;
+    // Fills InspLiArr (collector/engine/uCoreTables.h) with the lines of list tag 6..10.
+    std::function<void(int tag)> InspListLinesFill;
+    // Ends the program in order (CoreAppTerminate by default; tests record it).
+    std::function<void()> AppTerminate;
+};
+extern TCoreInspHooks CoreInspHooks;
+
+// ---- What the supervisors' window shows ----
+
+// The supervisors' window as the link reaches it: the window registers itself while it exists
+// (main thread).
+class ICoreInspektorView {
+public:
+    virtual ~ICoreInspektorView() = default;
+    virtual void ShowState(bool serviceOn, bool viewOn) = 0;
+    virtual void ShowPort(const QString& port) = 0;
+};
+void CoreInspektorViewSet(ICoreInspektorView* view);
+// The port the server wrote last, for a window created later (empty before).
+QString CoreInspektorPortText();
+
+// Written by the server when it opens: shown in the window now and whenever it is created.
+void CoreInspektorSetPort(int port);
+// The supervisors' states, every new second; nothing without the window.
+void CoreInspektorUpdate(bool serviceOn, bool viewOn);
+// The screen-log flush's call for one line (CoreInspLink.LogLineToView when set).
+void CoreInspLogLineToView(const AnsiString& text, int32_t color, bool tab);

@@ -1,0 +1,11 @@
+#include "uCoreServices.h"
+
+#include "collector/engine/uCoreProgram.h"
+#include "collector/services/udmCoreHttpSrv.h"
+#include "collector/services/udmCoreInspSrv.h"
+
+void CoreProgramRegister() {
+    CoreEngineRegister();
+    CoreHttpSrvRegister();
+    CoreInspSrvRegister();
+}

@@ -1,0 +1,66 @@
+#include "WindowedPlatform.h"
+
+#include "platform/Beep.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+
+namespace plat {
+namespace {
+
+PromptAnswer boxOnThisThread(const PromptRequest& r) {
+    QMessageBox box;
+    box.setWindowTitle(r.caption);
+    box.setText(r.text);
+    switch (r.icon) {
+        case PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case PromptIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    }
+    if (r.buttons == PromptButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    if (r.systemModal) {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    int res = box.exec();
+    if (r.buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+    return res == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+}
+
+void windowBeep() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    if (QThread::currentThread() == app->thread())
+        QApplication::beep();
+    else
+        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+PromptAnswer MessageBoxPrompt::ask(const PromptRequest& r) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || !QGuiApplication::primaryScreen()) return ConsolePrompt().ask(r);
+    if (QThread::currentThread() == app->thread()) return boxOnThisThread(r);
+    PromptAnswer answer = PromptAnswer::Ok;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = boxOnThisThread(r); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void InstallWindowedPlatform() {
+    static MessageBoxPrompt box;
+    setDefaultPrompt(&box);
+    SetBeepSound(windowBeep);
+}
+
+}  // namespace plat
