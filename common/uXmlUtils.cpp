@@ -103,3 +103,48 @@ AnsiString XmlEscAn(std::string_view text, unsigned flags) {
     XmlEscAppend(out, text, flags);
     return out;
 }
+
+AnsiString XmlUnEscAn(std::string_view text) {
+    static const std::pair<std::string_view, char> named[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    AnsiString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const std::string_view rest = text.substr(i + 1);
+        bool done = false;
+        for (const auto& [name, c] : named)
+            if (rest.substr(0, name.size()) == name) {
+                out += c;
+                i += name.size();
+                done = true;
+                break;
+            }
+        if (!done && rest.size() > 2 && rest[0] == '#') {
+            const bool hex = rest[1] == 'x' || rest[1] == 'X';
+            const size_t semi = rest.find(';');
+            const size_t from = hex ? 2 : 1;
+            if (semi != std::string_view::npos && semi > from && semi <= from + 3) {
+                unsigned v = 0;
+                bool ok = true;
+                for (size_t k = from; k < semi && ok; ++k) {
+                    const char d = rest[k];
+                    if (d >= '0' && d <= '9') v = v * (hex ? 16 : 10) + static_cast<unsigned>(d - '0');
+                    else if (hex && d >= 'a' && d <= 'f') v = v * 16 + static_cast<unsigned>(d - 'a' + 10);
+                    else if (hex && d >= 'A' && d <= 'F') v = v * 16 + static_cast<unsigned>(d - 'A' + 10);
+                    else ok = false;
+                }
+                if (ok && v < 256) {
+                    out += static_cast<char>(v);
+                    i += semi + 1;
+                    done = true;
+                }
+            }
+        }
+        if (!done) out += '&';
+    }
+    return out;
+}

@@ -32,3 +32,6 @@ enum TXmlEscFlags : unsigned {
 };
 void XmlEscAppend(AnsiString& out, std::string_view text, unsigned flags);
 AnsiString XmlEscAn(std::string_view text, unsigned flags = xeQuot | xeApos);
+// The reverse, for values read from lines the system wrote: &amp; &lt; &gt; &quot; &apos; and
+// decimal or hexadecimal character references of one byte; anything else stays as it stands.
+AnsiString XmlUnEscAn(std::string_view text);

@@ -88,3 +88,9 @@ TEST(XmlEscape, FlagsChooseQuotesAndControlCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(XmlEscAn(text, c.flags), c.expected) << c.flags;
 }
+
+TEST(XmlEscape, UnescapingGivesBackWhatWasEscapedAndLeavesStrayAmpersands) {
+    const std::string text = "a&<>\"'\t\n\r\x9a|C:\\P&G\\";
+    EXPECT_EQ(XmlUnEscAn(XmlEscAn(text, xeQuot | xeApos | xeCtrlRef)), text);
+    EXPECT_EQ(XmlUnEscAn("&#x41;&#66;&amp&#300;&unknown; & &#;"), "AB&amp&#300;&unknown; & &#;");
+}

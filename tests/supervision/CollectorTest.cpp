@@ -1,0 +1,51 @@
+// The link client against the real QuillonServer of the build, started by the supervision
+// itself, in real time: the handshake, ticks in order, and the close over the link.
+#include "tests/supervision/CollectorConfig.h"
+
+#include <gtest/gtest.h>
+
+using suptest::SupervisionTest;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class CollectorTest : public SupervisionTest {};
+
+TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
+    suptest::CollectorConfig config(tmp_.path() + "q/");
+    plat::SystemClock realTime;
+    plat::ScopedClock scoped(realTime);
+    InspIfCoreNotRunThenRestart = true;
+    InspCliPort = config.inspPort;
+    InspStartQuillonOrSrvPath = suptest::quillonServerPath();
+    ProgUserName = plat::ProcessUserName();
+    TdmInspTimer timer;
+
+    ASSERT_TRUE(Inspektor_Init());
+    const pid_t pid = CoreProcessInfo.dwProcessId;
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(suptest::runUntil([] { return Inspektor_TickOK; }, 30000)) << log().toStdString();
+    EXPECT_EQ(Inspektor_CoreExeName, "QuillonServer");
+    EXPECT_EQ(Inspektor_CoreProcessID, static_cast<uint32_t>(pid));
+    EXPECT_EQ(Inspektor_CoreWinHandle, pid);
+    EXPECT_EQ(Inspektor_CoreUserName, plat::WideToAnsi(ProgUserName));
+    EXPECT_EQ(plat::FindWindowProcess("TfMainCoreServer"), pid);
+    EXPECT_TRUE(InspPhasesOff());
+
+    ASSERT_TRUE(Inspektor_SuspendProc());
+    EXPECT_TRUE(suptest::runUntil([&] { return !plat::ProcessRunning(pid); }, 20000));
+    EXPECT_TRUE(suptest::runUntil([&] { return log().contains(U("ukončení ověřeno")); }, 5000));
+    QString missing;
+    EXPECT_TRUE(inOrder(log(), {U("Spouští se : "), U("Start připojování přes TCP port : "), "Client Connect",
+                                U("Spojení potvrzeno"), U("QuillonServer přihlášen"),
+                                U("Příkaz \"TcpXmlClose\" pro ukončení QuillonServer byl odeslán"),
+                                U("Přijato potvrzení o ukončení sledování"),
+                                U("Okno QuillonServer nebylo nalezeno - ukončení ověřeno")},
+                        &missing))
+        << missing.toStdString() << "\n"
+        << log().toStdString();
+    EXPECT_FALSE(log().contains("!!!"));
+}
+
+}  // namespace
