@@ -80,6 +80,8 @@ struct Rig {
         QDir().mkpath(LogDataDir);
         ScrMode = 0;  // lines are not queued: nobody takes them here
         CoreDevRegister();
+        // This bench carries the socket events on the main loop, as its load threads do not run them.
+        TvkReactorsOnEventLoop(true);
 
         aTvkCore.clear();
         for (int i = 0; i < kDevices; ++i) {

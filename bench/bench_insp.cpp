@@ -144,6 +144,8 @@ struct Env {
         BenchFoldersIn(dir.path());
         QDir().mkpath(LogDataDir);
         ScrMode = 0;
+        // This bench carries the socket events on the main loop, as its load threads do not run them.
+        TvkReactorsOnEventLoop(true);
         srv = std::make_unique<TdmCoreInspSrv>();  // its 300 ms timer runs on the real clock
         srv->SetPort(0);
         srv->SetActive(true);

@@ -1,7 +1,7 @@
 #pragma once
-// The workplace table: one record per monitored workplace, shared by the main thread (timers,
-// socket events), the device threads (each only its own range of workplaces), the timer thread
-// and the HTTP server threads.
+// The workplace table: one record per monitored workplace, shared by the main thread (timers),
+// the device threads (each only its own range of workplaces, their socket events included), the
+// timer thread and the HTTP server threads.
 //
 // Thread rules of the record:
 // - aTvkCore is resized only while no device thread, timer-thread round or socket event can
@@ -33,6 +33,9 @@ class TUlvarRcvObj;
 class TTvkOnEventObj;
 class TExtBarXapiObj;
 class TEthVarnCliObj;
+namespace plat {
+class SocketReactor;
+}
 
 // 0100-01-01 00:00: "never" for LastConnOk.
 constexpr TDateTime NeverDateTime = -657434.0;
@@ -183,3 +186,11 @@ extern std::shared_mutex csTvkCoreSize;
 
 // True for a valid workplace index.
 inline bool TvkNdxOk(int64_t ndx) { return ndx >= 0 && ndx < static_cast<int64_t>(aTvkCore.size()); }
+
+// The socket reactor of the device thread that serves workplace Ndx (one per block of 20
+// workplaces), made on first use and kept while a socket or the thread holds it: the device
+// sockets of a block wait in it, and only its device thread runs it. Tests without device
+// threads switch TvkReactorsOnEventLoop on: reactors made meanwhile run on the event loop of
+// the thread that makes them.
+std::shared_ptr<plat::SocketReactor> TvkReactorOf(int Ndx);
+void TvkReactorsOnEventLoop(bool on);

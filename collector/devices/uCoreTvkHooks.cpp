@@ -1,13 +1,16 @@
 #include "collector/devices/uCoreTvkHooks.h"
 
+#include "platform/SocketReactor.h"
+
 #include <chrono>
 #include <random>
 #include <thread>
 
 TCoreTvkHooks CoreTvkHooksDefault() {
     TCoreTvkHooks h;
+    // A device thread keeps serving its sockets while it pauses.
     h.Sleep = [](int ms) {
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms > 0) plat::SocketReactor::pause(ms);
     };
     h.Random = [](int n) {
         if (n <= 1) return 0;

@@ -62,7 +62,8 @@ struct TCoreTvkHooks {
     std::function<void()> Beep;
 
     // ---- Time and chance ----
-    // Pauses the calling thread (the identification's reply loop, the minute pass). Real sleep.
+    // Pauses the calling thread (the identification's reply loop, the minute pass). Real time;
+    // a device thread runs its socket reactor meanwhile.
     std::function<void(int ms)> Sleep;
     // A uniform integer 0 .. n-1 (the simulated device).
     std::function<int(int n)> Random;

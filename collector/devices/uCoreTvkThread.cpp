@@ -14,6 +14,7 @@
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
+#include "platform/SocketReactor.h"
 #include "platform/ThreadName.h"
 
 #include <algorithm>
@@ -72,15 +73,13 @@ TCoreTvkThread::~TCoreTvkThread() {
 
 void TCoreTvkThread::Start() {
     if (fThread.joinable() || Terminated()) return;
+    fReactor = TvkReactorOf(TvkThrMin);
     fThread = std::thread([this] { Execute(); });
 }
 
 void TCoreTvkThread::Terminate() {
-    {
-        std::lock_guard g(fWaitMx);
-        fTerminated = true;
-    }
-    fWaitCv.notify_all();
+    fTerminated = true;
+    if (fReactor) fReactor->wake();
 }
 
 void TCoreTvkThread::WaitFor() {
@@ -91,11 +90,9 @@ void TCoreTvkThread::WaitFor() {
 
 void TCoreTvkThread::Execute() {
     plat::SetCurrentThreadName("CoreTvkThr " + std::to_string(ThrNdx));
+    plat::SocketReactor::Runner runner(*fReactor);
     for (;;) {
-        {
-            std::unique_lock lk(fWaitMx);
-            fWaitCv.wait_for(lk, std::chrono::milliseconds(CycleMs), [this] { return fTerminated.load(); });
-        }
+        if (!Terminated()) fReactor->runFor(CycleMs, [this] { return Terminated(); });
         if (Terminated() || !ExecuteStep()) break;
     }
 }

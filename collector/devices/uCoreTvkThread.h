@@ -1,14 +1,15 @@
 #pragma once
 // The device threads: each polls a fixed block of 20 consecutive workplaces of aTvkCore. Every
-// 100 ms a thread walks its block and acts on what the socket events of the main thread left in
-// the workplace records (a fresh connection to identify, received bytes to cut into frames,
+// 100 ms a thread walks its block and acts on what the socket events (which it runs itself) left
+// in the workplace records (a fresh connection to identify, received bytes to cut into frames,
 // errors and disconnects to report); once a minute, in the first ten seconds of the minute, it
 // reads inputs and counters of each of its workplaces (the minute read) into day-log records
 // and rows. A workplace whose IP address is not valid runs as a simulated device.
 //
-// Threads: the cycle, the minute read and the identification run on the thread; the socket
-// events run on the main thread and only set flags, texts and bytes in the record (thread rules
-// in uCoreModul.h). The timing figures are written by the thread and read and reset by the
+// Threads: the cycle, the minute read and the identification run on the thread, and so do the
+// socket events of its own workplaces: the thread runs their reactor (TvkReactorOf) while it
+// waits, between cycles and inside the waits of its requests. The events only set flags, texts
+// and bytes in the record (thread rules in uCoreModul.h). The timing figures are written by the thread and read and reset by the
 // debug window (atomics; the name under csNames). Tests make a thread without starting it and
 // call TvkTimProc, TvkMinutePass or TvkReWri themselves after moving the clock.
 #include "collector/devices/uCoreModul.h"
@@ -16,8 +17,8 @@
 #include "platform/DateTime.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -110,8 +111,8 @@ private:
     int32_t CntStep(int Ndx, int n, int32_t Value, bool errLogLine);
 
     std::thread fThread;
-    std::mutex fWaitMx;
-    std::condition_variable fWaitCv;
+    // The sockets of this thread's workplaces; the thread waits on them between its cycles.
+    std::shared_ptr<plat::SocketReactor> fReactor;
     std::atomic<bool> fTerminated{false};
     int fFailCnt = 0;
     mutable std::mutex csNames;

@@ -64,7 +64,8 @@ std::shared_ptr<plat::ClientSocket> TEthVarnCliObj::sock() const {
 bool TEthVarnCliObj::CreateSocket(int Ndx) {
     try {
         fSocketStat = ssCreating;
-        auto s = std::make_shared<plat::ClientSocket>();
+        // Its events run on the device thread that serves the workplace.
+        auto s = std::make_shared<plat::ClientSocket>(TvkReactorOf(Ndx));
         if (fConnectTimeoutMs > 0) s->setConnectTimeoutMs(fConnectTimeoutMs);
         s->setHandlers({[this] { VarnCliSockConnect(); }, [this] { VarnCliSockDisconnect(); },
                         [this](std::string&& b) { VarnCliSockRead(std::move(b)); },
@@ -553,10 +554,10 @@ bool TEthVarnCliObj::SndRcv_e(AnsiString& Err, uint8_t ADR, uint8_t SIG, uint8_t
                 return fSig == SIG && !isAutoTx(fAck) && (ADR == VarnelAdrAny || fAdr == ADR);
             };
             do {
+                waitForBytes(*r);
                 AnsiString chunk;
                 {
-                    std::unique_lock bl(r->BufLock);
-                    fRecvCv.wait_for(bl, kPollStep, [&] { return !r->EthVarnObj_ReadBuff.empty(); });
+                    std::lock_guard bl(r->BufLock);
                     chunk.swap(r->EthVarnObj_ReadBuff);
                 }
                 if (chunk.empty()) continue;
@@ -612,6 +613,21 @@ bool TEthVarnCliObj::SndRcv_e(AnsiString& Err, uint8_t ADR, uint8_t SIG, uint8_t
     if (r) r->EthVarnObj_SndRcvRun = false;
     chain(Err, "SndRcv", t);
     return found && t.empty();
+}
+
+void TEthVarnCliObj::waitForBytes(TModulRec& r) {
+    auto has = [&r] {
+        std::lock_guard bl(r.BufLock);
+        return !r.EthVarnObj_ReadBuff.empty();
+    };
+    // On the thread that runs the socket's reactor the bytes only come while it runs.
+    auto s = sock();
+    if (s && s->reactor()->onReactorThread()) {
+        if (!has()) s->reactor()->runFor(static_cast<int>(kPollStep.count()), has);
+        return;
+    }
+    std::unique_lock bl(r.BufLock);
+    fRecvCv.wait_for(bl, kPollStep, [&] { return !r.EthVarnObj_ReadBuff.empty(); });
 }
 
 bool TEthVarnCliObj::CmdGetInfo(AnsiString& S) {

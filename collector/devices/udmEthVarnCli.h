@@ -4,17 +4,19 @@
 // request slots indexed by the request signal SIG.
 //
 // Threads and locks:
-// - The socket events (connect, read, disconnect, error) run on the main thread, the owner of the
-//   socket. They only write the workplace record (aTvkCore[CS_HwNo], when that index is valid):
-//   flags, error texts, and the received bytes appended to EthVarnObj_ReadBuff under BufLock.
-//   They never take csVarnCliSock, so a waiting exchange never needs the main thread to be idle.
+// - The socket events (connect, read, disconnect, error) run on the device thread that serves
+//   the workplace (its reactor, TvkReactorOf). They only write the workplace record
+//   (aTvkCore[CS_HwNo], when that index is valid): flags, error texts, and the received bytes
+//   appended to EthVarnObj_ReadBuff under BufLock. They never take csVarnCliSock. An exchange on
+//   the device thread itself runs the reactor while it waits; on any other thread it waits for
+//   the device thread to deliver the bytes.
 // - csVarnCliSock serialises everything that consumes received bytes: synchronous exchanges
 //   (SndRcv_e holds it from before its send until after its final receive pass) and receive
 //   passes (fBufferX). A thread that takes EthVarnObj_ReadBuff does so while holding it, so bytes
 //   reach fBufferX in the order they arrived. Lock order: csVarnCliSock, then BufLock or csSIGs.
 // - csSIGs guards the request slots and fLastSig. Callbacks of replies and the receivers of
 //   unsolicited frames are called without csSIGs, on the thread of the receive pass.
-// - Create the object, open and destroy its socket on the main thread; requests, sends and
+// - Create the object and its socket on the main thread; opening, requests, sends and
 //   VarnCliSockDeactivate work from any thread.
 //
 // Error chain: the routines ending in _e append a blank, their label, a colon and their text to
@@ -86,7 +88,7 @@ public:
     TEthVarnCliObj(const TEthVarnCliObj&) = delete;
     TEthVarnCliObj& operator=(const TEthVarnCliObj&) = delete;
 
-    // ---- socket (main thread unless noted) ----
+    // ---- socket (main thread unless noted; the connect runs on the device thread) ----
     bool CreateSocket(int Ndx);
     // Starts a non-blocking connect; Result is empty when started, else " " and the reason.
     void ConnectSocketStart(const AnsiString& Adr, uint16_t Port, AnsiString& Result);
@@ -156,7 +158,7 @@ public:
     bool PacketReceiveReply_e(AnsiString& Err, const TVarnelFormat97& S97);
     bool PacketReceiveAutoTx_e(AnsiString& Err, const TVarnelFormat97& S97);
 
-    // ---- socket events (main thread) ----
+    // ---- socket events (the device thread that runs the socket's reactor) ----
     void VarnCliSockConnect();
     void VarnCliSockDisconnect();
     void VarnCliSockRead(std::string&& bytes);
@@ -178,6 +180,8 @@ public:
 private:
     TModulRec* rec() const;
     std::shared_ptr<plat::ClientSocket> sock() const;
+    // Up to one polling step, until received bytes wait in the workplace's buffer.
+    void waitForBytes(TModulRec& r);
     bool receivePass(AnsiString& text);
     void handleFrame(AnsiString& text, std::string_view frame);
 

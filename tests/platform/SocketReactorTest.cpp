@@ -13,7 +13,10 @@
 using testsupport::spinUntil;
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -212,4 +215,89 @@ TEST(SocketReactor, ConnectTimeoutRunsOnTheClock) {
     ::close(filler);
 }
 
+// Device threads each run a reactor of their own: a socket's events run only on the thread of
+// its reactor, and no event loop of another thread is needed for them.
+TEST(SocketReactor, EachThreadRunsOnlyItsOwnReactorsSockets) {
+    Listener l(32);
+    struct Side {
+        std::shared_ptr<plat::SocketReactor> reactor = std::make_shared<plat::SocketReactor>();
+        std::atomic<bool> stop{false};
+        std::thread::id runner;
+        std::mutex m;
+        std::vector<std::thread::id> seen;  // threads the handlers ran on
+        std::string data;
+        std::vector<std::unique_ptr<ClientSocket>> sockets;
+        std::thread t;
+        void note() {
+            std::lock_guard g(m);
+            seen.push_back(std::this_thread::get_id());
+        }
+        void start() {
+            t = std::thread([this] {
+                runner = std::this_thread::get_id();
+                plat::SocketReactor::Runner run(*reactor);
+                while (!stop) reactor->runFor(1000, [this] { return stop.load(); });
+            });
+        }
+        void end() {
+            stop = true;
+            reactor->wake();
+            t.join();
+        }
+    } a, b;
+    for (Side* side : {&a, &b}) {
+        side->start();
+        for (int i = 0; i < 3; ++i) {
+            auto s = std::make_unique<ClientSocket>(side->reactor);
+            s->setHandlers({[side] { side->note(); }, [side] { side->note(); },
+                            [side](std::string&& d) {
+                                side->note();
+                                std::lock_guard g(side->m);
+                                side->data += d;
+                            },
+                            [side](int) { side->note(); }});
+            std::string msg;
+            ASSERT_TRUE(s->open("127.0.0.1", l.port, msg)) << msg;
+            side->sockets.push_back(std::move(s));
+        }
+    }
+    // This thread runs no event loop while the peers talk to both sides.
+    std::vector<int> peers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto allConnected = [&] {
+        for (Side* side : {&a, &b})
+            for (auto& s : side->sockets)
+                if (!s->isConnected()) return false;
+        return true;
+    };
+    while ((peers.size() < 6 || !allConnected()) && std::chrono::steady_clock::now() < deadline) {
+        const int p = l.tryAccept();
+        if (p >= 0) peers.push_back(p);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(peers.size(), 6u);
+    ASSERT_TRUE(allConnected());
+    for (int p : peers) ASSERT_EQ(::send(p, "z", 1, 0), 1);
+    auto got = [](Side& side) {
+        std::lock_guard g(side.m);
+        return side.data.size();
+    };
+    while ((got(a) < 3 || got(b) < 3) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(got(a), 3u);
+    EXPECT_EQ(got(b), 3u);
+    EXPECT_EQ(a.reactor->watched(), 3u);
+    EXPECT_EQ(b.reactor->watched(), 3u);
+    for (Side* side : {&a, &b}) {
+        std::lock_guard g(side->m);
+        EXPECT_EQ(side->seen.size(), 6u);  // three connects, three reads
+        for (std::thread::id id : side->seen) EXPECT_EQ(id, side->runner);
+    }
+    for (Side* side : {&a, &b}) {
+        side->sockets.clear();
+        side->end();
+    }
+    for (int p : peers) ::close(p);
+}
+
 }  // namespace
+

@@ -1,6 +1,7 @@
 // The device thread: its 100 ms cycle (hand-overs of the socket events), the minute pass and
 // the minute read of a Pivex module or Tarvex terminal, an Ulvar module and a simulated device,
 // driven by calling the routines after moving the clock.
+#include "collector/devices/uCoreRovel.h"
 #include "collector/devices/uCoreTvkThread.h"
 #include "collector/devices/uTvkOnEvent.h"
 #include "collector/devices/ussTarvoPlus.h"
@@ -120,6 +121,34 @@ TEST_F(DevThreadTest, MinutePassRunsOnceAMinuteInItsFirstTenSecondsFromThreeSeco
     clock_.set(EncodeDateTime(2024, 3, 15, 7, 19, 1, 0));
     second.TvkTimProc();
     EXPECT_EQ(r.ReWriThrIncTestX, 3);
+}
+
+// The device thread carries the sockets of its own workplaces: it connects and identifies a
+// device while no other thread runs an event loop.
+TEST_F(DevThreadTest, TheDeviceThreadServesItsSocketsWithoutTheMainLoop) {
+    TvkReactorsOnEventLoop(false);
+    CoreTvkHooks.Sleep = CoreTvkHooksDefault().Sleep;  // real pauses, which run the reactor
+    varnelsim::DeviceConfig c;
+    c.host = "127.0.0.3";
+    c.kind = varnelsim::DeviceKind::Pivex;
+    std::string err;
+    dev_ = sim_.addDevice(c, &err);
+    ASSERT_GE(dev_, 0) << err;
+    ASSERT_TRUE(sim_.start(&err)) << err;
+    TModulRec& r = rec();
+    r.IpAdresa = "127.0.0.3";
+    r.EthPort = sim_.port(dev_);
+    ASSERT_TRUE(TryRovelConnect(0));
+
+    TCoreTvkThread thr(0);
+    thr.Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!r.ConnectOK && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    thr.Terminate();
+    thr.WaitFor();
+    EXPECT_TRUE(r.ConnectOK);
+    EXPECT_EQ(r.DevType, 1);
+    EXPECT_TRUE(sim_.waitRequests(dev_, 11));
 }
 
 struct ReadCase {

@@ -37,6 +37,8 @@ class DriverSimTest : public testsupport::CommonFolderTest {
 protected:
     void SetUp() override {
         CommonFolderTest::SetUp();
+        // No device thread here: the socket events run on this thread's event loop.
+        TvkReactorsOnEventLoop(true);
         aTvkCore.clear();
         aTvkCore.emplace_back().ModulName = "Lis 1";
     }
@@ -47,6 +49,7 @@ protected:
         }
         sim_.stop();
         aTvkCore.clear();
+        TvkReactorsOnEventLoop(false);
         CommonFolderTest::TearDown();
     }
 

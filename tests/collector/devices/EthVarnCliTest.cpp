@@ -96,11 +96,14 @@ class EthVarnCliTest : public testsupport::CommonFolderTest {
 protected:
     void SetUp() override {
         CommonFolderTest::SetUp();
+        // No device thread here: the socket events run on this thread's event loop.
+        TvkReactorsOnEventLoop(true);
         aTvkCore.clear();
         aTvkCore.emplace_back().ModulName = "Lis 1";
     }
     void TearDown() override {
         aTvkCore.clear();
+        TvkReactorsOnEventLoop(false);
         CommonFolderTest::TearDown();
     }
     TModulRec& rec() { return aTvkCore[0]; }
