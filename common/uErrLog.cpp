@@ -19,9 +19,9 @@ QString StartInfoBaseName = "/StartInfoDskCore.txt";
 
 namespace {
 
-// The executable's folder without a trailing '/'; before the start-up has set AppExeFolder the
-// platform's folder for files kept beside the executable.
-QString exeFolder() { return AppExeFolder.isEmpty() ? plat::ExeSideDir() : AppExeFolder; }
+// The folder of the files kept beside the executable, without a trailing '/': the executable's
+// folder, or the local folder where that cannot be written (an install in /usr/bin).
+QString exeFolder() { return plat::ExeSideDir(AppExeFolder); }
 
 // Opens (creating when missing), appends, flushes to disk and closes.
 bool appendToFile(const QString& path, std::string_view bytes) {
@@ -89,7 +89,9 @@ bool StartInfoStrAdd(bool stamp, const AnsiString& text) {
 
 bool StartInfoInit() {
     try {
-        StartInfoFiName = exeFolder() + StartInfoBaseName;
+        const QString folder = exeFolder();
+        plat::ForceDirectories(folder);
+        StartInfoFiName = folder + StartInfoBaseName;
         QString oldName = StartInfoFiName;
         if (oldName.endsWith(".txt", Qt::CaseInsensitive))
             oldName.insert(oldName.size() - 4, "Old");

@@ -5,6 +5,7 @@
 #include "uTvgGlob.h"
 #include "uUtils.h"
 #include "uXmlUtils.h"
+#include "platform/SpecialDirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,24 +111,43 @@ bool IsUnder(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + '/');
 }
 
-// Language files are read only from the executable's folder and the Lang folder beside it.
+// The folders of the files kept beside the executable, where the generator writes first (the
+// local folder when the executable's folder cannot be written, platform rule).
+QStringList ExeSideFolders() {
+    QStringList dirs = plat::ExeSideDirs(ExeDir());
+    for (QString& d : dirs) d = QDir::cleanPath(d);
+    return dirs;
+}
+
+// Language files are read only from the folders beside the executable and the Lang folder
+// next to it.
 bool InProgramFolders(const QString& cleanPath) {
-    QString exe = ExeDir();
-    return IsUnder(cleanPath, exe) || IsUnder(cleanPath, QDir::cleanPath(exe + QLatin1String("/../Lang")));
+    for (const QString& d : ExeSideFolders())
+        if (IsUnder(cleanPath, d)) return true;
+    return IsUnder(cleanPath, QDir::cleanPath(ExeDir() + QLatin1String("/../Lang")));
+}
+
+// A name beside the executable: in the first of those folders that holds it, else in the one
+// the generator writes to.
+QString BesideExe(const QString& name) {
+    const QStringList dirs = ExeSideFolders();
+    for (const QString& d : dirs) {
+        const QString full = QDir::cleanPath(d + '/' + name);
+        if (QFileInfo(full).isFile()) return full;
+    }
+    return QDir::cleanPath(dirs.front() + '/' + name);
 }
 
 QString ResolveLngName(const QString& fileName) {
     QString n = fileName;
     n.replace('\\', '/');
-    QString exe = ExeDir();
     if (n.startsWith('/')) {
-        // A full name as the start-up builds it stays; any other rooted name is a name inside
-        // the executable's folder, as it always was with a leading backslash.
+        // A full name as the start-up builds it stays; any other rooted name is a name beside
+        // the executable, as it always was with a leading backslash.
         QString clean = QDir::cleanPath(n);
         if (InProgramFolders(clean)) return clean;
-        return QDir::cleanPath(exe + n);
     }
-    return QDir::cleanPath(exe + '/' + n);
+    return BesideExe(n);
 }
 
 struct FoundFile {

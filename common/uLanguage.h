@@ -83,9 +83,10 @@ public:
     QString WiText(const QString& key, const QString& def) const;
 
     // Loads a language file and translates the forms that exist now (through the installed
-    // ILanguageForms; a console program has none). A relative name, and a
-    // name beginning with '\' or '/', is taken relative to the executable's folder; a full name
-    // is accepted when it lies in the executable's folder or in ../Lang/ beside it. Throws
+    // ILanguageForms; a console program has none). A relative name, and a name beginning with
+    // '\' or '/', is a file beside the executable (in the local folder first when the
+    // executable's folder cannot be written, where the generator puts it); a full name is
+    // accepted when it lies in those folders or in ../Lang/ beside the executable. Throws
     // ELanguageError "Soubor s překladem:"<name>" nenalezen!" when there is no such file.
     // A file that cannot be parsed leaves no document loaded.
     void LoadLngFile(const QString& fileName);

@@ -3,6 +3,7 @@
 #include "uLanguageXml.h"
 #include "uTvgGlob.h"
 #include "uXmlUtils.h"
+#include "platform/SpecialDirs.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -484,13 +485,10 @@ bool GenerateLngFile(const QString& fileName) {
     QString name = fileName.isEmpty() ? QStringLiteral("default.lng.xml") : fileName;
     const bool besideExe = name.startsWith('\\');
     name.replace('\\', '/');
-    QString exe = ExeDir();
-    if (besideExe) {
-        name = exe + name;
-    } else if (!QDir::isAbsolutePath(name)) {
-        QString base = exe;
-        if (!QFileInfo(exe).isWritable() && !LocalAppDataDir.isEmpty()) base = LocalAppDataDir;
-        name = base + '/' + name;
+    // A relative name, or one with a leading backslash, is a file beside the executable.
+    if (besideExe || !QDir::isAbsolutePath(name)) {
+        name = QDir::cleanPath(plat::ExeSideDir(ExeDir()) + '/' + name);
+        plat::ForceDirectories(QFileInfo(name).absolutePath());  // the local folder may be new
     }
     name = QDir::cleanPath(name);
 

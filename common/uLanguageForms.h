@@ -46,9 +46,9 @@ QWidget* FindControl(QWidget* control, const QString& name);
 QObject* FindComponent(QObject* component, const QString& name);
 
 // Writes the forms of the application into a language file (empty name: "default.lng.xml";
-// relative names beside the executable, or in the local application-data folder when that
-// folder is not writable). An existing file is kept and the forms are added to it again.
-// True when the file was saved.
+// relative names and names with a leading '\' beside the executable, or in the local
+// application-data folder when that folder is not writable). An existing file is kept and the
+// forms are added to it again. True when the file was saved.
 bool GenerateLngFile(const QString& fileName);
 void GenerateComponent(QObject* component, xmlNodePtr parent);
 void GenerateStringList(QObject* component, xmlNodePtr node);

@@ -73,10 +73,17 @@ QString ExecutablePath() {
 
 QString ExecutableDir() { return QFileInfo(ExecutablePath()).absolutePath(); }
 
-QString ExeSideDir() {
-    QString exe = ExecutableDir();
+QString ExeSideDir(const QString& exeDir) {
+    const QString exe = exeDir.isEmpty() ? ExecutableDir() : exeDir;
     if (IsDirWritable(exe)) return exe;
     return LocalAppDataRoot() + "/Velkaro/Tarvex";
+}
+
+QStringList ExeSideDirs(const QString& exeDir) {
+    const QString exe = exeDir.isEmpty() ? ExecutableDir() : exeDir;
+    const QString side = ExeSideDir(exe);
+    if (side == exe) return {exe};
+    return {side, exe};
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // Where the programs keep their files. Paths use '/'; the functions here return folders
 // without a trailing '/'.
 #include <QString>
+#include <QStringList>
 
 namespace plat {
 
@@ -23,9 +24,14 @@ QString EtcDir();
 
 QString ExecutablePath();
 QString ExecutableDir();
-// Files the programs keep beside their executable: that folder when writable, else the local
-// application-data folder + Velkaro/Tarvex.
-QString ExeSideDir();
+// Files the programs keep beside their executable (start journals, the error log's last
+// resort, generated language files): the executable's folder `exeDir` when it can be written,
+// else the local application-data folder + "Velkaro/Tarvex" (an install in /usr/bin, a
+// service user). An empty `exeDir` means this program's folder.
+QString ExeSideDir(const QString& exeDir = {});
+// Where such a file is looked for, in order: ExeSideDir(exeDir), then `exeDir` itself when that
+// is another folder (what the installation put there).
+QStringList ExeSideDirs(const QString& exeDir = {});
 
 bool IsDirWritable(const QString& dir);
 // Creates the folder with all missing parents; true when it exists afterwards.

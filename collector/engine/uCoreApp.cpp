@@ -3,6 +3,7 @@
 #include "platform/ProcessIdentity.h"
 
 #include "collector/devices/uCoreModul.h"
+#include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "common/uAnsiCompat.h"
@@ -204,7 +205,11 @@ void resolveFolders() {
 }
 
 void loadLanguage() {
-    LangFiName = FindLangFiName(AppExeFolder);
+    // Beside the executable (the local folder first when the executable's folder cannot be
+    // written, where a generated file lands), then the Lang folder next to it.
+    LangFiName.clear();
+    for (const QString& dir : plat::ExeSideDirs(AppExeFolder))
+        if (LangFiName.isEmpty()) LangFiName = FindLangFiName(dir);
     if (LangFiName.isEmpty()) LangFiName = FindLangFiName(QDir::cleanPath(AppExeFolder + "/../Lang") + "/");
     if (!LangFiName.isEmpty()) {
         try {
@@ -605,6 +610,10 @@ void AppCore_Free() {
         return;
     }
 
+    // An engine that monitored leaves its last records (up to 20 s of them) in the temporary
+    // day files; they are moved once everything that writes them has stopped (below).
+    const bool monitored = CoreTimerThr != nullptr && MonitorStt.load() > 0;
+
     // The timer thread goes first: its rounds reach every table released below.
     CoreTimerThrOn = false;
     if (std::unique_ptr<ICoreTimerThread> t = std::move(CoreTimerThr)) {
@@ -697,6 +706,17 @@ void AppCore_Free() {
         CoreModuleFree(TCoreModuleId::ApiSrv);
         CoreModuleFree(TCoreModuleId::HttpSrv);
     } catch (...) {
+    }
+
+    // With the device threads, the timer thread and the servers stopped, nobody appends to the
+    // temporary day files or holds their locks: the day files in Data/ are complete when the
+    // program has ended, not at its next start.
+    if (monitored) {
+        try {
+            if (!LogTempDirToDataDir()) AddStrToLogFi("AppCore_Free LogTempDir: locked");
+        } catch (const std::exception& e) {
+            AddStrToLogFi("AppCore_Free LogTempDir " + errText(e));
+        }
     }
 
     // csTempFile and csScrLines live as long as the program.

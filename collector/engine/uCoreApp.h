@@ -155,7 +155,8 @@ void CoreAppTerminate();
 void CoreAppFatalEnd();
 // Why the program ended with a non-zero code, for the console; empty after a normal end.
 QString CoreAppEndText();
-// Releases the engine, threads first; a second call releases nothing. Called from another
+// Releases the engine, threads first; after a run that monitored, the temporary day files are
+// then moved into the data folder once more. A second call releases nothing. Called from another
 // thread it hands itself to the main thread.
 void AppCore_Free();
 // Asks every terminal listed in LeBarArr for its next stored barcode.

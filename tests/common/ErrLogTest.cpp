@@ -4,6 +4,7 @@
 #include "common/uUtils.h"
 #include "platform/Clock.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/SpecialDirs.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ protected:
         savedNotGet_ = UserDataNotGet;
         LogDataDir = tmp_.path() + "Cfg/Data/";
         AppExeFolder = tmp_.path() + "bin";
+        QDir().mkpath(AppExeFolder);
         UserDataNotGet = false;
         YYMMDDNow.clear();
     }
@@ -42,6 +44,8 @@ protected:
         UserDataNotGet = savedNotGet_;
         YYMMDDNow.clear();
     }
+    // The local folder that takes the files of an executable's folder that cannot be written.
+    QString localSide() const { return tmp_.path() + "local/Velkaro/Tarvex/"; }
     QString exeErrLog() const { return tmp_.path() + "bin/ErrDir/ErrLog_240315.txt"; }
 
     testsupport::TempDir tmp_;
@@ -49,6 +53,7 @@ protected:
     plat::ScopedClock scoped_{clock_};
     std::vector<QString> saved_;
     bool savedNotGet_ = false;
+    testsupport::ScopedEnv local_{plat::kEnvLocalAppData, tmp_.path() + "local"};
 };
 
 }  // namespace
@@ -145,6 +150,20 @@ TEST_F(ErrLogTest, StartJournalKeepsOnePreviousRun) {
     ASSERT_TRUE(StartInfoInit());
     EXPECT_EQ(readBytes(old), begin + "run 2\r\n");  // the oldest journal is gone
     EXPECT_EQ(readBytes(cur), begin);
+}
+
+// An installed program whose folder cannot be written (/usr/bin, a service user) keeps its start
+// journal and its last-resort error log in the local folder instead of losing them.
+TEST_F(ErrLogTest, AnExecutableFolderThatCannotBeWrittenSendsItsFilesToTheLocalFolder) {
+    AppExeFolder = testsupport::unwritableFolder(tmp_);
+    StartInfoBaseName = "/StartInfoServerCore.txt";
+    ASSERT_TRUE(StartInfoInit());
+    EXPECT_EQ(StartInfoFiName, localSide() + "StartInfoServerCore.txt");
+    EXPECT_EQ(testsupport::countOf(readBytes(StartInfoFiName), " program - begin...\r\n"), 1u);
+
+    LogDataDir.clear();
+    ASSERT_TRUE(AddStrToLogFi("no data dir"));
+    EXPECT_EQ(readBytes(localSide() + "ErrDir/ErrLog_240315.txt"), "07:15:02 no data dir\r\n");
 }
 
 TEST_F(ErrLogTest, JournalWithoutFileNameWritesNothing) {

@@ -2,6 +2,7 @@
 #include "common/uLanguage.h"
 #include "common/uLanguageForms.h"
 #include "common/uUtils.h"
+#include "platform/SpecialDirs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -431,6 +432,25 @@ TEST_F(LanguageTest, GeneratorWritesTheFormsAgainOnEachRun) {
 
     ASSERT_TRUE(GenerateLngFile(""));
     EXPECT_TRUE(QFileInfo(exe("default.lng.xml")).isFile());
+}
+
+// Where the executable's folder cannot be written (an install in /usr/bin), the generated file
+// goes to the local folder and loads from there by the same name.
+TEST_F(LanguageTest, AGeneratedFileLoadsWhereTheProgramFolderCannotBeWritten) {
+    const testsupport::ScopedEnv local(plat::kEnvLocalAppData, tmp_.file("local"));
+    AppExeFolder = testsupport::unwritableFolder(tmp_);
+    TestForm f;
+    f.lbl->setText("Generated");
+    ASSERT_TRUE(GenerateLngFile("LngCore.xml"));
+    const QString generated = tmp_.file("local/Velkaro/Tarvex/LngCore.xml");
+    EXPECT_TRUE(QFileInfo(generated).isFile());
+
+    TLanguage lng;
+    lng.LoadLngFile("LngCore.xml");
+    EXPECT_EQ(lng.FileName(), generated);
+    f.lbl->setText("?");
+    lng.RewriteForm(f.form.get());
+    EXPECT_EQ(f.lbl->text(), "Generated");
 }
 
 TEST_F(LanguageTest, RegisteredComponentsGenerateAndTranslateTheirOwnData) {

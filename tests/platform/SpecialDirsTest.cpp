@@ -17,3 +17,26 @@ TEST(SpecialDirs, EnvironmentOverridesFolders) {
     EXPECT_EQ(plat::ToSlashes("C:\\Data\\Log\\"), "C:/Data/Log/");
     EXPECT_TRUE(plat::ExecutablePath().endsWith("platform_tests"));
 }
+
+// Files kept beside the executable go there while it can be written, else to the local folder,
+// and are looked for in the local folder first, then beside the executable.
+TEST(SpecialDirs, FilesBesideTheExecutableFallBackToTheLocalFolder) {
+    testsupport::TempDir tmp;
+    const testsupport::ScopedEnv env(plat::kEnvLocalAppData, tmp.path() + "local");
+    ASSERT_TRUE(plat::ForceDirectories(tmp.path() + "bin"));
+    const QString unwritable = testsupport::unwritableFolder(tmp);
+    const QString local = tmp.path() + "local/Velkaro/Tarvex";
+    struct Case {
+        QString exe, side;
+        QStringList dirs;
+    } cases[] = {
+        {tmp.path() + "bin", tmp.path() + "bin", {tmp.path() + "bin"}},
+        {unwritable, local, {local, unwritable}},
+        {tmp.path() + "missing", local, {local, tmp.path() + "missing"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::ExeSideDir(c.exe), c.side) << c.exe.toStdString();
+        EXPECT_EQ(plat::ExeSideDirs(c.exe), c.dirs) << c.exe.toStdString();
+    }
+    EXPECT_EQ(plat::ExeSideDir(), plat::ExeSideDir(plat::ExecutableDir()));
+}

@@ -23,6 +23,7 @@ protected:
         s.LocalAppDataDir = tmp_.path() + "local/";
         s.CoreDirSel = tmp_.path() + "Cfg/";
         s.ExeFolder = tmp_.path() + "bin";
+        QDir().mkpath(s.ExeFolder);  // a writable executable's folder keeps its files beside it
         ApplyFolderSettings(s);
         YYMMDDNow.clear();
     }

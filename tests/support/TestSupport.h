@@ -48,6 +48,32 @@ inline mode_t fileMode(const QString& path) {
     return st.st_mode & 07777;
 }
 
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value) : name_(name), saved_(qgetenv(name)) {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv() {
+        if (saved_.isEmpty())
+            qunsetenv(name_);
+        else
+            qputenv(name_, saved_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    QByteArray saved_;
+};
+
+// A folder that this process cannot write, even as root: it lies below a plain file.
+inline QString unwritableFolder(const TempDir& tmp) {
+    writeBytes(tmp.file("plain-file"), "x");
+    return tmp.file("plain-file") + "/bin";
+}
+
 // How often `needle` stands in `hay`, without overlaps.
 inline size_t countOf(const std::string& hay, const std::string& needle) {
     size_t n = 0;

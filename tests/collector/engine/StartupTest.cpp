@@ -131,6 +131,15 @@ TEST_F(StartupTest, CzechLanguageFileFirstThenTheLangFolder) {
     AppCore_Create();
     EXPECT_EQ(LangFiName, tmp_.path() + "Lang/Lng.English.xml");
     EXPECT_EQ(Language->FileName(), tmp_.path() + "Lang/Lng.English.xml");
+
+    // An executable's folder that cannot be written keeps its files in the local folder, where
+    // the start-up looks first.
+    AppExeFolder = testsupport::unwritableFolder(tmp_);
+    QDir().mkpath(localDir());
+    writeBytes(localDir() + "Lng.Cesky.xml", lng);
+    AppCore_Free();
+    AppCore_Create();
+    EXPECT_EQ(Language->FileName(), localDir() + "Lng.Cesky.xml");
 }
 
 // ---- Start-up ----
@@ -350,6 +359,25 @@ TEST_F(StartupTest, ReleaseEndsTheThreadsFirstAndASecondCallReleasesNothing) {
     const size_t after = log_.get().size();
     AppCore_Free();
     EXPECT_EQ(log_.get().size(), after);
+}
+
+// The orderly end completes the day file in Data/ with what the last 20 s left in Temp/; a start
+// that never monitored (a second instance whose port is taken) leaves the files alone.
+TEST_F(StartupTest, TheEndMovesTheLastRecordsIntoTheDataFolderAfterAMonitoringRun) {
+    const std::string recs = "\"07:15:01\";\"1\";\"07\";\"-\";\"-\";\"last\";\r\n";
+    for (const bool monitored : {false, true}) {
+        SCOPED_TRACE(monitored);
+        registerModules();
+        CoreTimerThrFactory = [this] { return std::make_unique<enginetest::FakeThread>("timer", log_); };
+        ASSERT_TRUE(MainCore_Init());
+        if (monitored) MonitorStt = 2;
+        QDir().mkpath(LogTempDir);
+        ASSERT_TRUE(writeBytes(LogTempDir + "Log240315.tvkd", recs));
+        AppCore_Free();
+        EXPECT_EQ(readBytes(LogDataDir + "Log240315.tvkd"), monitored ? DayLogHeaderText() + recs : "");
+        EXPECT_EQ(QFileInfo::exists(LogTempDir + "Log240315.tvkd"), !monitored);
+        CoreModuleRegistryClear();
+    }
 }
 
 // ---- Requests of the timer thread ----
