@@ -78,6 +78,8 @@ void TdmInspCliSock::SockSend(const AnsiString& line) {
         const qint64 n = sock_->write(line.data(), static_cast<qint64>(line.size()));
         if (n != static_cast<qint64>(line.size())) throw std::runtime_error(sock_->errorString().toStdString());
         sent_ += static_cast<uint64_t>(n);
+        // Out now: the caller may block the main loop next (Stop waits for the collector).
+        sock_->flush();
     } catch (const std::exception& e) {
         ConnectOkOn = Inspektor_TickOK = false;
         ConnAnyErrOn = true;

@@ -39,6 +39,20 @@ inline int freePort() {
     return s.serverPort();
 }
 
+// The text contains the parts in this order; the first one missing in *missing.
+inline bool inOrder(const QString& text, const std::vector<QString>& parts, QString* missing = nullptr) {
+    qsizetype at = 0;
+    for (const QString& p : parts) {
+        const qsizetype i = text.indexOf(p, at);
+        if (i < 0) {
+            if (missing) *missing = p;
+            return false;
+        }
+        at = i + p.size();
+    }
+    return true;
+}
+
 // A supervision server whose answers the test writes. Lines received from the client are kept;
 // a responder may answer each one as it arrives.
 class ScriptedServer {
@@ -215,18 +229,8 @@ protected:
     }
     // The service's day log as text.
     QString log() const { return plat::AnsiToWide(testsupport::readBytes(ServiceLogPath())); }
-    // The log's lines from `from` on contain the texts in this order.
     static bool inOrder(const QString& text, const std::vector<QString>& parts, QString* missing = nullptr) {
-        qsizetype at = 0;
-        for (const QString& p : parts) {
-            const qsizetype i = text.indexOf(p, at);
-            if (i < 0) {
-                if (missing) *missing = p;
-                return false;
-            }
-            at = i + p.size();
-        }
-        return true;
+        return suptest::inOrder(text, parts, missing);
     }
     // Brings the link to "identified and ticking" with the given collector pid.
     void handshake(qint64 pid) {

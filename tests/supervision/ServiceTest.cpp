@@ -1,0 +1,279 @@
+// The service's handlers in this process: its settings, Start, Stop, Pause and Continue with real
+// collector processes (tools/fake-collector), the clock moved while Stop and Pause wait.
+#include "tests/supervision/SupervisionFixture.h"
+
+#include "common/uProtectedSetting.h"
+#include "common/uQuillonServiceIni.h"
+#include "supervision/MainCoreService.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <sys/stat.h>
+
+using suptest::SupervisionTest;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Runs the event loop for at most ms of real time or until cond holds.
+template <typename Cond>
+void runFor(int ms, Cond cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The service with its waits moved onto the test's clock; each poll gives a real collector a
+// moment to end and lets the test act (`onPoll` with the number of polls made so far).
+class TestService : public TfMainCoreService {
+public:
+    explicit TestService(plat::ManualClock& clock) : clock_(clock) {}
+    std::function<void(int)> onPoll;
+
+protected:
+    void PollPause(int ms) override {
+        clock_.advanceMs(ms);
+        if (onPoll) onPoll(Polls() + 1);
+        runFor(20, [] { return !Inspektor_CoreWindowExists(); });
+    }
+
+private:
+    plat::ManualClock& clock_;
+};
+
+class ServiceTest : public SupervisionTest {
+protected:
+    void SetUp() override {
+        SupervisionTest::SetUp();
+        Inspektor_CfgGlobDir = CommonAppDataDir;
+        AppExeDir = tmp_.path() + "bin/";
+        QDir().mkpath(CommonAppDataDir);
+        QDir().mkpath(AppExeDir);
+        ::chmod(QFile::encodeName(CommonAppDataDir).constData(), 0755);
+        timer_ = std::make_unique<TdmInspTimer>();
+        timer_->tmr1.stop();  // the test runs the passes
+    }
+    void TearDown() override {
+        timer_.reset();
+        SupervisionTest::TearDown();
+    }
+    QString iniPath() const { return QuillonServiceIniPath(CommonAppDataDir); }
+    void writeIni(const std::string& text) {
+        ASSERT_TRUE(testsupport::writeBytes(iniPath(), text));
+        ::chmod(QFile::encodeName(iniPath()).constData(), 0644);
+    }
+    // Settings that start the fake collector through [Redir].
+    void fakeCollectorSettings(bool ignoreTerm) {
+        useFakeCollector(ignoreTerm);
+        writeIni("[Inspektor]\r\nInspPort=" + std::to_string(server_.port()) +
+                 "\r\nStartCoreTout=30\r\nSvcStartServer=1\r\n[Redir]\r\nQuillonServer=" +
+                 suptest::fakeCollectorPath().toStdString() + "\r\n");
+    }
+    // Starts the service on the fake collector and makes its window known, as after the
+    // collector identified itself.
+    pid_t startService(TestService& svc, bool ignoreTerm) {
+        fakeCollectorSettings(ignoreTerm);
+        bool started = false;
+        svc.ServiceStart(started);
+        EXPECT_TRUE(started) << log().toStdString();
+        if (!started || !waitStarts(1)) return 0;
+        const pid_t pid = CoreProcessInfo.dwProcessId;
+        Inspektor_CoreWinHandle = pid;
+        Inspektor_CoreProcessID = static_cast<uint32_t>(pid);
+        Inspektor_CoreExeName = "QuillonServer";
+        return pid;
+    }
+    bool logHas(const char* utf8) const { return log().contains(U(utf8)); }
+
+    std::unique_ptr<TdmInspTimer> timer_;
+};
+
+TEST_F(ServiceTest, SettingsNeedTheirRequiredValuesInRange) {
+    struct Case {
+        const char* what;
+        std::string ini;
+        bool ok;
+        const char* error;  // the error line logged
+    } cases[] = {
+        {"without InspPort and SvcStartServer the last one missing is named",
+         "[Inspektor]\r\nStartCoreTout=60\r\n", false, " Chybí hodnota SvcStartServer"},
+        {"a port out of range", "[Inspektor]\r\nInspPort=70000\r\nStartCoreTout=60\r\nSvcStartServer=1\r\n", false,
+         "Chybná hodnota InspPort"},
+        {"no time to wait for the first tick", "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=0\r\nSvcStartServer=1\r\n",
+         false, " Chybná hodnota StartCoreTout"},
+        {"complete", "[Inspektor]\r\nInspPort=8282\r\nStartCoreTout=45\r\nSvcStartServer=0\r\n", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ServiceLogPath());
+        writeIni(c.ini);
+        EXPECT_EQ(Inspektor_ReadCoreServiceIni(), c.ok);
+        if (c.error) {
+            const QString text = log();
+            EXPECT_TRUE(text.contains(U(c.error) + "\r\n")) << text.toStdString();
+            EXPECT_EQ(text.count(U("Chybí hodnota")) + text.count(U("Chybná hodnota")), 1);
+            EXPECT_TRUE(inOrder(text, {U(c.error), U("Chyba při načítání nastavení z :"), iniPath()}));
+        }
+    }
+    EXPECT_EQ(InspCliPort, 8282);
+    EXPECT_EQ(InspBeforeTickOKCoreTout, 45);
+    EXPECT_FALSE(InspSvcStartServer);
+    EXPECT_EQ(InspStartQuillonOrSrvPath, AppExeDir + "Quillon");
+}
+
+TEST_F(ServiceTest, DailyRestartTimeAndMailSettings) {
+    const std::string required = "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=60\r\nSvcStartServer=1\r\n";
+    struct Case {
+        const char* keys;
+        TDateTime expected;  // 15 March 2024 07:15:02 is now
+    } cases[] = {
+        {"InspAutoRestartTime=190\r\n", EncodeDateTime(2024, 3, 16, 3, 10, 0, 0)},
+        {"InspAutoRestartTime=900\r\n", EncodeDateTime(2024, 3, 15, 15, 0, 0, 0)},
+        {"InspAutoRestartTime=1440\r\n", MaxDateTime},
+        {"InspAutoRestartTime=-5\r\n", MaxDateTime},
+        {"InspAutoRestartSw=0\r\nInspAutoRestartTime=190\r\n", MaxDateTime},
+    };
+    for (const Case& c : cases) {
+        writeIni(required + c.keys);
+        ASSERT_TRUE(Inspektor_ReadCoreServiceIni());
+        EXPECT_NEAR(InspAutoRestartDtStart, c.expected, OneMillisecond) << c.keys;
+    }
+    plat::IniFile ini(iniPath());
+    ASSERT_TRUE(ini.WriteString("Eml", "ServerName", "smtp.example.test"));
+    ASSERT_TRUE(WriteProtectedSetting(ini, "Eml", "Password", "tajne"));
+    ASSERT_TRUE(ini.WriteInteger("Eml", "SMTPport", 99999));
+    ASSERT_TRUE(ini.WriteBool("Inspektor", "ErrToAdminEml", true));
+    ASSERT_TRUE(Inspektor_ReadCoreServiceIni());
+    EXPECT_EQ(EmlAdmin.ServerName, "smtp.example.test");
+    EXPECT_EQ(EmlAdmin.Password, "tajne");
+    EXPECT_EQ(EmlAdmin.SMTPport, 465);
+    EXPECT_TRUE(InspErrToAdminEml);
+}
+
+TEST_F(ServiceTest, AnotherProgramToStartMustBeTrusted) {
+    const std::string required = "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=60\r\nSvcStartServer=1\r\n[Redir]\r\n";
+    const QString good = tmp_.path() + "opt/QuillonServer";
+    QDir().mkpath(tmp_.path() + "opt");
+    ASSERT_TRUE(QFile::copy(suptest::fakeCollectorPath(), good));
+    ::chmod(QFile::encodeName(good).constData(), 0755);
+
+    writeIni(required + "QuillonServer=\r\n");
+    ASSERT_TRUE(Inspektor_ReadCoreServiceIni());
+    EXPECT_EQ(InspStartQuillonOrSrvPath, AppExeDir + "QuillonServer");
+    EXPECT_FALSE(InspStartPathRedir);
+
+    writeIni(required + "QuillonServer=" + good.toStdString() + "\r\n");
+    ASSERT_TRUE(Inspektor_ReadCoreServiceIni());
+    EXPECT_EQ(InspStartQuillonOrSrvPath, good);
+    EXPECT_TRUE(InspStartPathRedir);
+
+    // The service refuses, and says why: a program others may change, or a file others may.
+    ::chmod(QFile::encodeName(good).constData(), 0775);
+    EXPECT_FALSE(Inspektor_ReadCoreServiceIni());
+    EXPECT_TRUE(log().contains(U("[Redir] ") + good + U(" : soubor mohou měnit i jiní uživatelé")));
+    ::chmod(QFile::encodeName(good).constData(), 0755);
+    ::chmod(QFile::encodeName(iniPath()).constData(), 0666);
+    EXPECT_FALSE(Inspektor_ReadCoreServiceIni());
+    EXPECT_TRUE(log().contains(U("[Redir] v souboru ") + iniPath()));
+    bool started = true;
+    TestService svc(clock_);
+    svc.ServiceStart(started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(CoreProcessInfo.dwProcessId, 0);
+}
+
+TEST_F(ServiceTest, StopEndsTheCollectorAndReportsWhetherItEnded) {
+    struct Case {
+        const char* what;
+        bool ignoresClose;
+        int killAtPoll;  // the test ends the collector at this poll (0: never)
+        int polls;       // polls made
+        bool terminated;
+    } cases[] = {
+        {"closes at once", false, 0, 0, false},
+        {"closes after two seconds", true, 7, 7, false},
+        {"never closes and is ended", true, 0, 51, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ServiceLogPath());
+        QFile::remove(tmp_.path() + "starts.txt");
+        TestService svc(clock_);
+        const pid_t pid = startService(svc, c.ignoresClose);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return plat::FindWindowProcess("TfMainCoreServer") == pid; }));
+        svc.onPoll = [&](int n) {
+            if (n == c.killAtPoll) plat::KillProcess(pid);
+        };
+        bool stopped = false;
+        svc.ServiceStop(stopped);
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(plat::ProcessRunning(pid));
+        EXPECT_NEAR(svc.Polls(), c.polls, c.polls == 0 ? 1 : 0);
+        EXPECT_FALSE(svc.CollectorLeftRunning());
+        EXPECT_TRUE(logHas("Příkaz \"WinMsgClose\" pro ukončení QuillonServer byl odeslán"));
+        EXPECT_EQ(logHas("Příkaz \"Terminate\" pro ukončení byl proveden"), c.terminated);
+        EXPECT_TRUE(logHas("Program QuillonServer byl ukončen"));
+        EXPECT_FALSE(logHas("ServiceStop error"));
+    }
+}
+
+TEST_F(ServiceTest, StopThatCannotEndTheCollectorReportsFailure) {
+    // Started by somebody else, not ticking, its window never reported.
+    const pid_t other = startFake("TfMainCoreServer");
+    ASSERT_GT(other, 0);
+    TestService svc(clock_);
+    bool stopped = false;
+    svc.ServiceStop(stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(svc.Polls(), 0);
+    EXPECT_TRUE(plat::ProcessRunning(other));
+    EXPECT_TRUE(svc.CollectorLeftRunning());
+    EXPECT_TRUE(logHas("QuillonService nespustil"));
+    EXPECT_TRUE(log().contains("ServiceStop error  \r\n"));  // the blank of the Part's error text
+    EXPECT_TRUE(logHas("ServiceStop error Program QuillonServer stále běží"));
+}
+
+TEST_F(ServiceTest, PauseClosesTheCollectorAndContinueStartsItAgain) {
+    TestService svc(clock_);
+    const pid_t first = startService(svc, false);
+    ASSERT_GT(first, 0);
+    bool paused = false;
+    svc.ServicePause(paused);
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(plat::ProcessRunning(first));
+    EXPECT_TRUE(logHas("Program QuillonService byl pozastaven"));
+    EXPECT_TRUE(timer_->tmr1.isActive());
+    // Suspended: passes start nothing.
+    for (int i = 0; i < 20; ++i) pass();
+    EXPECT_EQ(starts().size(), 1u);
+
+    bool continued = false;
+    svc.ServiceContinue(continued);
+    EXPECT_TRUE(continued);
+    ASSERT_TRUE(waitStarts(2));
+    EXPECT_NE(CoreProcessInfo.dwProcessId, first);
+    EXPECT_EQ(InspDuringRestartCoreTime, MaxDateTime);
+    EXPECT_NE(InspAfterRestartCoreTime, MaxDateTime);
+}
+
+TEST_F(ServiceTest, StartIsRefusedWhileACollectorRuns) {
+    const pid_t running = startFake("TfMainCore");
+    ASSERT_GT(running, 0);
+    fakeCollectorSettings(false);
+    TestService svc(clock_);
+    bool started = true;
+    svc.ServiceStart(started);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(logHas("Zavřete Quillon a spusťte znovu"));
+    EXPECT_TRUE(logHas("Init error ???"));
+    EXPECT_TRUE(log().contains("ServiceStart error  \r\n"));
+    EXPECT_TRUE(starts().empty());
+}
+
+}  // namespace
