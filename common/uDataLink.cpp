@@ -4,8 +4,10 @@
 #include "common/uTvgGlob.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Files.h"
+#include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,6 +198,39 @@ bool WriteDataLinkFile(const QString& path, const TDataLink& link, QString* erro
     // written.
     const std::string_view raw(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (!plat::ReplaceFileAtomic(info.absoluteFilePath(), raw, 0600)) return fail();
+    return true;
+}
+
+bool CreateUdlFile(const QString& path, bool showSuccess, bool externalCatalog) {
+    const QString caption = QCoreApplication::applicationName();
+    if (QFileInfo::exists(path)) {
+        plat::PromptRequest r;
+        r.caption = caption;
+        r.text = QString::fromUtf8("Konfigurační soubor už existuje.\rChcete soubor přepsat?");
+        r.icon = plat::PromptIcon::Error;
+        r.buttons = plat::PromptButtons::YesNo;
+        r.systemModal = true;
+        if (plat::prompt().ask(r) != plat::PromptAnswer::Yes) return false;
+    }
+    TDataLink link;
+    link.Provider = "SQLOLEDB.1";
+    link.DataSource = "localhost";
+    link.UserID = DBUser;
+    link.InitialCatalog = externalCatalog ? ExtDbName : DBName;
+    plat::PromptRequest r;
+    r.caption = caption;
+    r.systemModal = true;
+    if (!WriteDataLinkFile(path, link)) {
+        r.text = QString::fromUtf8("Chyba při zápisu do souboru") + "\r" + path;
+        r.icon = plat::PromptIcon::Error;
+        plat::prompt().ask(r);
+        return false;
+    }
+    if (showSuccess) {
+        r.text = QString::fromUtf8("Soubor ") + QFileInfo(path).fileName() + QString::fromUtf8(" vytvořen.");
+        r.icon = plat::PromptIcon::Information;
+        plat::prompt().ask(r);
+    }
     return true;
 }
 

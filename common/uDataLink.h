@@ -34,6 +34,13 @@ bool ReadDataLinkFile(const QString& path, TDataLink& link, QString* error = nul
 // Writes (replacing atomically) the file with mode 0600.
 bool WriteDataLinkFile(const QString& path, const TDataLink& link, QString* error = nullptr);
 
+// A new data-link file for the database server of this computer (provider SQLOLEDB.1, Data
+// Source "localhost"), user DBUser and catalog DBName, or ExtDbName with externalCatalog. An
+// existing file is replaced only when the user agrees. The password stays in the protected
+// setting, never in the file (mode 0600). A failed write is reported naming the file; with
+// showSuccess a success is reported too. Messages go through the prompt. True when written.
+bool CreateUdlFile(const QString& path, bool showSuccess, bool externalCatalog);
+
 // How to open the connection with Qt SQL.
 struct TDbConnParams {
     TDbKind Kind = TDbKind::MsSql;

@@ -209,6 +209,8 @@ inline constexpr const char* In1OnAs1p = "In1OnAs1p";
 inline constexpr const char* AutoNotifyOff = "AutoNotifyOff";
 inline constexpr const char* SaveAutoNotify2 = "SaveAutoNotify2";
 inline constexpr const char* No012WorkMode = "No012WorkMode";
+// The older switch for the working state from input 1: set, it stands for No012WorkMode 2.
+inline constexpr const char* In2asIn1eq0 = "In2asIn1eq0";
 inline constexpr const char* In1WorkMode = "In1WorkMode";
 inline constexpr const char* In1WorkDelOff = "In1WorkDelOff";
 inline constexpr const char* In1WorkCntOff = "In1WorkCntOff";

@@ -12,17 +12,21 @@ plat::SecretStore InstallationSecretStore() {
     return plat::SecretStore(folder + plat::kSecretKeyFolderName, folder);
 }
 
-QString ReadProtectedSetting(const plat::IniFile& ini, std::string_view section, std::string_view key,
-                             plat::SecretStatus* status) {
-    const AnsiString stored = ini.ReadString(section, key, "");
+QString UnprotectStoredSetting(const AnsiString& stored, std::string_view section, std::string_view key,
+                               const QString& file, plat::SecretStatus* status) {
     QString secret;
     plat::SecretStatus s = InstallationSecretStore().unprotectText(stored, secret);
     if (s == plat::SecretStatus::Failed) {
         AddStrToLogFi("[" + AnsiString(section) + "] " + AnsiString(key) +
-                      AnU8(": chráněnou hodnotu nelze přečíst klíčem této instalace (") + An(ini.fileName()) + ")");
+                      AnU8(": chráněnou hodnotu nelze přečíst klíčem této instalace (") + An(file) + ")");
     }
     if (status) *status = s;
     return secret;
+}
+
+QString ReadProtectedSetting(const plat::IniFile& ini, std::string_view section, std::string_view key,
+                             plat::SecretStatus* status) {
+    return UnprotectStoredSetting(ini.ReadString(section, key, ""), section, key, ini.fileName(), status);
 }
 
 AnsiString ProtectSetting(const QString& secret, bool* ok) {

@@ -23,6 +23,9 @@ plat::SecretStore InstallationSecretStore();
 // and one error-log line naming the key (never the value).
 QString ReadProtectedSetting(const plat::IniFile& ini, std::string_view section, std::string_view key,
                              plat::SecretStatus* status = nullptr);
+// The same for a stored value already read (file names the file in the error-log line).
+QString UnprotectStoredSetting(const AnsiString& stored, std::string_view section, std::string_view key,
+                               const QString& file, plat::SecretStatus* status = nullptr);
 // The stored form of a secret (empty stays empty); ok false when no key could be read or made.
 AnsiString ProtectSetting(const QString& secret, bool* ok = nullptr);
 // Writes the protected form; false (and nothing written) when it cannot be protected.

@@ -60,114 +60,172 @@ IniDocument::Line IniDocument::classify(std::string raw) {
     return l;
 }
 
+std::string IniDocument::indexKey(std::string_view name) { return AnsiUpper(trim(name)); }
+
+void IniDocument::reindex() {
+    index_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i].hasHeader) index_.emplace(indexKey(sections_[i].header.name), i);
+}
+
 void IniDocument::parse(std::string_view bytes) {
-    lines_.clear();
+    sections_.clear();
+    sections_.emplace_back();
     size_t pos = 0;
     while (pos < bytes.size()) {
         size_t nl = bytes.find('\n', pos);
         std::string_view line = bytes.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines_.push_back(classify(std::string(line)));
+        Line l = classify(std::string(line));
+        if (l.kind == Kind::Section) {
+            Section& s = sections_.emplace_back();
+            s.hasHeader = true;
+            s.header = std::move(l);
+        } else {
+            sections_.back().lines.push_back(std::move(l));
+        }
         if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
+    reindex();
 }
 
 std::string IniDocument::serialize() const {
     std::string out;
-    for (const auto& l : lines_) {
-        out += l.raw;
-        out += "\r\n";
+    for (const auto& s : sections_) {
+        if (s.hasHeader) {
+            out += s.header.raw;
+            out += "\r\n";
+        }
+        for (const auto& l : s.lines) {
+            out += l.raw;
+            out += "\r\n";
+        }
     }
     return out;
 }
 
-int IniDocument::findSection(std::string_view section) const {
-    std::string_view want = trim(section);
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && AnsiSameText(lines_[i].name, want)) return static_cast<int>(i);
-    return -1;
+const IniDocument::Section* IniDocument::findSection(std::string_view section) const {
+    auto it = index_.find(indexKey(section));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
-int IniDocument::sectionEnd(int s) const {
-    int i = s + 1;
-    while (i < static_cast<int>(lines_.size()) && lines_[i].kind != Kind::Section) ++i;
-    return i;
+IniDocument::Section* IniDocument::findSection(std::string_view section) {
+    auto it = index_.find(indexKey(section));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
-int IniDocument::findKey(int s, std::string_view key) const {
+int IniDocument::findKey(const Section& s, std::string_view key) {
     std::string_view want = trim(key);
-    int end = sectionEnd(s);
-    for (int i = s + 1; i < end; ++i)
-        if (lines_[i].kind == Kind::Key && AnsiSameText(lines_[i].name, want)) return i;
+    for (size_t i = 0; i < s.lines.size(); ++i)
+        if (s.lines[i].kind == Kind::Key && AnsiSameText(s.lines[i].name, want)) return static_cast<int>(i);
     return -1;
 }
 
 bool IniDocument::readValue(std::string_view section, std::string_view key, std::string& value) const {
-    int s = findSection(section);
-    if (s < 0) return false;
-    int k = findKey(s, key);
+    const Section* s = findSection(section);
+    if (!s) return false;
+    int k = findKey(*s, key);
     if (k < 0) return false;
-    value = unquote(lines_[k].value);
+    value = unquote(s->lines[k].value);
     return true;
 }
 
-bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) >= 0; }
+bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) != nullptr; }
 
 std::vector<std::string> IniDocument::sectionKeys(std::string_view section) const {
     std::vector<std::string> out;
-    int s = findSection(section);
-    if (s < 0) return out;
-    int end = sectionEnd(s);
-    for (int i = s + 1; i < end; ++i)
-        if (lines_[i].kind == Kind::Key) out.push_back(lines_[i].name);
+    if (const Section* s = findSection(section))
+        for (const auto& l : s->lines)
+            if (l.kind == Kind::Key) out.push_back(l.name);
+    return out;
+}
+
+std::vector<std::string> IniDocument::sectionValues(std::string_view section) const {
+    std::vector<std::string> out;
+    if (const Section* s = findSection(section))
+        for (const auto& l : s->lines)
+            if (l.kind == Kind::Key) out.push_back(unquote(l.value));
     return out;
 }
 
 std::vector<std::string> IniDocument::sections() const {
     std::vector<std::string> out;
-    for (const auto& l : lines_) {
-        if (l.kind != Kind::Section) continue;
-        bool seen = false;
-        for (const auto& o : out) seen = seen || AnsiSameText(o, l.name);
-        if (!seen) out.push_back(l.name);
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        const Section& s = sections_[i];
+        // The index names the first section of each name; later ones of the same name are skipped.
+        if (s.hasHeader && index_.at(indexKey(s.header.name)) == i) out.push_back(s.header.name);
     }
     return out;
 }
 
+std::string IniDocument::readString(std::string_view section, std::string_view key, std::string_view def) const {
+    std::string v;
+    if (readValue(section, key, v)) return v;
+    return std::string(def);
+}
+
+int IniDocument::readInteger(std::string_view section, std::string_view key, int def) const {
+    std::string v;
+    int r;
+    return readValue(section, key, v) && parseInt(v, r) ? r : def;
+}
+
+bool IniDocument::readBool(std::string_view section, std::string_view key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniDocument::readFloat(std::string_view section, std::string_view key, double def) const {
+    std::string v;
+    if (!readValue(section, key, v)) return def;
+    std::string_view t = trim(v);
+    if (t.empty()) return def;
+    std::string s(t);
+    for (auto& c : s)
+        if (c == ',') c = '.';
+    char* end = nullptr;
+    double d = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' ? d : def;
+}
+
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    std::string line = std::string(trim(key)) + "=" + std::string(value);
-    int s = findSection(section);
-    if (s < 0) {
-        lines_.push_back(classify("[" + std::string(trim(section)) + "]"));
-        lines_.push_back(classify(line));
+    Line line = classify(std::string(trim(key)) + "=" + std::string(value));
+    Section* s = findSection(section);
+    if (!s) {
+        if (sections_.empty()) sections_.emplace_back();
+        Section& n = sections_.emplace_back();
+        n.hasHeader = true;
+        n.header = classify("[" + std::string(trim(section)) + "]");
+        n.lines.push_back(std::move(line));
+        index_.emplace(indexKey(n.header.name), sections_.size() - 1);
         return;
     }
-    int k = findKey(s, key);
+    int k = findKey(*s, key);
     if (k >= 0) {
-        lines_[k] = classify(line);
+        s->lines[k] = std::move(line);
         return;
     }
     // After the last line of the section that is not blank, so the blank line before the
     // next section stays where it is.
-    int pos = sectionEnd(s);
-    while (pos - 1 > s && lines_[pos - 1].kind == Kind::Blank) --pos;
-    lines_.insert(lines_.begin() + pos, classify(line));
+    size_t pos = s->lines.size();
+    while (pos > 0 && s->lines[pos - 1].kind == Kind::Blank) --pos;
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(pos), std::move(line));
 }
 
 bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
-    int s = findSection(section);
-    if (s < 0) return false;
-    int k = findKey(s, key);
+    Section* s = findSection(section);
+    if (!s) return false;
+    int k = findKey(*s, key);
     if (k < 0) return false;
-    lines_.erase(lines_.begin() + k);
+    s->lines.erase(s->lines.begin() + k);
     return true;
 }
 
 bool IniDocument::eraseSection(std::string_view section) {
-    int s = findSection(section);
-    if (s < 0) return false;
-    lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
+    auto it = index_.find(indexKey(section));
+    if (it == index_.end()) return false;
+    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    reindex();
     return true;
 }
 
@@ -216,15 +274,13 @@ void IniFile::refresh() const {
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     std::lock_guard g(mutex_);
     refresh();
-    std::string v;
-    if (doc_.readValue(section, key, v)) return v;
-    return std::string(def);
+    return doc_.readString(section, key, def);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-    std::string v = ReadString(section, key, "");
-    int r;
-    return parseInt(v, r) ? r : def;
+    std::lock_guard g(mutex_);
+    refresh();
+    return doc_.readInteger(section, key, def);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
@@ -232,15 +288,15 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
-    std::string v = ReadString(section, key, "");
-    std::string_view t = trim(v);
-    if (t.empty()) return def;
-    std::string s(t);
-    for (auto& c : s)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' ? d : def;
+    std::lock_guard g(mutex_);
+    refresh();
+    return doc_.readFloat(section, key, def);
+}
+
+IniDocument IniFile::Snapshot() const {
+    std::lock_guard g(mutex_);
+    refresh();
+    return doc_;
 }
 
 QString IniFile::ReadStringW(const QString& section, const QString& key, const QString& def) const {

@@ -15,11 +15,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
 
-// The parsed text of one INI file; lines that are not touched keep their bytes.
+// The parsed text of one INI file; lines that are not touched keep their bytes. Sections are
+// found through an index, so a file of thousands of sections (a large plant's Kordel.ini) is
+// read and rewritten in one pass instead of a scan per key.
 class IniDocument {
 public:
     IniDocument() = default;
@@ -30,7 +33,16 @@ public:
     bool readValue(std::string_view section, std::string_view key, std::string& value) const;
     bool sectionExists(std::string_view section) const;
     std::vector<std::string> sectionKeys(std::string_view section) const;
+    // The value of every key line of the section in file order (repeated keys included), as
+    // readValue gives values.
+    std::vector<std::string> sectionValues(std::string_view section) const;
     std::vector<std::string> sections() const;
+
+    // Typed reads with the conversions of IniFile.
+    std::string readString(std::string_view section, std::string_view key, std::string_view def) const;
+    int readInteger(std::string_view section, std::string_view key, int def) const;
+    bool readBool(std::string_view section, std::string_view key, bool def) const;
+    double readFloat(std::string_view section, std::string_view key, double def) const;
 
     void setValue(std::string_view section, std::string_view key, std::string_view value);
     bool deleteKey(std::string_view section, std::string_view key);
@@ -49,13 +61,22 @@ private:
         std::string name;   // section or key name as written (trimmed)
         std::string value;  // key value, trimmed, quotes kept
     };
+    // One section: its header line and the lines up to the next header. The first section of a
+    // document has no header; it holds what stands before the first header.
+    struct Section {
+        bool hasHeader = false;
+        Line header;
+        std::vector<Line> lines;
+    };
     static Line classify(std::string raw);
-    // Index of the first section line with that name, or -1.
-    int findSection(std::string_view section) const;
-    // End (exclusive) of the section that starts at line s.
-    int sectionEnd(int s) const;
-    int findKey(int s, std::string_view key) const;
-    std::vector<Line> lines_;
+    static std::string indexKey(std::string_view name);
+    // The first section of that name, or nullptr.
+    const Section* findSection(std::string_view section) const;
+    Section* findSection(std::string_view section);
+    static int findKey(const Section& s, std::string_view key);
+    void reindex();
+    std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> index_;  // upper-cased name -> first section
 };
 
 class IniFile {
@@ -82,6 +103,8 @@ public:
     std::vector<std::string> ReadSections() const;
     // "key=value" for every key of the section, values as ReadString gives them.
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
+    // The document as it is on disk now (a reader that takes many values in one pass).
+    IniDocument Snapshot() const;
     bool EraseSection(std::string_view section);
     bool DeleteKey(std::string_view section, std::string_view key);
 

@@ -6,6 +6,7 @@
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
+#include "common/uAmbrelIni.h"
 #include "common/uAnsiCompat.h"
 #include "common/uApiXmlLog.h"
 #include "common/uCoreSet.h"
@@ -131,14 +132,14 @@ void resolveFolders() {
     const QString candidates[] = {CommonAppDataDir, LocalAppDataDir, AppExeName_Extract_Dir};
     QString ambrel;
     for (const QString& dir : candidates) {
-        if (!dir.isEmpty() && QFileInfo(dir + "Ambrel.ini").isFile()) {
-            ambrel = dir + "Ambrel.ini";
+        if (!dir.isEmpty() && QFileInfo(dir + AmbrelIni::FileName).isFile()) {
+            ambrel = dir + AmbrelIni::FileName;
             break;
         }
     }
     if (ambrel.isEmpty()) {
         journalU8(false, "Nebyl nalezen soubor Ambrel.ini s umístěním složek ");
-    } else if (ambrel != CommonAppDataDir + "Ambrel.ini") {
+    } else if (ambrel != CommonAppDataDir + AmbrelIni::FileName) {
         journal(false, AnU8("Pro nastavení složky použit soubor ") + An(ambrel));
         journal(false, AnU8("Nastavení má být umístěno ve složce ") + An(CommonAppDataDir));
         journalU8(false, "Nastavte složce oprávnění pro zápis a čtení a umístěte soubor do správné složky");
@@ -153,9 +154,10 @@ void resolveFolders() {
             probe.close();
             try {
                 plat::IniFile ini(ambrel);
-                LogDirModeStr = Wi(ini.ReadString("Folders", "LogDirModeStr", "Common"));
-                CoreDirSel = plat::ToSlashes(Wi(ini.ReadString("Folders", "CoreDirSel", An(CommonAppDataDir))));
-                CoreDirOwn = plat::ToSlashes(Wi(ini.ReadString("Folders", "CoreDirOwn", An(CommonAppDataDir))));
+                namespace F = AmbrelIni::Folders;
+                LogDirModeStr = Wi(ini.ReadString(F::Section, F::LogDirModeStr, AmbrelIni::ModeCommon));
+                CoreDirSel = plat::ToSlashes(Wi(ini.ReadString(F::Section, F::CoreDirSel, An(CommonAppDataDir))));
+                CoreDirOwn = plat::ToSlashes(Wi(ini.ReadString(F::Section, F::CoreDirOwn, An(CommonAppDataDir))));
             } catch (...) {
                 journal(false, AnU8("Chyba při čtení ze souboru ") + An(ambrel));
             }

@@ -1,0 +1,81 @@
+#include "configuration/uSetModel.h"
+
+#include "common/uLanguage.h"
+
+int ListArea(TSetList list) {
+    switch (list) {
+        case TSetList::Units: return 2;
+        case TSetList::Activity: return 3;
+        case TSetList::EvtStt: return 4;
+        case TSetList::DoIt: return 5;
+        case TSetList::Clients: return 6;
+        case TSetList::BarMark: return 7;
+    }
+    return 0;
+}
+
+QString CheckEntityName(const QString& name) {
+    if (name.trimmed().isEmpty()) return LngWi("NazevNesmiBytPra", "Název nesmí být prázdný");
+    if (name.trimmed() != name) return LngWi("NazevMezeryNaKraj", "Název nesmí začínat ani končit mezerou");
+    for (QChar c : name) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return LngWi("NazevRidiciZnaky", "Název nesmí obsahovat řídicí znaky");
+        if (QStringLiteral("[]=;/\\").contains(c))
+            return LngWi("NazevZakazaneZnak", "Název nesmí obsahovat znaky [ ] = ; / \\") ;
+    }
+    if (name.contains("..")) return LngWi("NazevDveTecky", "Název nesmí obsahovat \"..\"");
+    // The file holds 8-bit text: a character it cannot hold would come back as '?'.
+    if (plat::AnsiToWide(plat::WideToAnsi(name)) != name)
+        return LngWi("NazevNelzeUlozit", "Název obsahuje znak, který nelze uložit do souboru nastavení");
+    return {};
+}
+
+TSetModel::TSetModel() = default;
+TSetModel::~TSetModel() = default;
+
+void TSetModel::SetLoadingFinished() { loadingFinished_ = true; }
+
+void TSetModel::MarkSettingsChanged(int area) {
+    if (!loadingFinished_) return;
+    saveEnabled_ = true;
+    if (area >= 1 && area <= 8) {
+        areas_[area] = true;
+        if (area == 8) areas_[1] = true;
+    }
+    rebuildText();
+    emit changesMarked();
+}
+
+void TSetModel::rebuildText() {
+    static const struct {
+        int area;
+        const char* text;
+    } names[] = {{2, "Pracovišť,"}, {3, "Aktivit,"}, {4, "Stavů,"},       {5, "Akcí,"},
+                 {6, "Klientů,"},   {7, "Identifikátorů,"}, {1, "Společném,"}};
+    QString t;
+    for (const auto& n : names)
+        if (areas_[n.area]) t += QString::fromUtf8(n.text);
+    if (!t.isEmpty()) t.chop(1);
+    changedText_ = t;
+}
+
+void TSetModel::PrepareSaveAll() {
+    for (int a = 1; a <= 8; ++a) areas_[a] = true;
+    ChangesOnly = false;
+}
+
+void TSetModel::PrepareSaveChanges() { ChangesOnly = true; }
+
+void TSetModel::AfterSave() {
+    areas_.fill(false);
+    saveEnabled_ = false;
+    changedText_ = "---";
+    Dirs.GlobDirChanged = false;
+    emit changesMarked();
+}
+
+std::array<QString, 3> TSetModel::CheckedCountTexts(int total, int checked) {
+    return {LngWi("Celkem", "Celkem") + " " + QString::number(total),
+            LngWi("Zatrzeno", "Zatrženo") + " " + QString::number(checked),
+            LngWi("Nezatrzeno", "Nezatrženo") + " " + QString::number(total - checked)};
+}
