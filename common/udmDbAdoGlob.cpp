@@ -339,7 +339,7 @@ QString TdmDbAdoGlob::AddToDbCmdCfg(const AnsiString& DTstr, int32_t Tp, const A
     QVariantList v{textValue(DTstr), Tp, textValue(nm), textValue(xml)};
     if (immediate(DbTableCfg(), {"datetime", "type", "name", "xmlmix"}, v, connErr, execErr, sql)) return QString();
     if (!connErr.isEmpty()) return connErr;
-    return LngWi("DbWrErr", "Chyba při zápisu do databáze");
+    return LngWi("DbWrErr", "Chyba při zápisu do databáze") + " " + execErr;
 }
 
 QString TdmDbAdoGlob::workReports(const AnsiString& EndTime, bool withIds, int32_t No, int32_t ID,

@@ -89,7 +89,7 @@ public:
     // Failure: ">>> " + reason + " >> " + the statement.
     QString AddToDbCmdLog(const AnsiString& DTstr, int32_t Tp1, const AnsiString& Tp2, const AnsiString& nm,
                           const AnsiString& inp, const AnsiString& val, const AnsiString& xml);
-    // Failure: language text "DbWrErr".
+    // Failure: language text "DbWrErr" + " " + reason (a connect error as it is).
     QString AddToDbCmdCfg(const AnsiString& DTstr, int32_t Tp, const AnsiString& nm, const AnsiString& xml);
     // DurSec = DurMin * 60 rounded to the nearest second, halves to the even number.
     // Failure: language text "DbWrErr" + reason.

@@ -16,7 +16,7 @@ std::atomic<IPrompt*> programDefault{nullptr};
 PromptAnswer ConsolePrompt::ask(const PromptRequest& r) {
     QByteArray text = (r.caption + ": " + r.text).toLocal8Bit();
     std::fprintf(stderr, "%s\n", text.constData());
-    return r.buttons == PromptButtons::YesNo ? PromptAnswer::Yes : PromptAnswer::Ok;
+    return r.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
 }
 
 IPrompt& prompt() {

@@ -10,8 +10,8 @@
 namespace plat {
 
 enum class PromptIcon { Warning, Question, Information, Error };
-enum class PromptButtons { Ok, YesNo };
-enum class PromptAnswer { Ok, Yes, No };
+enum class PromptButtons { Ok, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 struct PromptRequest {
     QString caption;

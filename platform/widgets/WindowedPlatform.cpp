@@ -24,6 +24,9 @@ PromptAnswer boxOnThisThread(const PromptRequest& r) {
     if (r.buttons == PromptButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+    } else if (r.buttons == PromptButtons::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
@@ -33,7 +36,8 @@ PromptAnswer boxOnThisThread(const PromptRequest& r) {
     }
     int res = box.exec();
     if (r.buttons == PromptButtons::Ok) return PromptAnswer::Ok;
-    return res == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+    if (res == QMessageBox::Yes) return PromptAnswer::Yes;
+    return res == QMessageBox::Cancel ? PromptAnswer::Cancel : PromptAnswer::No;
 }
 
 void windowBeep() {
