@@ -130,6 +130,7 @@ TEST_F(DevThreadTest, TheDeviceThreadServesItsSocketsWithoutTheMainLoop) {
     CoreTvkHooks.Sleep = CoreTvkHooksDefault().Sleep;  // real pauses, which run the reactor
     varnelsim::DeviceConfig c;
     c.host = "127.0.0.3";
+    c.port = 0;  // the demo may hold 127.0.0.3:10001
     c.kind = varnelsim::DeviceKind::Pivex;
     std::string err;
     dev_ = sim_.addDevice(c, &err);
