@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,6 +34,20 @@ bool parseInt(std::string_view s, int& out) {
     int64_t v;
     if (!ParseInt32Text(trim(s), true, v)) return false;
     out = static_cast<int>(v);
+    return true;
+}
+
+// A number with ',' or '.' as decimal separator; false for an empty text.
+bool parseFloat(std::string_view text, double& out) {
+    std::string_view t = trim(text);
+    if (t.empty()) return false;
+    std::string s(t);
+    for (auto& c : s)
+        if (c == ',') c = '.';
+    char* end = nullptr;
+    const double d = std::strtod(s.c_str(), &end);
+    if (!end || *end != '\0') return false;
+    out = d;
     return true;
 }
 
@@ -177,15 +192,8 @@ bool IniDocument::readBool(std::string_view section, std::string_view key, bool 
 
 double IniDocument::readFloat(std::string_view section, std::string_view key, double def) const {
     std::string v;
-    if (!readValue(section, key, v)) return def;
-    std::string_view t = trim(v);
-    if (t.empty()) return def;
-    std::string s(t);
-    for (auto& c : s)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' ? d : def;
+    double d;
+    return readValue(section, key, v) && parseFloat(v, d) ? d : def;
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -277,10 +285,23 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
     return doc_.readString(section, key, def);
 }
 
+void IniFile::ignored(std::string_view section, std::string_view key, std::string_view value,
+                      std::string_view def) const {
+    if (onIgnored_ && !trim(value).empty()) onIgnored_(section, key, value, def);
+}
+
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-    std::lock_guard g(mutex_);
-    refresh();
-    return doc_.readInteger(section, key, def);
+    std::string v;
+    {
+        std::lock_guard g(mutex_);
+        refresh();
+        int r;
+        if (!doc_.readValue(section, key, v)) return def;
+        if (parseInt(v, r)) return r;
+    }
+    // Outside the lock: the handler may read this file itself.
+    ignored(section, key, v, std::to_string(def));
+    return def;
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
@@ -288,9 +309,18 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double def) const {
-    std::lock_guard g(mutex_);
-    refresh();
-    return doc_.readFloat(section, key, def);
+    std::string v;
+    {
+        std::lock_guard g(mutex_);
+        refresh();
+        double d;
+        if (!doc_.readValue(section, key, v) || trim(v).empty()) return def;
+        if (parseFloat(v, d)) return d;
+    }
+    std::ostringstream o;
+    o << def;
+    ignored(section, key, v, o.str());
+    return def;
 }
 
 IniDocument IniFile::Snapshot() const {

@@ -97,6 +97,13 @@ public:
     bool WriteFloat(std::string_view section, std::string_view key, double value);
     bool WriteStringW(const QString& section, const QString& key, const QString& value);
 
+    // Told when a number or switch is read whose value is there but no number: the reader gets
+    // its default, and the program can say which key was ignored. Set before other threads
+    // read the file; called on the reading thread.
+    using IgnoredValueHandler = std::function<void(std::string_view section, std::string_view key,
+                                                   std::string_view value, std::string_view def)>;
+    void SetIgnoredValueHandler(IgnoredValueHandler handler) { onIgnored_ = std::move(handler); }
+
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     std::vector<std::string> ReadSection(std::string_view section) const;
@@ -114,7 +121,9 @@ public:
 
 private:
     void refresh() const;  // re-reads the file when it changed on disk
+    void ignored(std::string_view section, std::string_view key, std::string_view value, std::string_view def) const;
     QString path_;
+    IgnoredValueHandler onIgnored_;
     mutable std::mutex mutex_;
     mutable IniDocument doc_;
     mutable int64_t stamp_[4] = {-1, -1, -1, -1};  // inode, size, mtime s, mtime ns

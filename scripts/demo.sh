@@ -28,6 +28,9 @@ CoreDirSel=$cfg/
 CoreDirOwn=$cfg/
 INI
 
+# SaveAutoNotify2/3 record every change of inputs 2 and 3 (with the other inputs that changed in
+# the same report) in the day file and the database, so the day files hold each kind of record
+# the screen shows; without them input states reach the day file only with the minute read.
 to_ini >"$cfg/Kordel.ini" <<INI
 [Glob]
 RunMonAuto=1
@@ -59,19 +62,27 @@ A3=Analog 1
 SwitchActivity=1
 IPAdr=127.0.0.2
 EthPort=10001
+SaveAutoNotify2=1
+SaveAutoNotify3=1
 [ModulNameCfg - Terminál 1]
 SwitchActivity=1
 IPAdr=127.0.0.3
 EthPort=10001
+SaveAutoNotify2=1
+SaveAutoNotify3=1
 [ModulNameCfg - Lis 2]
 SwitchActivity=1
 IPAdr=127.0.0.4
 EthPort=10001
+SaveAutoNotify2=1
+SaveAutoNotify3=1
 ModulToGroup=Lisovna
 [ModulNameCfg - Analog 1]
 SwitchActivity=1
 IPAdr=127.0.0.5
 EthPort=10001
+SaveAutoNotify2=1
+SaveAutoNotify3=1
 INI
 
 "$build/tools/demo-setup/demo-setup" "$cfg"

@@ -32,6 +32,8 @@
 #include <QThread>
 
 #include <array>
+#include <mutex>
+#include <set>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -63,7 +65,67 @@ namespace {
 // ---- Journal and messages ----
 
 void journal(bool stamp, const AnsiString& text) { StartInfoStrAdd(stamp, text); }
-void journalU8(bool stamp, const char* utf8) { StartInfoStrAdd(stamp, AnU8(utf8)); }
+
+// ---- What a new user must see at start ----
+// Warnings and the folders and ports in use go to the start journal at once and to the screen
+// log (and so to QuillonServer's console) too: before the start-up has emptied the screen
+// queue they wait, in their order, and are queued after its first line.
+struct TStartNotices {
+    std::mutex m;
+    bool screenReady = false;
+    std::vector<std::pair<AnsiString, int32_t>> pending;
+    std::set<AnsiString> ignored;  // settings already reported
+};
+TStartNotices& startNotices() {
+    static TStartNotices s;
+    return s;
+}
+
+void startNoticesReset() {
+    TStartNotices& s = startNotices();
+    std::lock_guard g(s.m);
+    s.screenReady = false;
+    s.pending.clear();
+    s.ignored.clear();
+}
+
+void startNotice(const AnsiString& text, int32_t color) {
+    journal(false, text);
+    TStartNotices& s = startNotices();
+    std::lock_guard g(s.m);
+    if (s.screenReady)
+        AddLiToScrDT(text, color, false);
+    else
+        s.pending.emplace_back(text, color);
+}
+void startWarn(const AnsiString& text) { startNotice(text, clScrRed); }
+void startWarnU8(const char* utf8) { startWarn(AnU8(utf8)); }
+
+// The screen queue is ready: what waited is queued now, and later notices go there directly.
+void startNoticesShow() {
+    TStartNotices& s = startNotices();
+    std::lock_guard g(s.m);
+    s.screenReady = true;
+    for (const auto& [text, color] : s.pending) AddLiToScr(text, color, false);
+    s.pending.clear();
+}
+
+// A number or switch of Kordel.ini or Quillon.ini that is no number keeps its default; the
+// user learns which key was ignored (once per start and value) on the screen, the console and
+// in the error log.
+void settingIgnored(const QString& path, std::string_view section, std::string_view key, std::string_view value,
+                    std::string_view def) {
+    const AnsiString text = AnU8("Pozor - ") + An(QFileInfo(path).fileName()) + " [" + AnsiString(section) + "] " +
+                            AnsiString(key) + "=" + AnsiString(value) + AnU8(" není platná hodnota, platí výchozí ") +
+                            AnsiString(def);
+    {
+        TStartNotices& s = startNotices();
+        std::lock_guard g(s.m);
+        if (!s.ignored.insert(text).second) return;
+    }
+    AddStrToLogFi(text);
+    startWarn(text);
+}
 
 AnsiString errText(const std::exception& e) { return AnsiString(e.what()); }
 
@@ -138,18 +200,18 @@ void resolveFolders() {
         }
     }
     if (ambrel.isEmpty()) {
-        journalU8(false, "Nebyl nalezen soubor Ambrel.ini s umístěním složek ");
+        startWarnU8("Nebyl nalezen soubor Ambrel.ini s umístěním složek ");
     } else if (ambrel != CommonAppDataDir + AmbrelIni::FileName) {
-        journal(false, AnU8("Pro nastavení složky použit soubor ") + An(ambrel));
-        journal(false, AnU8("Nastavení má být umístěno ve složce ") + An(CommonAppDataDir));
-        journalU8(false, "Nastavte složce oprávnění pro zápis a čtení a umístěte soubor do správné složky");
+        startWarn(AnU8("Pro nastavení složky použit soubor ") + An(ambrel));
+        startWarn(AnU8("Nastavení má být umístěno ve složce ") + An(CommonAppDataDir));
+        startWarnU8("Nastavte složce oprávnění pro zápis a čtení a umístěte soubor do správné složky");
     }
 
     // Section [Folders].
     if (!ambrel.isEmpty()) {
         QFile probe(ambrel);
         if (!probe.open(QIODevice::ReadOnly)) {
-            journal(false, AnU8("Chyba přístupu do souboru ") + An(ambrel));
+            startWarn(AnU8("Chyba přístupu do souboru ") + An(ambrel));
         } else {
             probe.close();
             try {
@@ -159,7 +221,7 @@ void resolveFolders() {
                 CoreDirSel = plat::ToSlashes(Wi(ini.ReadString(F::Section, F::CoreDirSel, An(CommonAppDataDir))));
                 CoreDirOwn = plat::ToSlashes(Wi(ini.ReadString(F::Section, F::CoreDirOwn, An(CommonAppDataDir))));
             } catch (...) {
-                journal(false, AnU8("Chyba při čtení ze souboru ") + An(ambrel));
+                startWarn(AnU8("Chyba při čtení ze souboru ") + An(ambrel));
             }
         }
         if (!CoreDirSel.isEmpty()) CoreDirSel = IncludeTrailingSlash(CoreDirSel);
@@ -178,20 +240,20 @@ void resolveFolders() {
     else
         known = false;
     if (!known || expected != CoreDirSel) {
-        journalU8(false, "Pozor !!! ve Ambrel.ini neodpovídají hodnoty nastavení skutečnému stavu:");
-        journal(false, "LogDirModeStr=" + An(LogDirModeStr));
-        journal(false, "CoreDirSel=" + An(CoreDirSel));
-        journal(false, AnU8("Lokální složka uživatele ") + An(ProgUserName) + AnU8(" je ") + An(LocalAppDataDir));
+        startWarnU8("Pozor !!! ve Ambrel.ini neodpovídají hodnoty nastavení skutečnému stavu:");
+        startWarn("LogDirModeStr=" + An(LogDirModeStr));
+        startWarn("CoreDirSel=" + An(CoreDirSel));
+        startWarn(AnU8("Lokální složka uživatele ") + An(ProgUserName) + AnU8(" je ") + An(LocalAppDataDir));
         if (LogDirModeStr != "Local") {
-            journal(false, AnU8("Budou použity výchozí hodnoty : ") + An(CommonAppDataDir));
+            startWarn(AnU8("Budou použity výchozí hodnoty : ") + An(CommonAppDataDir));
             CoreDirSel = CommonAppDataDir;
         } else if (!CoreDirSel.isEmpty() && QFileInfo(CoreDirSel + KordelIni::FileName).isFile()) {
-            journal(false, AnU8("Nastavení systému Tarvex je ve složce ") + An(CoreDirSel));
-            journal(false, AnU8("Bude použita složka nastavená v CoreDirSel přesto, že pro účet ") + An(ProgUserName) +
+            startWarn(AnU8("Nastavení systému Tarvex je ve složce ") + An(CoreDirSel));
+            startWarn(AnU8("Bude použita složka nastavená v CoreDirSel přesto, že pro účet ") + An(ProgUserName) +
                                AnU8(" tato složka není lokální"));
         } else {
-            journal(false, AnU8("Ve složce ") + An(CoreDirSel) + AnU8(" nebylo nalezeno nastavení systému"));
-            journal(false, AnU8("Bude použito výchozí nastavení - hodnota : ") + An(CommonAppDataDir));
+            startWarn(AnU8("Ve složce ") + An(CoreDirSel) + AnU8(" nebylo nalezeno nastavení systému"));
+            startWarn(AnU8("Bude použito výchozí nastavení - hodnota : ") + An(CommonAppDataDir));
             CoreDirSel = CommonAppDataDir;
         }
     }
@@ -199,10 +261,10 @@ void resolveFolders() {
     // The folder must exist.
     journal(false, "CoreDir : " + An(CoreDirSel));
     if (!QFileInfo(CoreDirSel).isDir() && !plat::ForceDirectories(CoreDirSel)) {
-        journal(false, AnU8("Není možné vytvořit složku : ") + An(CoreDirSel));
-        journalU8(false, "Složku vytvořte ručně a nastavte programu oprávnění pro zápis a čtení do ní");
+        startWarn(AnU8("Není možné vytvořit složku : ") + An(CoreDirSel));
+        startWarnU8("Složku vytvořte ručně a nastavte programu oprávnění pro zápis a čtení do ní");
         CoreDirSel = LocalAppDataDir;
-        journal(false, AnU8("Přesměrováno do složky : ") + An(CoreDirSel));
+        startWarn(AnU8("Přesměrováno do složky : ") + An(CoreDirSel));
     }
 }
 
@@ -307,8 +369,13 @@ void readGlobSettings(const plat::IniFile& ini) {
 }
 
 void openIniReaders() {
-    if (!IniFiGl) IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + KordelIni::FileName);
-    if (!IniFiCore) IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
+    for (auto [ini, name] : {std::pair{&IniFiGl, KordelIni::FileName}, std::pair{&IniFiCore, "Quillon.ini"}}) {
+        if (*ini) continue;
+        const QString path = CfgGlobDirX + name;
+        *ini = std::make_unique<plat::IniFile>(path);
+        (*ini)->SetIgnoredValueHandler([path](std::string_view section, std::string_view key, std::string_view value,
+                                              std::string_view def) { settingIgnored(path, section, key, value, def); });
+    }
 }
 
 // ---- Database writer ----
@@ -349,6 +416,7 @@ void CoreModuleFree(TCoreModuleId id) {
 // ---- Start-up ----
 
 void AppCore_Create() {
+    startNoticesReset();
     // Folders of the installation and the executable.
     TFolderSettings def = DefaultFolderSettings();
     CommonAppDataDir = IncludeTrailingSlash(def.CommonAppDataDir);
@@ -464,6 +532,10 @@ bool MainCore_Init() {
         journal(false, line);
         AddLiToScr(line, clScrBlack, false);
     }
+    if (!QFileInfo(CfgGlobDirX + KordelIni::FileName).isFile())
+        startWarn(AnU8("Pozor - ve složce nastavení ") + An(CfgGlobDirX) +
+                  AnU8(" není soubor Kordel.ini: platí výchozí nastavení a nesleduje se žádné pracoviště"));
+    startNoticesShow();
     CfgDirLo = CfgGlobDirX;
 
     // Supervision server.
@@ -551,6 +623,14 @@ bool MainCore_Init() {
             if (!plat::AskYesNo(Application_NameStr, text, plat::PromptIcon::Warning, true)) return false;
         }
     }
+
+    // Where everything is, for whoever started the program by hand.
+    startNotice(AnU8("Složka nastavení : ") + An(CfgGlobDirX), clScrOlive);
+    startNotice(AnU8("Složka dat : ") + An(LogDataDir), clScrOlive);
+    if (!StartInfoFiName.isEmpty()) startNotice(AnU8("Deník startu : ") + An(StartInfoFiName), clScrOlive);
+    startNotice(AnU8("Chybový log : ") + An(LogDataDir) + "ErrDir/", clScrOlive);
+    if (TCoreDataModule* http = CoreModule(TCoreModuleId::HttpSrv); http && http->Port() >= 0)
+        startNotice(AnU8("HTTP server naslouchá na portu ") + AnIntToStr(http->Port()), clScrOlive);
 
     // The record types of today's day file.
     TodayRecTypeLiInit();

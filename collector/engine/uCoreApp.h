@@ -57,6 +57,8 @@ public:
     virtual ~TCoreDataModule() = default;
     virtual void SetPort(int port) { (void)port; }
     virtual void SetActive(bool active) { (void)active; }
+    // The port listened on while open; -1 for a module without one.
+    virtual int Port() const { return -1; }
 };
 // The Lantronix discovery module.
 class TCoreLantronixModule : public TCoreDataModule {

@@ -105,7 +105,7 @@ public:
     void SetActive(bool active) override;
     bool Active() const;
     // The port the server listens on while it is open, else the port set.
-    int Port() const;
+    int Port() const override;
 
     // A data.xml answer is being built.
     std::atomic<bool> GetToXmlStrRun{false};

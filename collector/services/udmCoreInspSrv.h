@@ -113,7 +113,7 @@ public:
     // std::runtime_error with the reason, so that the start-up fails.
     void SetActive(bool active) override;
     bool Active() const;
-    int Port() const;
+    int Port() const override;
 
     // The 300 ms step; InspCoreTimerTimer wraps it and logs what it throws.
     void InspCoreTimerProc();

@@ -71,6 +71,26 @@ TEST(IniFile, ReadsWithWindowsSemantics) {
     EXPECT_FALSE(ini.SectionExists("Other"));
 }
 
+// A number or switch that is there but no number gives the default, and the program is told
+// which key it ignored; a missing or empty value is no mistake.
+TEST(IniFile, ValuesThatAreNoNumberAreReportedWithTheDefaultTheyGive) {
+    TempDir tmp;
+    writeBytes(tmp.file("a.ini"), "[Glob]\r\nHttpPort=abc\r\nDebug=yes\r\nRatio=1,5x\r\nEmpty=\r\nOk=12\r\n");
+    IniFile ini(tmp.file("a.ini"));
+    std::vector<std::string> told;
+    ini.SetIgnoredValueHandler([&](std::string_view sec, std::string_view key, std::string_view value,
+                                   std::string_view def) {
+        told.push_back(std::string(sec) + "/" + std::string(key) + "=" + std::string(value) + "->" + std::string(def));
+    });
+    EXPECT_EQ(ini.ReadInteger("Glob", "HttpPort", 8181), 8181);
+    EXPECT_TRUE(ini.ReadBool("Glob", "Debug", true));
+    EXPECT_EQ(ini.ReadFloat("Glob", "Ratio", 2.5), 2.5);
+    EXPECT_EQ(ini.ReadInteger("Glob", "Empty", 3), 3);
+    EXPECT_EQ(ini.ReadInteger("Glob", "Missing", 4), 4);
+    EXPECT_EQ(ini.ReadInteger("Glob", "Ok", 0), 12);
+    EXPECT_EQ(told, (std::vector<std::string>{"Glob/HttpPort=abc->8181", "Glob/Debug=yes->1", "Glob/Ratio=1,5x->2.5"}));
+}
+
 TEST(IniFile, WritesKeepLayoutAndAppendAtSectionEnd) {
     TempDir tmp;
     writeBytes(tmp.file("a.ini"), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");

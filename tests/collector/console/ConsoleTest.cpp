@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -280,16 +281,23 @@ TEST_F(ServerProcessTest, FailedStartUnderAServiceEndsWithoutWaitingForEnter) {
 }
 
 // The supervisors' close request (SIGTERM) and Ctrl-C (SIGINT) end the program in order: a
-// normal exit that releases its pid file, not a death by the signal.
+// normal exit that releases its pid file, not a death by the signal. Started by hand, it first
+// says where its settings are and which ports it really listens on (the system chose them here).
 class ServerCloseTest : public ServerProcessTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServerCloseTest, CloseRequestEndsTheProgramInOrder) {
-    writeKordel("InspPort=" + std::to_string(freePort()) + "\r\nHttpPort=" + std::to_string(freePort()) + "\r\n");
+    writeKordel("InspPort=0\r\nHttpPort=0\r\n");
     proc_.start(serverExe(), {});
     ASSERT_TRUE(proc_.waitForStarted(5000));
-    const bool started = waitForOutput("Nacita se nastaveni", 10000);
+    const bool started = waitForOutput("nasloucha na TCP portu", 10000) && waitForOutput("HTTP server nasloucha", 5000);
     if (out_.contains("Nelze spustit ze rizeni typu")) GTEST_SKIP() << "the build folder is not on a fixed disk";
     ASSERT_TRUE(started) << out_.constData();
+    EXPECT_TRUE(out_.contains("Slozka nastaveni : " + QFile::encodeName(tmp_.path()) + "c/Velkaro/Tarvex/\n"))
+        << out_.constData();
+    const QRegularExpression port("HTTP server nasloucha na portu ([0-9]+)\n");
+    const QRegularExpressionMatch m = port.match(QString::fromUtf8(out_));
+    ASSERT_TRUE(m.hasMatch()) << out_.constData();
+    EXPECT_GT(m.captured(1).toInt(), 0);
     const QString pidFile = tmp_.path() + "r/TfMainCoreServer.pid";
     QElapsedTimer t;
     t.start();

@@ -205,10 +205,56 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     EXPECT_TRUE(contains(j, cp("----------- Načítá se nastavení ------------")));
     auto lines = screen();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().S, cp("----------- Načítá se nastavení ------------"));
+    EXPECT_EQ(lines.front().S, cp("----------- Načítá se nastavení ------------"));
     // The password reaches no journal and no log.
     EXPECT_FALSE(contains(j, "Heslo-123"));
     EXPECT_FALSE(contains(readBytes(commonDir() + "Data/ErrDir/ErrLog_240315.txt"), "Heslo-123"));
+}
+
+// Whoever starts the collector by hand sees on the screen (QuillonServer: the console) where its
+// folders are and every warning that used to reach the start journal only; a setting that is no
+// number keeps its default and names the key, on the screen and in the error log.
+TEST_F(StartupTest, ANewUserSeesTheFoldersAndEveryWarningOnTheScreen) {
+    struct Case {
+        const char* name;
+        const char* kordel;  // nullptr: no Kordel.ini
+        std::vector<const char*> shown;
+        std::vector<const char*> logged;
+    } cases[] = {
+        {"fresh machine", nullptr,
+         {"Nebyl nalezen soubor Ambrel.ini s umístěním složek ",
+          "Pozor !!! ve Ambrel.ini neodpovídají hodnoty nastavení skutečnému stavu:",
+          "Budou použity výchozí hodnoty : @COMMON@",
+          "Pozor - ve složce nastavení @COMMON@ není soubor Kordel.ini: platí výchozí nastavení a nesleduje se žádné "
+          "pracoviště",
+          "Složka nastavení : @COMMON@", "Složka dat : @COMMON@Data/", "Deník startu : @ROOT@/bin/StartInfoDskCore.txt",
+          "Chybový log : @COMMON@Data/ErrDir/"},
+         {}},
+        {"settings that are no numbers", "[Glob]\r\nHttpPort=abc\r\nDataToDB=ano\r\n",
+         {"Pozor - Kordel.ini [Glob] HttpPort=abc není platná hodnota, platí výchozí 8181",
+          "Pozor - Kordel.ini [Glob] DataToDB=ano není platná hodnota, platí výchozí 0"},
+         {"Pozor - Kordel.ini [Glob] HttpPort=abc není platná hodnota, platí výchozí 8181"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppCore_Free();
+        CoreModuleRegistryClear();
+        QFile::remove(commonDir() + "Kordel.ini");
+        if (c.kordel) writeKordel(c.kordel);
+        registerModules();
+        ASSERT_TRUE(MainCore_Init());
+        std::string shown;
+        for (const TCoreLmScrRec& l : screen()) shown += l.S + "\n";
+        for (const char* line : c.shown) {
+            const std::string want = plat::WideToAnsi(fill(QString::fromUtf8(line)));
+            EXPECT_EQ(testsupport::countOf(shown, want + "\n"), 1u) << want << "\n" << shown;
+            EXPECT_TRUE(contains(journal(), want));
+        }
+        for (const char* line : c.logged)
+            EXPECT_EQ(testsupport::countOf(errLog(), plat::WideToAnsi(fill(QString::fromUtf8(line)))), 1u) << line;
+    }
+    EXPECT_EQ(HttpPort, 8181);
+    EXPECT_FALSE(DataToDB);
 }
 
 struct InitFailCase {
