@@ -5,6 +5,7 @@
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCorePutAct.h"
 #include "collector/engine/uCoreTables.h"
 #include "common/uAmbrelIni.h"
 #include "common/uAnsiCompat.h"
@@ -721,6 +722,11 @@ void AppCore_Free() {
         t.reset();
     }
     aTvkThr.clear();
+
+    // Action threads: none starts any more. A code an action injects is evaluated before the
+    // workplaces go; a send still waiting for its modem or server after a short while is left
+    // to end alone and writes nothing more.
+    PutActThrEndAll(2000);
 
     // The objects of each workplace.
     for (size_t i = 0; i < aTvkCore.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "collector/engine/uCoreEval.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreSysEvt.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
@@ -30,6 +31,7 @@ void fillDeviceHooks() {
     };
     h.ModulMsgToLogFile = [](int ndx, uint16_t kind, const AnsiString& text) { ModulMsgToLogFile(ndx, kind, text); };
     h.ModulMsgToDbLog = [](int ndx, uint16_t kind, const AnsiString& text) { ModulMsgToDbLog(ndx, kind, text); };
+    h.SttWorkSwapProc = SttWorkSwapProc;
     CodeEvalInstall(h.EvalAndBarStrToLog);
     h.NextBarcodeQueue = [](int ndx) {
         {

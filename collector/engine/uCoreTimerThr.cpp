@@ -3,7 +3,9 @@
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreMonitor.h"
+#include "collector/engine/uCorePutAct.h"
 #include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreSysEvt.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
@@ -342,10 +344,7 @@ void postponedActions(TDateTime T) {
             }
             continue;
         }
-        thrSection("ActionCallProc", [j] {
-            if (CoreTimerThrHooks.SysEvtActionCallPostponed)
-                CoreTimerThrHooks.SysEvtActionCallPostponed(static_cast<int>(j));
-        });
+        thrSection("ActionCallProc", [j] { SysEvtActionCall(false, false, "", static_cast<int>(j), ""); });
         EvtSttUpdateGo = true;
         PutActDelayCnt = 0;
     }
@@ -408,7 +407,7 @@ void putActAnyCh(TDateTime T) {
         const AnsiString text = AnU8("Spouští se akce: ") + q(sv.AonName) + " Popis: " + sv.AonInfoStr;
         forcedScr(dated(text), clBrown);
         actionMsg(start, 1, text);
-        PutActThrSet(CoreTimerThrHooks.PutActThrCreate ? CoreTimerThrHooks.PutActThrCreate(start) : nullptr);
+        PutActThrSet(PutActThrCreate(start));
         EvtSttUpdateGo = true;
         // One start per pass; the next waiting action follows on the next pass instead of
         // waiting for this one's end.

@@ -9,7 +9,8 @@
 // the pass goes on.
 //
 // Parts of the engine built elsewhere are reached through TCoreTimerThrHooks; a hook that is
-// not set is skipped.
+// not set is skipped. System events (uCoreSysEvt) and action threads (uCorePutAct) are called
+// directly.
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -91,10 +92,6 @@ struct TCoreTimerThrHooks {
     std::function<TDateTime()> LantronixSearchDeadline;
     std::function<bool()> TvkThrLantronixAllGo;
     std::function<void()> TvkThrLantronixClear;
-    // The postponed call of an action entry (SysEvtActionCall in its postponed mode).
-    std::function<void(int aonNdx)> SysEvtActionCallPostponed;
-    // Creates and starts the thread of an action entry.
-    std::function<std::shared_ptr<ICorePutActThr>(int aonNdx)> PutActThrCreate;
     // An expired run: its Quillon.ini section goes and ActLowID moves up.
     std::function<void(int32_t actId)> ActWorkEraseFromIniUpdLowID;
     // The UDP barcode sender (TdmCoreUdpSrv.BarcodeUdpSendProc).

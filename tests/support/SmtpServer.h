@@ -7,37 +7,70 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
+// Started with fork and exec rather than QProcess: QProcess starts its child in a way that
+// ThreadSanitizer cannot follow, which spoils its view of every later lock in the test program.
 class SmtpServer {
 public:
     // Empty when running; else why not.
     QString start() {
-        const QString script = QString(VELKARO_FIXTURES) + "/../../tools/smtp-test-server/smtp_server.py";
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start("/usr/bin/python3", {script, dir_.path()});
-        if (!proc_.waitForStarted(10000)) return "python3 did not start: " + proc_.errorString();
-        QByteArray out;
-        while (!out.contains('\n')) {
-            if (!proc_.waitForReadyRead(20000)) return "the server did not get ready: " + QString(out);
-            out += proc_.readAll();
+        const std::string script = std::string(VELKARO_FIXTURES) + "/../../tools/smtp-test-server/smtp_server.py";
+        const std::string dir = dir_.path().toStdString();
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0) return "no pipe";
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            ::close(in[0]);
+            ::close(in[1]);
+            return "no pipe";
         }
-        const QByteArray line = out.left(out.indexOf('\n'));
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const char* argv[] = {"/usr/bin/python3", script.c_str(), dir.c_str(), nullptr};
+            ::execv(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        if (pid_ < 0) return "fork failed";
+        std::string got;
+        while (got.find('\n') == std::string::npos) {
+            pollfd p{output_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0) return "the server did not get ready: " + QString::fromStdString(got);
+            char buf[4096];
+            const ssize_t n = ::read(output_, buf, sizeof buf);
+            if (n <= 0) return "the server ended: " + QString::fromStdString(got);
+            got.append(buf, static_cast<size_t>(n));
+        }
+        const QByteArray line = QByteArray::fromStdString(got.substr(0, got.find('\n')));
         if (!line.startsWith("READY ")) return "unexpected server output: " + QString(line);
         ready_ = QJsonDocument::fromJson(line.mid(6)).object();
         return {};
     }
+    // The server ends when its standard input closes.
     ~SmtpServer() {
-        proc_.closeWriteChannel();
-        if (!proc_.waitForFinished(5000)) {
-            proc_.kill();
-            proc_.waitForFinished(2000);
-        }
+        if (input_ >= 0) ::close(input_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        if (output_ >= 0) ::close(output_);
     }
+    SmtpServer() = default;
+    SmtpServer(const SmtpServer&) = delete;
+    SmtpServer& operator=(const SmtpServer&) = delete;
+
     int port(const char* listener) const { return ready_.value(listener).toInt(); }
     QString implicitHost() const { return ready_.value("implicit_host").toString(); }
     QString pem(const char* which) const { return ready_.value(which).toString(); }
@@ -47,7 +80,7 @@ public:
         QDir mail(dir_.path() + "mail");
         std::vector<QJsonObject> got;
         for (const QString& f : mail.entryList({"*.json"}, QDir::Files, QDir::Name)) {
-            got.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(testsupport::readBytes(mail.filePath(f)))).object());
+            got.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(readBytes(mail.filePath(f)))).object());
             mail.remove(f);
         }
         return got;
@@ -55,7 +88,8 @@ public:
 
 private:
     TempDir dir_;
-    QProcess proc_;
+    pid_t pid_ = -1;
+    int input_ = -1, output_ = -1;
     QJsonObject ready_;
 };
 

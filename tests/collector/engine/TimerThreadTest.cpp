@@ -1,6 +1,7 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
 #include "tests/support/FlockHolder.h"
+#include "collector/engine/uCorePutAct.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
@@ -61,13 +62,6 @@ private:
     std::mutex x_;
     std::condition_variable cv_;
     bool held_ = false, release_ = false;
-};
-
-
-class FakeActThr final : public ICorePutActThr {
-public:
-    void Terminate() override { ++terminates; }
-    int terminates = 0;
 };
 
 using testsupport::countOf;
@@ -388,13 +382,7 @@ TEST_F(TimerThreadTest, RunningActivitiesAreRecordedOnePerPassAfterTheMinuteStep
 // ---- Actions ----
 
 TEST_F(TimerThreadTest, WaitingActionsStartOnePerPassTheLastFirstAndALongOneIsAskedToEnd) {
-    std::vector<int> started;
-    std::vector<std::shared_ptr<FakeActThr>> threads;
-    CoreTimerThrHooks.PutActThrCreate = [&](int j) {
-        started.push_back(j);
-        threads.push_back(std::make_shared<FakeActThr>());
-        return threads.back();
-    };
+    addTvk("Lis 1");
     {
         std::lock_guard g(csRunTables);
         for (const char* name : {"SMS", "Mail"}) {
@@ -403,25 +391,41 @@ TEST_F(TimerThreadTest, WaitingActionsStartOnePerPassTheLastFirstAndALongOneIsAs
             a.TvkName = "Lis 1";
             a.SttName = "Prostoj";
             a.AonInfoStr = "info";
+            a.AonModeStr = "PutBarCode";
+            a.Ps1 = a.Ps2 = a.Ps3 = "X";
             a.AonThrWait = true;
             aAonWork.push_back(a);
         }
     }
-    PutActAnyChGo = true;
-    pass();
-    EXPECT_EQ(started, (std::vector<int>{1}));
-    EXPECT_TRUE(contains(screenText(), cp("Spouští se akce: \"Mail\" Popis: info")));
-    pass();
-    EXPECT_EQ(started, (std::vector<int>{1, 0}));
-    EXPECT_EQ(PutActThrGet(), threads[1]);
+    auto running = [] {
+        std::lock_guard g(csRunTables);
+        return std::vector<bool>{aAonWork[0].AonThrRun, aAonWork[1].AonThrRun};
+    };
+    {
+        // The injected codes wait for the configuration tables: both calls stay running.
+        HeldElsewhere<std::recursive_mutex> busy(csCfgTables);
+        PutActAnyChGo = true;
+        pass();
+        EXPECT_EQ(running(), (std::vector<bool>{false, true}));
+        EXPECT_TRUE(contains(screenText(), cp("Spouští se akce: \"Mail\" Popis: info")));
+        pass();
+        EXPECT_EQ(running(), (std::vector<bool>{true, true}));
+        auto* newest = dynamic_cast<TPutActThrClass*>(PutActThrGet().get());
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->Ndx, 0);
 
-    PutActAnyChGo = true;  // asked again while both run: the step watches them from now on
-    for (int i = 0; i < 24; ++i) pass();  // about 6 s
-    EXPECT_EQ(countOf(screenText(), cp("Čeká se na dokončení minulé Akce: \"Mail\" volané stavem:\"Prostoj\" na pracovišti:\"Lis 1\"")),
-              1u);
-    EXPECT_EQ(threads[1]->terminates, 1);
-    EXPECT_EQ(threads[0]->terminates, 0);
-    EXPECT_EQ(started.size(), 2u);
+        PutActAnyChGo = true;  // asked again while both run: the step watches them from now on
+        for (int i = 0; i < 24; ++i) pass();  // about 6 s
+        EXPECT_EQ(countOf(screenText(), cp("Čeká se na dokončení minulé Akce: \"Mail\" volané stavem:\"Prostoj\" na pracovišti:\"Lis 1\"")),
+                  1u);
+        EXPECT_TRUE(newest->Terminated);
+    }
+    ASSERT_TRUE(PutActThrEndAll(20000));
+    std::lock_guard g(csRunTables);
+    for (const TAonWorkRec& a : aAonWork) {
+        EXPECT_TRUE(a.AonThrEnd);
+        EXPECT_EQ(a.AonResNo, 0);
+    }
     EXPECT_TRUE(contains(tempFile(), cp("\"6\";\"1\";\"Mail\"")));
 }
 
@@ -456,33 +460,34 @@ TEST_F(TimerThreadTest, EndedActionsAreReportedWithTheirResult) {
 }
 
 TEST_F(TimerThreadTest, DuePostponedActionsAreCalledUnlessTheirThreadIsBusy) {
-    std::vector<int> called;
-    CoreTimerThrHooks.SysEvtActionCallPostponed = [&](int j) { called.push_back(j); };
     {
         std::lock_guard g(csRunTables);
         TAonWorkRec due;
         due.AonName = "Due";
+        due.SttName = "Prostoj";
         due.AonCallCnt = 1;
         due.NextAonTime = Now();
         TAonWorkRec busy = due;
         busy.AonName = "Busy";
         busy.AonThrRun = true;
         TAonWorkRec later = due;
+        later.AonName = "Later";
         later.NextAonTime = Now() + 1.0;
-        aAonWork = {due, busy, later};
+        aAonWork = {busy, due, later};
     }
+    // The due entry is called; its state has no configuration, so it is not called again.
     for (int i = 0; i < 11; ++i) pass();
-    EXPECT_EQ(called, std::vector<int>(11, 0));
+    const std::string text = screenText();
+    EXPECT_EQ(countOf(text, cp("Nebylo nalezeno nastavení pro systémovou událost: \"Prostoj\"")), 1u);
     EXPECT_TRUE(EvtSttUpdateGo);
-    // The busy entry's delay counter is reset by every call of another entry.
-    EXPECT_EQ(countOf(screenText(), cp("Odloženo automatické volání Akce: \"Busy\"")), 0u);
-    called.clear();
     {
         std::lock_guard g(csRunTables);
-        aAonWork[0].AonCallCnt = 0;
+        EXPECT_EQ(aAonWork[1].NextAonTime, MaxDateTime);
+        EXPECT_NE(aAonWork[2].NextAonTime, MaxDateTime);  // not due: not called
     }
-    for (int i = 0; i < 11; ++i) pass();
-    EXPECT_TRUE(called.empty());
+    // The busy entry's delay count was reset by that call: it is reported one pass later.
+    EXPECT_EQ(countOf(text, cp("Odloženo automatické volání Akce: \"Busy\"")), 0u);
+    pass();
     EXPECT_EQ(countOf(screenText(), cp("Odloženo automatické volání Akce: \"Busy\"")), 1u);
 }
 
