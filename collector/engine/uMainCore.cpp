@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -277,21 +279,44 @@ void TfMainCore::build() {
     (new QVBoxLayout(ts1))->addWidget(scrlbx1);
     ts1->layout()->setContentsMargins(0, 0, 0, 0);
 
-    // Detail page: the screen log.
-    re1 = new QTextEdit(ts2);
-    re1->setObjectName("re1");
-    re1->setReadOnly(true);
-    re1->setTextInteractionFlags(Qt::NoTextInteraction);
-    re1->setFocusPolicy(Qt::NoFocus);
-    re1->setLineWrapMode(QTextEdit::NoWrap);
-    re1->setAcceptRichText(false);
+    // Detail page: the screen log under a header line that never scrolls away (the header line
+    // of the log itself is gone after a screenful, or was never queued while the summary page
+    // was shown).
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(11);
-    re1->setFont(arial);
-    re1->document()->setDefaultFont(arial);
-    (new QVBoxLayout(ts2))->addWidget(re1);
-    ts2->layout()->setContentsMargins(0, 0, 0, 0);
+    auto logControl = [&](const char* name) {
+        auto* e = new QTextEdit(ts2);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        e->setTextInteractionFlags(Qt::NoTextInteraction);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setLineWrapMode(QTextEdit::NoWrap);
+        e->setAcceptRichText(false);
+        e->setFont(arial);
+        e->document()->setDefaultFont(arial);
+        // The TAB that ends every line lies past the last column's stop: one blank wide rather
+        // than the default 80 pixels, so that a whole line fits the window.
+        e->setTabStopDistance(QFontMetrics(arial).horizontalAdvance(QChar(' ')));
+        return e;
+    };
+    re1Head = logControl("re1Head");
+    re1Head->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    re1Head->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    re1Head->setFixedHeight(QFontMetrics(arial).lineSpacing() +
+                            2 * static_cast<int>(std::ceil(re1Head->document()->documentMargin())) +
+                            2 * re1Head->frameWidth());
+    re1 = logControl("re1");
+    auto* detail = new QVBoxLayout(ts2);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(0);
+    detail->addWidget(re1Head);
+    detail->addWidget(re1, 1);
+    headView_ = std::make_unique<LogView>(re1Head);
     view_ = std::make_unique<LogView>(re1);
+    // The header follows the log's horizontal scrolling, so its captions stay over their cells.
+    connect(re1->horizontalScrollBar(), &QScrollBar::valueChanged, re1Head->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    ShowHeader();
 
     connect(btnStt, &QPushButton::clicked, this, &TfMainCore::btnSttClick);
     connect(btnAct, &QPushButton::clicked, this, &TfMainCore::btnActClick);
@@ -313,8 +338,32 @@ void TfMainCore::build() {
 void TfMainCore::ShowExePath(const QString& path) { lblExePath->setText(path); }
 void TfMainCore::ShowLogDataDir(const QString& dir) { lblDataDir->setText(dir); }
 void TfMainCore::LoadPlacement() { ScrFormInit(); }
-void TfMainCore::ScrColumnsFromLanguage() { ScrColCaptionsFromLanguage(); }
-void TfMainCore::ReadLogToScreen(const plat::IniFile& kordel) { ScrColSwitchesRead(kordel); }
+void TfMainCore::ScrColumnsFromLanguage() {
+    ScrColCaptionsFromLanguage();
+    ShowHeader();
+}
+
+void TfMainCore::ReadLogToScreen(const plat::IniFile& kordel) {
+    ScrColSwitchesRead(kordel);
+    ShowHeader();
+}
+
+void TfMainCore::ShowHeader() {
+    std::array<int, ScrColCount> stops{};
+    ScrTabStopsUpdate(stops, aScrCol);
+    headView_->DeleteFirstLines(headView_->LineCount());
+    headView_->SetTabStops(stops);
+    headView_->AppendLine(Wi(ScrHeaderLineText()), clScrBlack);
+}
+
+int TfMainCore::DetailLineWidth() const {
+    const double perPoint = re1->logicalDpiX() / 72.0;
+    const int cells = static_cast<int>(std::lround(ScrRawValueStartPoints(aScrCol) * perPoint)) +
+                      QFontMetrics(re1->font()).horizontalAdvance(QString(ScrRawWidth, QChar('0')));
+    const int margins = 2 * static_cast<int>(std::ceil(re1->document()->documentMargin())) + 2 * re1->frameWidth() +
+                        re1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return cells + margins;
+}
 
 void TfMainCore::InfoAdd(const QString& line) {
     if (fCoreInfo) fCoreInfo->Add(line);
@@ -327,7 +376,10 @@ void TfMainCore::InfoShow() {
 }
 
 void TfMainCore::SetStatusText(const QString& text) { ScrStateTextSet(text); }
-void TfMainCore::ScrHeaderLine() { ScrHeaderLineAdd(); }
+void TfMainCore::ScrHeaderLine() {
+    ScrHeaderLineAdd();
+    ShowHeader();
+}
 
 void TfMainCore::ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text,
                               int32_t counter, uint8_t newState, uint8_t oldState, uint16_t input) {
@@ -341,7 +393,11 @@ void TfMainCore::ScrFormInit() {
     std::vector<QRect> monitors;
     if (QScreen* s = QGuiApplication::primaryScreen()) desktop = s->virtualGeometry();
     for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
-    const QRect r = ScrPlacementMake(IniFiCore.get(), QSize(kDesignWidth, kDesignHeight), desktop, monitors);
+    QRect available = desktop;
+    if (QScreen* s = QGuiApplication::primaryScreen()) available = s->availableVirtualGeometry();
+    // Without a stored size the window opens wide enough for every column of the detail page.
+    const QSize size = ScrDefaultSize(QSize(kDesignWidth, kDesignHeight), DetailLineWidth(), available);
+    const QRect r = ScrPlacementMake(IniFiCore.get(), size, desktop, monitors);
     resize(r.size());
     move(r.topLeft());
 

@@ -90,6 +90,11 @@ public:
     void rbMouseUp(int mode);
 
     QTextEdit* LogControl() const { return re1; }
+    // The column header line that stands above the detail page's log.
+    QTextEdit* HeaderControl() const { return re1Head; }
+    // The width in pixels of the window that shows a whole detail line: every switched-on
+    // column and the raw value, with the frames and the scroll bar.
+    int DetailLineWidth() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,6 +103,8 @@ protected:
 private:
     class LogView;
     void build();
+    // The header above the log: the captions of the switched-on columns on their tab stops.
+    void ShowHeader();
     QFrame* pnl14 = nullptr;
     QPushButton *btnStt = nullptr, *btnAct = nullptr, *btn4 = nullptr, *btn3 = nullptr, *btn1 = nullptr,
                 *btn2 = nullptr;
@@ -111,8 +118,8 @@ private:
     QScrollArea* scrlbx1 = nullptr;
     std::vector<QLabel*> values_;  // value labels of the summary page, top to bottom
     QLabel *lblExePath = nullptr, *lblDataDir = nullptr;
-    QTextEdit* re1 = nullptr;
-    std::unique_ptr<LogView> view_;
+    QTextEdit *re1Head = nullptr, *re1 = nullptr;
+    std::unique_ptr<LogView> headView_, view_;
     bool closing_ = false;
 };
 

@@ -107,6 +107,18 @@ void ScrTabStopsUpdate(std::array<int, ScrColCount>& stops, const std::array<TSc
     }
 }
 
+int ScrRawValueStartPoints(const std::array<TScrColRec, ScrColCount>& cols) {
+    std::array<int, ScrColCount> stops{};
+    ScrTabStopsUpdate(stops, cols);
+    return *std::max_element(stops.begin(), stops.end());
+}
+
+QSize ScrDefaultSize(QSize designed, int lineWidth, QRect available) {
+    int w = std::max(designed.width(), lineWidth);
+    if (available.width() > 0) w = std::min(w, std::max(designed.width(), available.width()));
+    return QSize(w, designed.height());
+}
+
 QRect ScrPlacementMake(const plat::IniFile* quillon, QSize designed, QRect desktop, const std::vector<QRect>& monitors) {
     const char* s = "MainForm";
     const int w = quillon ? quillon->ReadInteger(s, "Width", designed.width()) : designed.width();

@@ -48,6 +48,13 @@ TScrFlushPlan ScrFlushPlanMake(int taken, int visible, int inControl);
 // switched-off columns keep their previous value.
 void ScrTabStopsUpdate(std::array<int, ScrColCount>& stops, const std::array<TScrColRec, ScrColCount>& cols);
 
+// Where a laid-out line's raw value begins, in points: the last tab stop of the switched-on
+// columns.
+int ScrRawValueStartPoints(const std::array<TScrColRec, ScrColCount>& cols);
+// The size the window opens at without a stored placement: the designed size, widened so that a
+// detail line of `lineWidth` pixels fits, but never wider than the desktop's `available` width.
+QSize ScrDefaultSize(QSize designed, int lineWidth, QRect available);
+
 // The window's place from Quillon.ini [MainForm] (null: defaults): size from Width and Height
 // (default the designed size), Top and Left from their keys (default centred on the desktop by
 // (desktop top + desktop height - height) div 2 and likewise for Left); when no monitor contains

@@ -21,6 +21,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,7 +287,58 @@ TEST_F(MainCoreTest, HeaderLineFollowsTheColumnSwitches) {
     }
 }
 
+// Opened without a stored placement, the window shows every column of the detail page under
+// the column header, also when it started on the summary page, where the header line of the
+// log was never queued. (The suite's screen is a factory PC's 1920 x 1080.)
+TEST_F(MainCoreTest, TheDetailPageShowsEveryColumnUnderItsHeader) {
+    openQuillonIni();
+    ScrColCaptionsFromLanguage();
+    win_->LoadPlacement();
+    ASSERT_EQ(ScrMode.load(), 1);
+    win_->show();
+    TModulRec& r = aTvkCore.emplace_back();
+    r.ModulName = cp("Lakovna - dlouhé jméno 12");
+    r.GroupName = cp("Nezařazené");
+    r.IpAdresa = "192.168.100.200";
+    r.EthPort = 10001;
+    win_->ScrHeaderLine();  // at the end of monitoring start, dropped on the summary page
+    ScrMode = 2;
+    win_->ScrModeShow(2);
+    ScrModulLine(0, false, 'S', clScrGreen, "", -1, 1, 0, 2);
+    ScrModulLine(0, false, 'A', clScrNavy, "4095 mA 4095 mA 4095 mA 4095", 123456, 1, 1, 3);
+    LogMsgToRichEdit();
+    QCoreApplication::processEvents();
+
+    EXPECT_GT(win_->width(), TfMainCore::kDesignWidth);
+    EXPECT_EQ(win_->width(), win_->DetailLineWidth());
+    EXPECT_EQ(win_->LogControl()->horizontalScrollBar()->maximum(), 0) << "a column is cut off";
+    EXPECT_TRUE(win_->HeaderControl()->isVisible());
+    EXPECT_EQ(win_->HeaderControl()->toPlainText(), Wi(ScrHeaderLineText()));
+    EXPECT_FALSE(logLines().join('\n').contains(QString::fromUtf8("Datum a čas")));
+    EXPECT_FALSE(win_->grab().toImage().isNull());
+
+    // Switched-off columns leave the header as they leave the lines.
+    ASSERT_TRUE(writeBytes(CfgGlobDirX + "Kordel.ini", "[LogToScreen]\r\nInCount=0\r\n"));
+    win_->ReadLogToScreen(plat::IniFile(CfgGlobDirX + "Kordel.ini"));
+    EXPECT_FALSE(win_->HeaderControl()->toPlainText().contains(QString::fromUtf8("Stav čítače")));
+}
+
 // ---- Placement and display mode ----
+
+TEST(ScrPlacement, TheDefaultSizeFitsADetailLineOnTheDesktop) {
+    const QSize designed(741, 423);
+    struct Case {
+        int line;
+        QRect available;
+        QSize expected;
+    } cases[] = {
+        {1177, QRect(0, 0, 1920, 1040), QSize(1177, 423)},
+        {1177, QRect(0, 0, 1024, 738), QSize(1024, 423)},  // never wider than the desktop
+        {600, QRect(0, 0, 1920, 1040), designed},           // never narrower than designed
+        {1177, QRect(0, 0, 640, 480), designed},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScrDefaultSize(designed, c.line, c.available), c.expected) << c.line;
+}
 
 TEST(ScrPlacement, ReadKeysOrCentreOnTheDesktop) {
     testsupport::TempDir tmp;

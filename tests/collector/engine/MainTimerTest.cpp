@@ -4,7 +4,6 @@
 #include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
-#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,12 +18,6 @@ using testsupport::cp;
 using testsupport::fixture;
 using testsupport::readBytes;
 using testsupport::writeBytes;
-
-// The suite's application object is the collector's, so that its exception handling is the one
-// under test.
-std::unique_ptr<QCoreApplication> testsupport::MakeTestApplication(int& argc, char** argv) {
-    return std::make_unique<TCoreApplication<QApplication>>(argc, argv);
-}
 
 namespace {
 
