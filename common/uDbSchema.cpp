@@ -94,6 +94,15 @@ QString TDbDialect::TextFromDateTime(const QString& expr) const {
     return expr;
 }
 
+QString TDbDialect::XmlAsText(const QString& expr) const {
+    switch (kind_) {
+        case TDbKind::MsSql: return "CAST(" + expr + " AS nvarchar(max))";
+        case TDbKind::SQLite: return expr;
+        case TDbKind::PostgreSQL: return "CAST(" + expr + " AS text)";
+    }
+    return expr;
+}
+
 QString TDbDialect::SelectTop(int n, const QString& columns, const QString& rest) const {
     if (kind_ == TDbKind::MsSql) return "SELECT TOP (" + QString::number(n) + ") " + columns + " " + rest;
     return "SELECT " + columns + " " + rest + " LIMIT " + QString::number(n);

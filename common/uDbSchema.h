@@ -52,6 +52,9 @@ public:
     // A date-time column as the text "yyyy-mm-dd hh:nn:ss.zzz".
     QString TextFromDateTime(const QString& expr) const;
 
+    // An XML column as text (the servers that have an xml type hand it out only so).
+    QString XmlAsText(const QString& expr) const;
+
     // "SELECT <columns> <rest>" limited to n rows: TOP (n) on SQL Server, LIMIT n elsewhere.
     // rest holds FROM, WHERE and ORDER BY.
     QString SelectTop(int n, const QString& columns, const QString& rest) const;

@@ -10,6 +10,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cerrno>
 
 TRecTypeLi AnyRecTypeLi;
@@ -118,22 +121,21 @@ void RecTypeLiFree(TRecTypeLi& list) {
 }
 
 const std::vector<TDayLogRecType>& DayLogRecTypes() {
+    using namespace DayLogField;
     static const std::vector<TDayLogRecType> types = {
-        {1, LRTS_ANY, {"ModulName", "GroupName", "Text"}},
-        {2, 0x10, {"ModulName", "GroupName", "IPAdr", "EthPort", "InNum", "InStatO", "InStatN"}},
-        {2, 0x0F, {"ModulName", "ActivityName", "BarSig", "BarCode", "BarState", "ActID", "InCount"}},
-        {3, 0x31, {"ModulName", "GroupName", "IPAdr", "EthPort", "InNum", "InStatN"}},
-        {3, 0x60, {"ModulName", "GroupName", "IPAdr", "EthPort", "InNum", "InCount"}},
+        {1, LRTS_ANY, {ModulName, GroupName, Text}},
+        {2, 0x10, {ModulName, GroupName, IPAdr, EthPort, InNum, InStatO, InStatN}},
+        {2, 0x0F, {ModulName, ActivityName, BarSig, BarCode, BarState, ActID, InCount}},
+        {3, 0x31, {ModulName, GroupName, IPAdr, EthPort, InNum, InStatN}},
+        {3, 0x60, {ModulName, GroupName, IPAdr, EthPort, InNum, InCount}},
         {4, 0x02,
-         {"ModulName", "GroupName", "ColorSw", "MinOrCycl", "WrShiftNo1", "WrShiftNo2", "WrShiftNo3", "ShiftRedPerc",
-          "Shift100Perc1", "Shift100Perc2", "Shift100Perc3"}},
-        {4, 0x03,
-         {"ActivityName", "ActEvalSw", "MinOrCycl", "ActRedPerc", "Act100perc", "ActMaxLen", "ActInsSw", "ActInsLen",
-          "ActInsPerc"}},
-        {5, LRTS_ANY, {"SysEvtName", "Text"}},
-        {6, LRTS_ANY, {"ActionName", "Text"}},
-        {7, LRTS_ANY, {"ModulName", "InsDaTi", "Text"}},
-        {8, LRTS_ANY, {"ModulName", "ActivityName", "ActID"}},
+         {ModulName, GroupName, ColorSw, MinOrCycl, WrShiftNo1, WrShiftNo2, WrShiftNo3, ShiftRedPerc, Shift100Perc1,
+          Shift100Perc2, Shift100Perc3}},
+        {4, 0x03, {ActivityName, ActEvalSw, MinOrCycl, ActRedPerc, Act100perc, ActMaxLen, ActInsSw, ActInsLen, ActInsPerc}},
+        {5, LRTS_ANY, {SysEvtName, Text}},
+        {6, LRTS_ANY, {ActionName, Text}},
+        {7, LRTS_ANY, {ModulName, InsDaTi, Text}},
+        {8, LRTS_ANY, {ModulName, ActivityName, ActID}},
     };
     return types;
 }
@@ -275,3 +277,116 @@ AnsiString GetLastLogLines(int fd, int64_t size) {
 }
 
 AnsiString GetLastLogLines(const plat::ExclusiveFile& file, int64_t size) { return GetLastLogLines(file.fd(), size); }
+
+// ---- Names and dates of day files ----
+
+namespace {
+// Characters from (1-based) position `from`, `count` of them, as a number; -1 when no number.
+int namePart(const QString& name, int from, int count) {
+    return AnStrToIntDef(name.mid(from - 1, count).toStdString(), -1);
+}
+}  // namespace
+
+bool TryFiNameToDate(const QString& name, TDateTime& date) {
+    date = 0;
+    if (name.size() < 11) return false;
+    const int y = namePart(name, 4, 2), m = namePart(name, 6, 2), d = namePart(name, 8, 2);
+    if (y < 0) return false;
+    return TryEncodeDate(2000 + y, m, d, date);
+}
+
+TDateTime FiNameToDate(const QString& name) {
+    if (name.size() != 13 && name.size() != 14) return 0;
+    const int y = namePart(name, 4, 2), m = namePart(name, 6, 2), d = namePart(name, 8, 2);
+    if (y < 0 || y > 200 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
+    TDateTime date = 0;
+    return TryEncodeDate(2000 + y, m, d, date) ? date : 0;
+}
+
+QString FiNameToDateStr(const QString& name) {
+    if (name.size() <= 10) return QString();
+    return QString::number(namePart(name, 8, 2)) + "." + QString::number(namePart(name, 6, 2)) + ".20" + name.mid(3, 2);
+}
+
+QString FiNameToDayName(const QString& name) {
+    const TDateTime d = FiNameToDate(name);
+    if (d == 0) return "!?> " + name + " <?!";
+    return plat::AnsiToWide(FormatDateTime("dddd", d));
+}
+
+QString YesterdayCsvLogName() { return "Log" + yymmdd(Now() - 1.0) + ".csv"; }
+QString YesterdayDayLogName() { return "Log" + yymmdd(Now() - 1.0) + ".tvkd"; }
+
+// ---- Plain text files ----
+
+int StrToFileHandle(std::string_view text, plat::ExclusiveFile& file) {
+    AnsiString s;
+    s.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        s.push_back(text[i]);
+        if (text[i] == '\r' && i > 0 && (i + 1 >= text.size() || text[i + 1] != '\n')) s.push_back('\n');
+    }
+    return file.writeAll(s) ? dlrWritten : dlrNoWrite;
+}
+
+int AddStrToFile(const QString& path, std::string_view text) {
+    if (text.empty()) return dlrEmpty;
+    plat::ExclusiveFile f;
+    if (QFileInfo::exists(path)) {
+        if (f.openExisting(path, true) != plat::ExclusiveFile::Status::Ok) return dlrNoOpen;
+        if (!f.seekEnd()) return dlrNoSeek;
+    } else {
+        if (!ensureFolder(QFileInfo(path).absolutePath())) return dlrNoFolder;
+        if (f.create(path, false) != plat::ExclusiveFile::Status::Ok) return dlrNoCreate;
+        if (!f.seekEnd()) return dlrNoSeek;
+    }
+    if (int r = StrToFileHandle(text, f); r != dlrWritten) return r;
+    return f.flush() ? dlrWritten : dlrNoFlush;
+}
+
+// ---- Reading day files ----
+
+void DayLogTimeParse(std::string_view v, int& hour, int& min, int& sec) {
+    size_t c1 = v.find(':');
+    if (c1 == std::string_view::npos) return;
+    hour = AnStrToIntDef(v.substr(0, c1), -100);
+    v.remove_prefix(c1 + 1);
+    size_t c2 = v.find(':');
+    if (c2 == std::string_view::npos) return;
+    min = AnStrToIntDef(v.substr(0, c2), -1);
+    sec = AnStrToIntDef(v.substr(c2 + 1), -1);
+}
+
+TDayFileReader::Step TDayFileReader::next(AnsiString& block) {
+    block.clear();
+    if (!QFileInfo::exists(path_)) return Step::Missing;
+    plat::ReadOnlyFile f(path_);
+    if (!f.isOpen()) return Step::OpenFailed;
+    if (size_ < 0) size_ = std::max<int64_t>(0, f.size());
+    const int64_t want = std::min<int64_t>(kBlockSize, size_ - pos_);
+    if (want <= 0) return Step::End;
+    block.resize(static_cast<size_t>(want));
+    const int64_t got = f.readAt(block.data(), want, pos_);
+    if (got <= 0) {
+        block.clear();
+        return got == 0 ? Step::End : Step::OpenFailed;
+    }
+    block.resize(static_cast<size_t>(got));
+    const size_t lastEnd = block.find_last_of("\r\n");
+    const bool atSize = pos_ + got >= size_;
+    if (lastEnd != AnsiString::npos) {
+        block.resize(lastEnd + 1);
+    } else if (atSize) {
+        // Only an unfinished line is left: the writer is still appending it.
+        block.clear();
+        pos_ = size_;
+        return Step::End;
+    }
+    pos_ += static_cast<int64_t>(block.size());
+    return Step::Block;
+}
+
+int TDayFileReader::percent() const {
+    if (size_ <= 0) return 0;
+    return static_cast<int>(std::nearbyint(static_cast<double>(pos_) * 100.0 / static_cast<double>(size_)));
+}

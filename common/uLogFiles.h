@@ -54,6 +54,70 @@ void RecTypeLiAddDef(const std::vector<AnsiString>& names, int lastIndex, int lr
 void RecTypeLiAddStr(TRecTypeLi& list, std::string_view headerLine);
 void RecTypeLiFree(TRecTypeLi& list);
 
+// Field names of the record types, named once for the writers and the readers of day logs.
+namespace DayLogField {
+inline constexpr const char* ModulName = "ModulName";
+inline constexpr const char* GroupName = "GroupName";
+inline constexpr const char* Text = "Text";
+inline constexpr const char* IPAdr = "IPAdr";
+inline constexpr const char* EthPort = "EthPort";
+inline constexpr const char* InNum = "InNum";
+inline constexpr const char* InStatO = "InStatO";
+inline constexpr const char* InStatN = "InStatN";
+inline constexpr const char* InCount = "InCount";
+inline constexpr const char* ActivityName = "ActivityName";
+inline constexpr const char* BarSig = "BarSig";
+inline constexpr const char* BarCode = "BarCode";
+inline constexpr const char* BarState = "BarState";
+inline constexpr const char* ActID = "ActID";
+inline constexpr const char* ColorSw = "ColorSw";
+inline constexpr const char* MinOrCycl = "MinOrCycl";
+inline constexpr const char* WrShiftNo1 = "WrShiftNo1";
+inline constexpr const char* WrShiftNo2 = "WrShiftNo2";
+inline constexpr const char* WrShiftNo3 = "WrShiftNo3";
+inline constexpr const char* ShiftRedPerc = "ShiftRedPerc";
+// Read when a file carries it; the collector's workplace-settings record does not.
+inline constexpr const char* ShiftCrosPerc = "ShiftCrosPerc";
+inline constexpr const char* Shift100Perc1 = "Shift100Perc1";
+inline constexpr const char* Shift100Perc2 = "Shift100Perc2";
+inline constexpr const char* Shift100Perc3 = "Shift100Perc3";
+inline constexpr const char* ActEvalSw = "ActEvalSw";
+inline constexpr const char* ActRedPerc = "ActRedPerc";
+inline constexpr const char* Act100perc = "Act100perc";
+inline constexpr const char* ActMaxLen = "ActMaxLen";
+inline constexpr const char* ActInsSw = "ActInsSw";
+inline constexpr const char* ActInsLen = "ActInsLen";
+inline constexpr const char* ActInsPerc = "ActInsPerc";
+inline constexpr const char* SysEvtName = "SysEvtName";
+inline constexpr const char* ActionName = "ActionName";
+inline constexpr const char* InsDaTi = "InsDaTi";
+}  // namespace DayLogField
+
+// Record types and subtypes as a record line carries them (type in decimal, subtype as two
+// hexadecimal digits), for the readers of day logs and of table `log`.
+namespace DayLogRec {
+inline constexpr const char* Conn = "1";          // connection events of a workplace
+inline constexpr const char* ConnLost = "05";
+inline constexpr const char* ConnError = "06";
+inline constexpr const char* Input = "2";         // input change and activity bar code
+inline constexpr const char* InputChange = "10";
+inline constexpr const char* ActBar = "0F";
+inline constexpr const char* State = "3";         // input state and per-minute count
+inline constexpr const char* InputState = "31";
+inline constexpr const char* InputCount = "60";
+inline constexpr const char* Settings = "4";      // workplace and activity settings
+inline constexpr const char* TvkSettings = "02";
+inline constexpr const char* ActSettings = "03";
+inline constexpr const char* Note = "7";
+inline constexpr const char* ActRun = "8";        // activity running
+// Bar-code states of an activity record.
+inline constexpr const char* BarBegin = "Begin";
+inline constexpr const char* BarMark = "Mark";
+inline constexpr const char* BarEnd = "End";
+// How the writers put an empty value.
+inline constexpr const char* EmptyValue = "-!-";
+}  // namespace DayLogRec
+
 // The record types of the day log, in header order (11 entries).
 struct TDayLogRecType {
     int lrtp;
@@ -109,6 +173,105 @@ int AddLiToDataFi(std::string_view line, TDateTime date);
 // fails or the block holds no CR LF. Reads with pread, so the file position stays.
 AnsiString GetLastLogLines(int fd, int64_t size);
 AnsiString GetLastLogLines(const plat::ExclusiveFile& file, int64_t size);
+
+// ---- Names and dates of day files ----
+// "Log" + YYMMDD + extension: characters 4-5 are the year in the century (20YY), 6-7 the month,
+// 8-9 the day (counted from 1).
+
+// The date of the name; false (and date 0) for a name shorter than 11 characters or without a
+// valid date there.
+bool TryFiNameToDate(const QString& name, TDateTime& date);
+// The date of a name of exactly the ".tvkd" or ".csv" length; 0 for any other name.
+TDateTime FiNameToDate(const QString& name);
+// "d.m.20YY" without leading zeros (-1 for a part that is no number); empty for a name of 10
+// characters or fewer.
+QString FiNameToDateStr(const QString& name);
+// The weekday of the name's date in the locale's long form; "!?> " + name + " <?!" when
+// FiNameToDate gives none.
+QString FiNameToDayName(const QString& name);
+// Day files of yesterday (the clock's now minus 24 hours).
+QString YesterdayCsvLogName();
+QString YesterdayDayLogName();
+
+// ---- Plain text files ----
+// Writes text at the file's position with every CR that no LF follows completed to CR LF (a CR
+// in the first position stays alone). dlrWritten, or dlrNoWrite.
+int StrToFileHandle(std::string_view text, plat::ExclusiveFile& file);
+// Appends text to the file through StrToFileHandle, creating the folder and the file when
+// missing; the file is held without sharing while it is written, then flushed and closed.
+// The result codes of the day-log writers (dlrEmpty: nothing done).
+int AddStrToFile(const QString& path, std::string_view text);
+
+// ---- Reading day files ----
+// Reads a day file in blocks of at most 65535 bytes, reopening it for each block so that a
+// writer can append meanwhile. The size is taken at the first open and nothing beyond it is
+// read, and every block ends after its last CR or LF: a line that the writer has only half
+// appended stays for the next reader. (A block of one line longer than a block is handed out
+// cut, so that reading always moves on.)
+class TDayFileReader {
+public:
+    static constexpr int64_t kBlockSize = 65535;
+    enum class Step {
+        Block,       // block holds whole lines
+        End,         // nothing more up to the size of the first open
+        Missing,     // the file does not exist (also when it vanished between blocks)
+        OpenFailed,  // it exists but cannot be opened for reading
+    };
+    explicit TDayFileReader(QString path) : path_(std::move(path)) {}
+    Step next(AnsiString& block);
+    // Position reached and size of the first open (-1 before it).
+    int64_t position() const { return pos_; }
+    int64_t size() const { return size_; }
+    // position / size in whole percent, halves to the even number; 0 while the size is unknown or 0.
+    int percent() const;
+
+private:
+    QString path_;
+    int64_t pos_ = 0;
+    int64_t size_ = -1;
+};
+
+// Calls line(text) for each line of a block: CR and LF before a line are skipped and a line
+// runs to its first CR or LF, which it keeps at its end. Lines from the last end of a line
+// on are given too (a reader that wants whole lines passes whole-line blocks).
+template <class F>
+void ForEachDayLogLine(std::string_view block, F&& line) {
+    size_t i = 0;
+    const size_t n = block.size();
+    while (i < n) {
+        while (i < n && (block[i] == '\r' || block[i] == '\n')) ++i;
+        if (i >= n) break;
+        size_t e = block.find_first_of("\r\n", i);
+        if (e == std::string_view::npos) {
+            line(block.substr(i));
+            break;
+        }
+        line(block.substr(i, e - i + 1));
+        i = e + 1;
+    }
+}
+
+// ---- Reading record lines ----
+// Calls value(i, text) for the values of a record line in order (i from 0): the texts between
+// the double quotes of each field. CR, LF and ';' before a field are skipped; a field ends at
+// the ';' after its closing quote, so a value may hold ';'. Stops where no pair of quotes is left.
+template <class F>
+void ForEachDayLogValue(std::string_view line, F&& value) {
+    size_t pos = 0;
+    for (int i = 0;; ++i) {
+        const size_t open = line.find('"', pos);
+        if (open == std::string_view::npos) return;
+        const size_t close = line.find('"', open + 1);
+        if (close == std::string_view::npos) return;
+        value(i, line.substr(open + 1, close - open - 1));
+        const size_t semi = line.find(';', close + 1);
+        if (semi == std::string_view::npos) return;
+        pos = semi + 1;
+    }
+}
+// The time value "hh:nn:ss" of a record: a part that is no number gives -100 (hour) or -1
+// (minute, second); parts after a missing ':' keep the values they have.
+void DayLogTimeParse(std::string_view value, int& hour, int& min, int& sec);
 
 // ---- Counters and flags (single values, read and written whole by any thread) ----
 // Day-log writes since the supervision server last read and reset it.

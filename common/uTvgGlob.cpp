@@ -77,6 +77,7 @@ QString LogTempDir;
 QString CfgGlobDirX;
 bool UserDataNotGet = false;
 QString LogDataDirNotGet;
+std::vector<TExtDbRec> aExtDbTab;
 
 bool RunMonAuto = true;
 bool Debug = false;
@@ -195,6 +196,53 @@ QString GetNumWithRightDecimaslSeparatorW(const QString& text) {
     for (auto& c : s)
         if (c == ',' || c == '.') c = sep;
     return s;
+}
+
+AnsiString GetNumWithRightDecimaslSeparatorA(std::string_view text) {
+    AnsiString s(text);
+    const char sep = plat::DefaultFormatSettings().DecimalSeparator;
+    for (char& c : s)
+        if (c == ',' || c == '.') c = sep;
+    return s;
+}
+
+QString EnCodeStringW(std::string_view text) { return QString::fromLatin1(EnCodeString(text).c_str()); }
+
+QString ShellExecuteErrStr(int code) {
+    if (code > 32) return QString();
+    const char* why = nullptr;
+    switch (code) {
+        case 2: why = "file not found"; break;
+        case 3: why = "path not found"; break;
+        case 5: why = "access denied"; break;
+        case 8: why = "not enough memory"; break;
+        case 26: why = "sharing violation"; break;
+        case 27: why = "filename association incomplete or invalid"; break;
+        case 28: why = "DDE request timed out"; break;
+        case 29: why = "DDE transaction failed"; break;
+        case 30: why = "DDE busy"; break;
+        case 31: why = "no application associated with the given filename extension"; break;
+        case 32: why = "dynamic-link library not found"; break;
+        default: return "ShellExecute any error no.:" + QString::number(code);
+    }
+    return QString("ShellExecute ") + why;
+}
+
+TDateTime DateOrNow(TDateTime dt) { return dt > 0 ? dt : Now(); }
+
+bool MinOfDayValid(int minutes) { return minutes >= -720 && minutes <= 2160; }
+
+QString MinToHodMinStr(int minutes, int minute) {
+    const int m = minute == -1 ? std::abs(minutes % 60) : minute;
+    return QString::number(minutes / 60) + ":" + QString::number(m).rightJustified(2, '0');
+}
+
+int HodMinStrToMin(const QString& text) {
+    const int colon = text.indexOf(':');
+    const int h = AnStrToIntDef((colon < 0 ? text : text.left(colon)).toStdString(), -40) * 60;
+    if (colon < 0) return h;
+    const int m = AnStrToIntDef(text.mid(colon + 1).toStdString(), -2000);
+    return h < 0 ? h - m : h + m;
 }
 
 bool TryDeCodeString(std::string_view text, AnsiString& out) {

@@ -155,6 +155,23 @@ QString IncludeTrailingSlash(const QString& folder);
 void BarAsNotePreToArr();
 void NoteAsPlanPreToArr();
 QString GetNumWithRightDecimaslSeparatorW(const QString& text);
+AnsiString GetNumWithRightDecimaslSeparatorA(std::string_view text);
+// EnCodeString as wide text (the values of the reporting program's note requests).
+QString EnCodeStringW(std::string_view text);
+// Empty for a shell start result above 32, else "ShellExecute " + the reason of the code.
+QString ShellExecuteErrStr(int code);
+// The value when above 0, else the clock's now.
+TDateTime DateOrNow(TDateTime dt);
+
+// ---- Minute indexes of the reporting program's periods: minutes from 00:00 of the selected
+// day, negative on the day before, 1440 and more on the day after ----
+// -720 .. 2160.
+bool MinOfDayValid(int minutes);
+// "h:mm" of an index (-90 -> "-1:30", 1500 -> "25:00"); minute -1: taken from the index.
+QString MinToHodMinStr(int minutes, int minute = -1);
+// The inverse: "h" or "h:mm"; an hour that is no number counts as -40, minutes that are none as
+// -2000, so that the result fails MinOfDayValid.
+int HodMinStrToMin(const QString& text);
 
 struct EConvertError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -175,3 +192,16 @@ bool PortRangeOk(int64_t first, int64_t second);
 QString DriveTypeStr(const QString& path);
 bool IpAdrErr(std::string_view text);
 void LoadGlobTexts();
+
+// One row of the external product table (reporting program).
+struct TExtDbRec {
+    int32_t ResourceId = 0;
+    AnsiString Pracoviste;  // workplace name
+    AnsiString Vyrobek;     // product
+    AnsiString Material;
+    AnsiString SarzeMaterialu;  // material batch
+    int32_t Stav = 0;           // state 1..5
+    AnsiString VyrobekNazev;    // product name
+    bool UseOn = false;         // the row applies
+};
+extern std::vector<TExtDbRec> aExtDbTab;

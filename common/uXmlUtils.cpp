@@ -148,3 +148,23 @@ AnsiString XmlUnEscAn(std::string_view text) {
     }
     return out;
 }
+
+xmlNodePtr FindChildByAttr(xmlNodePtr node, const QString& nodeName, const QString& attrName, const QString& value) {
+    if (!node) return nullptr;
+    const QByteArray name = WiToXml(nodeName), attr = WiToXml(attrName), want = WiToXml(value);
+    for (xmlNodePtr c = node->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, reinterpret_cast<const xmlChar*>(name.constData())))
+            continue;
+        xmlChar* v = xmlGetProp(c, reinterpret_cast<const xmlChar*>(attr.constData()));
+        if (!v) continue;
+        const bool same = xmlStrEqual(v, reinterpret_cast<const xmlChar*>(want.constData()));
+        xmlFree(v);
+        if (same) return c;
+    }
+    return nullptr;
+}
+
+xmlNodePtr FindChildByAttrA(xmlNodePtr node, std::string_view nodeName, std::string_view attrName,
+                            std::string_view value) {
+    return FindChildByAttr(node, plat::AnsiToWide(nodeName), plat::AnsiToWide(attrName), plat::AnsiToWide(value));
+}

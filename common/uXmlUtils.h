@@ -18,6 +18,12 @@ xmlNodePtr GetCDataNode(xmlNodePtr node);
 // Sets the text of the node's CDATA child, creating one through doc (or the node's document).
 bool SetCDataValue(xmlNodePtr node, const QString& text, xmlDocPtr doc = nullptr);
 
+// The first child of node, in document order, named nodeName whose attribute attrName equals
+// value; null when there is none or node is null. The 8-bit form takes windows-1250 texts.
+xmlNodePtr FindChildByAttr(xmlNodePtr node, const QString& nodeName, const QString& attrName, const QString& value);
+xmlNodePtr FindChildByAttrA(xmlNodePtr node, std::string_view nodeName, std::string_view attrName,
+                            std::string_view value);
+
 // UTF-8 of libxml2 to and from wide text.
 QString XmlToWi(const xmlChar* text);
 QByteArray WiToXml(const QString& text);

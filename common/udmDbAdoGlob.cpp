@@ -397,6 +397,24 @@ QString TdmDbAdoGlob::ExecSql(const QString& sql) {
     return msg;
 }
 
+QString TdmDbAdoGlob::SelectRows(const QString& sql, const QVariantList& params,
+                                 const std::function<void(QSqlQuery&)>& row) {
+    Conn& c = threadConn();
+    if (!c.connected) return QString::fromUtf8("Nepodařilo se připojit k databázi");
+    QSqlQuery q(QSqlDatabase::database(c.name, false));
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    for (const QVariant& p : params) q.addBindValue(p);
+    ok = ok && q.exec();
+    if (ok) {
+        while (q.next()) row(q);
+        if (!q.lastError().isValid()) return QString();
+    }
+    QString msg = c.scrub(errorText(q.lastError()));
+    lost(c);
+    return msg;
+}
+
 QString TdmDbAdoGlob::CreateTables() {
     Conn& c = threadConn();
     if (!c.connected) {

@@ -21,9 +21,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+class QSqlQuery;
 
 // One queued row of table `log`; all texts 8-bit.
 struct TDbLogRec {
@@ -104,6 +107,11 @@ public:
     // Runs one statement without parameters on the calling thread's connection (database
     // creation); the error text, empty when done. A failure makes the next use reconnect.
     QString ExecSql(const QString& sql);
+    // Runs one query with bound parameters on the calling thread's open connection and calls
+    // row(query) for each row, in the order the server returns them. The error text, empty when
+    // done; a failed query marks the connection lost so that the next use connects again.
+    // Readers connect first (ConnectToDB) so that they can tell a failed connect from a failed read.
+    QString SelectRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& row);
     // Creates the three tables in the calling thread's database; the first error, else empty.
     QString CreateTables();
     // The server kind of the calling thread's open connection; false when it has none.

@@ -1,0 +1,196 @@
+#include "reporting/data/uSumArrMon.h"
+
+#include "common/uAnsiCompat.h"
+#include "reporting/data/uDayLogParse.h"
+
+#include <unordered_set>
+
+TDaySettings DaySet;
+
+THodSlots aTvk_Hod;
+std::vector<TTvk_E_valDayRec> aTvk_Eval;
+std::vector<TTvk_Q_State> aTvk_QStt;
+std::vector<TTvk_T_TotSumRec> aTvk_Tot;
+std::vector<TTvk_S_etDayRec> aTvk_Set;
+std::vector<TTvk_A_larmRec> aTvk_Alr;
+std::vector<int32_t> aTvk_RowNdx;
+std::vector<TAct_Q_BarSttRec> aAct_QBar;
+std::vector<TAct_M_MinSttRec> aAct_MStt;
+std::vector<TAct_T_TotSumRec> aAct_Tot;
+std::vector<TAct_eValDayRec> aAct_Eval;
+std::vector<TAct_S_etDayRec> aAct_Set;
+std::vector<TAct_S_etDayRec> aAct_SetCfg;
+std::vector<std::vector<AnsiString>> aAct_GroupsCfg;
+std::vector<int32_t> aAct_RowNdx;
+TActToTvkArr aActToTvk;
+
+int32_t SelHourOfset = 0;
+int32_t SelMinFrom = 0;
+int32_t SelMinTo = 1439;
+int32_t ReloadBitsActive = 0;
+bool ActViewShown = false;
+QString DayRangeFiName[3];
+bool DayRangeLoaded[3] = {false, false, false};
+bool DayFiForceReload = false;
+QString SelDayFiName, PrevDayFiName, NextDayFiName;
+bool StartLoadGuard = true;
+QString StartLoadGuardFile;
+TDateTime StartLoadGuardUntil = MaxDateTime;
+int32_t RepMinTo = 1380;
+int32_t FromToRepState = 0;
+TDateTime WebJsonDueTime = MaxDateTime;
+bool KordelIniPresent = false;
+bool KordelIniFetched = false;
+
+bool UserRestrActive = false;
+QStringList UserSelWorkPlaceLi;
+
+namespace {
+// The allowed names as 8-bit text. Only names that convert to 8-bit text and back unchanged
+// are kept: another name cannot equal any 8-bit name read from a day file.
+std::unordered_set<AnsiString> gAllowed8;
+}  // namespace
+
+TTvk_S_etDayRec DefaultTvkSettings(const AnsiString& name) {
+    TTvk_S_etDayRec s;
+    s.S_TvkName = name;
+    s.S_EthPortx = s.S_ConMode = s.S_ApiMode = s.S_ColorSw = s.S_ProductID = s.S_SerialNo = -1;
+    s.S_AlarmShow = true;
+    s.S_WrShiftNo = {0, 30, 30, 30};
+    s.S_ShiftRedPerc = 50;
+    s.S_ShiftCrosPerc = 20;
+    s.S_Shift100perc = {0, 480, 480, 480};
+    s.S_In1multi = 1.0;
+    s.S_In1unit = "ks";
+    s.S_In12WorkDelOff = 1;
+    s.S_In12WorkCntOff = 1.0;
+    s.S_In12WorkCntOn = 2.0;
+    s.S_In12WorkHodMinOn = 5000;
+    return s;
+}
+
+void ActSettingsDefault(TAct_S_etDayRec& s) {
+    s.S_BeginCode.clear();
+    s.S_EndCode.clear();
+    s.S_EndTOut = 10;
+    s.S_ActTypCre = s.S_ActTypSrv = 0;
+    s.S_ActEvalSw = s.S_MinOrCycl = s.S_ActInsSw = s.S_ActSpeedChe = false;
+    s.S_ActRedPerc = s.S_Act100perc = s.S_ActMaxLen = s.S_ActInsLen = s.S_ActInsPerc = -1;
+    s.S_ActSpeedReq = -1.0;
+    s.S_ActSpeedInt = -1;
+}
+
+void CsvRecLiClear(TCsvRecLi& r) {
+    for (AnsiString* s : {&r.L_RTP, &r.L_RTS, &r.L_TvkName, &r.L_ActName, &r.L_GroupName, &r.L_IPAdresa, &r.L_BarCode,
+                          &r.L_BarState, &r.L_Text, &r.L_InsDaTi})
+        AnsiString().swap(*s);
+}
+
+void CsvRecLiReset(TCsvRecLi& r) {
+    for (AnsiString* s : {&r.L_RTP, &r.L_RTS, &r.L_TvkName, &r.L_ActName, &r.L_GroupName, &r.L_IPAdresa, &r.L_BarCode,
+                          &r.L_BarState, &r.L_Text, &r.L_InsDaTi})
+        s->clear();
+    static const TCsvRecLi defaults;
+    r.L_LrtNdx = defaults.L_LrtNdx;
+    r.L_DaTi = defaults.L_DaTi;
+    r.L_Day = defaults.L_Day;
+    r.L_Hour = r.L_Min = r.L_Sec = 255;
+    r.L_EthPort = r.L_InNum = r.L_InCnt = -1;
+    r.L_InStatO = r.L_InStatN = false;
+    r.L_InOnOf = -1;
+    r.L_ColorSw = -1;
+    r.L_MinOrCycl = 0;
+    r.L_WrShiftNo = defaults.L_WrShiftNo;
+    r.L_ShiftRedPerc = defaults.L_ShiftRedPerc;
+    r.L_ShiftCrosPerc = -1;
+    r.L_Shift100perc = defaults.L_Shift100perc;
+    r.L_BarSig = -10;
+    r.L_ActID = -1;
+    r.L_ActEvalSw = r.L_ActInsSw = false;
+    r.L_ActRedPerc = r.L_Act100Perc = r.L_ActMaxLen = r.L_ActInsLen = r.L_ActInsPerc = -1;
+}
+
+int TvkHodRecNdx(int h, const AnsiString& name, const AnsiString& group, const AnsiString& ipAdr, int32_t port,
+                 bool isVirtual) {
+    if (name.empty() || name == "-") return -1;
+    auto& slot = aTvk_Hod[h];
+    for (size_t i = 0; i < slot.size(); ++i)
+        if (slot[i].H_TvkName == name) return static_cast<int>(i);
+    const int s = TvkSetNdx(name);
+    TTvk_H_ourSumRec& r = slot.emplace_back();
+    r.H_TvkName = name;
+    r.H_Virtual = isVirtual;
+    r.H_GroupName = group;
+    r.H_IpAdresa = ipAdr;
+    r.H_EthPort = port;
+    r.H_ShiftRedPerc = DaySet.NoteColorStat;
+    if (s >= 0) {
+        const TTvk_S_etDayRec& set = aTvk_Set[static_cast<size_t>(s)];
+        r.H_ColorSwSet = set.S_ColorSw;
+        r.H_MinOrCycl = set.S_MinOrCyclx;
+        r.H_WrShiftNo = set.S_WrShiftNo;
+        r.H_WrShiftNo[0] = 0;
+        r.H_ShiftRedPerc = set.S_ShiftRedPerc;
+    }
+    return static_cast<int>(slot.size()) - 1;
+}
+
+void UserRestrSet(bool active, const QStringList& workplaces) {
+    UserRestrActive = active;
+    UserSelWorkPlaceLi = workplaces;
+    gAllowed8.clear();
+    for (const QString& w : workplaces) {
+        AnsiString a = An(w);
+        if (Wi(a) == w) gAllowed8.insert(std::move(a));
+    }
+}
+
+bool TvkNameAllowed(const AnsiString& name) {
+    if (!UserRestrActive) return true;
+    return !name.empty() && gAllowed8.count(name) > 0;
+}
+
+void DayModelReset() {
+    DaySet = TDaySettings{};
+    aTvk_Hod = THodSlots{};
+    aTvk_Eval.clear();
+    aTvk_QStt.clear();
+    aTvk_Tot.clear();
+    aTvk_Set.clear();
+    aTvk_Alr.clear();
+    aTvk_RowNdx.clear();
+    aAct_QBar.clear();
+    aAct_MStt.clear();
+    aAct_Tot.clear();
+    aAct_Eval.clear();
+    aAct_Set.clear();
+    aAct_SetCfg.clear();
+    aAct_GroupsCfg.clear();
+    aAct_RowNdx.clear();
+    aActToTvk.clear();
+    aBarActSet.clear();
+    aBarActEvent.clear();
+    SelHourOfset = 0;
+    SelMinFrom = 0;
+    SelMinTo = 1439;
+    ReloadBitsActive = 0;
+    ActViewShown = false;
+    for (int r = 0; r < 3; ++r) {
+        DayRangeFiName[r].clear();
+        DayRangeLoaded[r] = false;
+    }
+    DayFiForceReload = false;
+    SelDayFiName.clear();
+    PrevDayFiName.clear();
+    NextDayFiName.clear();
+    StartLoadGuard = true;
+    StartLoadGuardFile.clear();
+    StartLoadGuardUntil = MaxDateTime;
+    RepMinTo = 1380;
+    FromToRepState = 0;
+    WebJsonDueTime = MaxDateTime;
+    KordelIniPresent = KordelIniFetched = false;
+    UserRestrSet(false, {});
+    LastLogId = -1;
+    OnlineDataUntil = 0;
+}
