@@ -5,6 +5,19 @@
 std::vector<TBarActSetRec> aBarActSet;
 TAct_Events aBarActEvent;
 
+TBarActEventRec BarActEvent(TDateTime dt, int32_t actId, const AnsiString& tvk, const AnsiString& act, int32_t barSig,
+                            const AnsiString& barCode, const AnsiString& barStat) {
+    TBarActEventRec e;
+    e.B_DT = dt;
+    e.B_ActID = actId;
+    e.B_TvkName = tvk;
+    e.B_ActName = act;
+    e.B_BarSig = barSig;
+    e.B_BarCode = barCode;
+    e.B_BarStat = barStat;
+    return e;
+}
+
 void TvkdLine_To_ActRecLi(const TRecTypeLi& recTypes, std::string_view line, TTvkdActRecLi& rec) {
     rec = TTvkdActRecLi{};
     const TRecTypeEntry* entry = nullptr;

@@ -36,6 +36,8 @@ struct TBarActEventRec {
     AnsiString B_BarStat;  // "Begin", "Mark", "End" or another state
 };
 using TAct_Events = std::vector<TBarActEventRec>;
+TBarActEventRec BarActEvent(TDateTime dt, int32_t actId, const AnsiString& tvk, const AnsiString& act, int32_t barSig,
+                            const AnsiString& barCode, const AnsiString& barStat);
 
 // An activity begun by bar code in a day file, waiting for the activity-settings record that the
 // collector writes after it.
