@@ -128,7 +128,12 @@ protected:
         CommonFolderTest::SetUp();
         savedRun_ = qgetenv(plat::kEnvRuntimeDir);
         savedFake_ = qgetenv("VELKARO_FAKE_CORE");
+        savedCommon_ = qgetenv(plat::kEnvCommonAppData);
+        savedLocal_ = qgetenv(plat::kEnvLocalAppData);
         qputenv(plat::kEnvRuntimeDir, QFile::encodeName(tmp_.path() + "run"));
+        // Whatever looks the folders up again (the viewer's start) stays in the test's folder.
+        qputenv(plat::kEnvCommonAppData, QFile::encodeName(tmp_.path() + "appdata"));
+        qputenv(plat::kEnvLocalAppData, QFile::encodeName(tmp_.path() + "appdata-local"));
         qunsetenv("VELKARO_FAKE_CORE");
         Inspektor_ResetState();
         InspIsService = true;
@@ -156,6 +161,8 @@ protected:
         testsupport::spinUntil([] { return Inspektor_MailRunning() == 0; });
         InspektorViewSet(nullptr);
         restoreEnv(plat::kEnvRuntimeDir, savedRun_);
+        restoreEnv(plat::kEnvCommonAppData, savedCommon_);
+        restoreEnv(plat::kEnvLocalAppData, savedLocal_);
         restoreEnv("VELKARO_FAKE_CORE", savedFake_);
         CommonFolderTest::TearDown();
     }
@@ -249,7 +256,7 @@ protected:
     std::vector<pid_t> children_;
 
 private:
-    QByteArray savedRun_, savedFake_;
+    QByteArray savedRun_, savedFake_, savedCommon_, savedLocal_;
 };
 
 }  // namespace suptest
