@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 
 // Initial values are those of the Czech build; LoadGlobTexts replaces the localized ones.
@@ -313,18 +316,57 @@ struct TCDataTable {
 
 void EnCodeCDataAppend(AnsiString& out, std::string_view text) {
     static const TCDataTable t;
-    constexpr size_t kRun = 4096;
-    char buf[3 * kRun + 4];  // room for the last code's full four bytes
-    for (size_t i = 0; i < text.size(); i += kRun) {
-        const size_t m = std::min(kRun, text.size() - i);
-        char* w = buf;
-        for (size_t k = 0; k < m; ++k) {
-            const unsigned char c = static_cast<unsigned char>(text[i + k]);
-            std::memcpy(w, t.code[c], 4);
-            w += t.len[c];
-        }
+    constexpr size_t kBuf = 16384;
+    char buf[kBuf + 64];  // room for the stores of one block that run past its end
+    char* w = buf;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto flush = [&] {
         out.append(buf, static_cast<size_t>(w - buf));
+        w = buf;
+    };
+#if defined(__SSE2__)
+    // Day files are runs of plain text between line ends and accented letters: sixteen bytes are
+    // looked at at once, and the plain stretches between the bytes that need their code are
+    // copied whole. A block reads up to sixteen bytes beyond itself, so the last 31 bytes go
+    // through the byte loop below.
+    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127), lt = _mm_set1_epi8('<'),
+                  gt = _mm_set1_epi8('>'), lb = _mm_set1_epi8('['), rb = _mm_set1_epi8(']');
+    while (end - p >= 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes from 128 up count as below 32, as they must.
+        __m128i e = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, del));
+        e = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
+        e = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(v, lb), _mm_cmpeq_epi8(v, rb)));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(e));
+        if (m == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+            w += 16;
+        } else {
+            unsigned prev = 0;
+            do {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                std::memcpy(w, p + prev, 16);
+                w += k - prev;
+                std::memcpy(w, t.code[static_cast<unsigned char>(p[k])], 4);
+                w += 3;
+                prev = k + 1;
+                m &= m - 1;
+            } while (m != 0);
+            std::memcpy(w, p + prev, 16);
+            w += 16 - prev;
+        }
+        p += 16;
+        if (w - buf >= static_cast<ptrdiff_t>(kBuf)) flush();
     }
+#endif
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p++);
+        std::memcpy(w, t.code[c], 4);
+        w += t.len[c];
+        if (w - buf >= static_cast<ptrdiff_t>(kBuf)) flush();
+    }
+    flush();
 }
 
 AnsiString EnCodeCData(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "common/uAnsiCompat.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace uVarnel97 {
@@ -90,16 +91,43 @@ uint16_t Check(AnsiString& /*Err*/, std::string_view S) {
     return 0;
 }
 
-TVarnelCut VarnelCutAt(std::string_view Buf, size_t Pos, size_t& Len) {
+namespace {
+inline TVarnelCut cutAt(std::string_view Buf, size_t Pos, size_t& Len) {
     Len = 0;
     const size_t rest = Pos < Buf.size() ? Buf.size() - Pos : 0;
-    if (rest >= 1 && Buf[Pos] != '*') return TVarnelCut::NotStart;
-    if (rest >= 2 && Buf[Pos + 1] != 'a') return TVarnelCut::NotStart;
+    const auto* p = reinterpret_cast<const uint8_t*>(Buf.data() + Pos);
+    if (rest >= 1 && p[0] != '*') return TVarnelCut::NotStart;
+    if (rest >= 2 && p[1] != 'a') return TVarnelCut::NotStart;
     if (rest < 4) return TVarnelCut::Incomplete;
-    const size_t total = static_cast<size_t>(numOf(Buf.substr(Pos))) + 4;
+    const size_t total = static_cast<size_t>(p[2] << 8 | p[3]) + 4;
     if (rest < total) return TVarnelCut::Incomplete;
     Len = total;
-    return Buf[Pos + total - 1] == '\r' ? TVarnelCut::Frame : TVarnelCut::BadEnd;
+    return p[total - 1] == '\r' ? TVarnelCut::Frame : TVarnelCut::BadEnd;
+}
+}  // namespace
+
+TVarnelCut VarnelCutAt(std::string_view Buf, size_t Pos, size_t& Len) { return cutAt(Buf, Pos, Len); }
+
+TVarnelCut VarnelCutDecodeAt(std::string_view Buf, size_t Pos, size_t& Len, TVarnelFormat97& F, bool& Sound) {
+    Sound = false;
+    const TVarnelCut cut = cutAt(Buf, Pos, Len);
+    if (cut != TVarnelCut::Frame || Len < VarnelMinFrame) return cut;
+    const auto* p = reinterpret_cast<const uint8_t*>(Buf.data() + Pos);
+    uint8_t sum = 0;
+    for (size_t i = 0; i + 2 < Len; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    if (static_cast<uint8_t>(0xFF - sum) != p[Len - 2]) return cut;
+    F.PRE = '*';
+    F.FRM = p[1];
+    F.NUM = static_cast<uint16_t>(p[2] << 8 | p[3]);
+    F.ADR = p[4];
+    F.SIG = p[5];
+    F.INST_ACK = p[6];
+    F.DATA.resize(Len - VarnelMinFrame);
+    if (Len > VarnelMinFrame) std::memcpy(F.DATA.data(), p + 7, Len - VarnelMinFrame);
+    F.SUMA = p[Len - 2];
+    F.CR = '\r';
+    Sound = true;
+    return cut;
 }
 
 AnsiString GetPacket(AnsiString& Err, std::string_view Buf) {

@@ -103,6 +103,10 @@ enum class TVarnelCut {
 };
 // Classifies the bytes at Pos; Len receives the frame length for Frame and BadEnd.
 TVarnelCut VarnelCutAt(std::string_view Buf, size_t Pos, size_t& Len);
+// VarnelCutAt, and for a Frame its Check and Decode in the same walk over its bytes: Sound is
+// true and F holds the fields (its DATA reuses F's room) when the frame is at least 9 bytes
+// long and its checksum holds; otherwise F is undefined and Check and Decode tell why.
+TVarnelCut VarnelCutDecodeAt(std::string_view Buf, size_t Pos, size_t& Len, TVarnelFormat97& F, bool& Sound);
 
 // The info reply (answer to 0xF3): items separated by ';' (line breaks split too). True when both
 // a formats item (F...) and a version item (V...) were parsed. Items that are neither go to

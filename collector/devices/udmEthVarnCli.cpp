@@ -695,19 +695,34 @@ bool TEthVarnCliObj::DoDataRecive_e(AnsiString& Err, const AnsiString& newData) 
 
 // Cuts and dispatches the frames of fBufferX from its start, then removes what was consumed in
 // one step. A frame that fails its check, comes from 0xFF or lacks its terminator is reported and
-// skipped, so that it cannot hold up the frames behind it.
+// skipped, so that it cannot hold up the frames behind it. A sound frame is checked and decoded
+// in one walk over its bytes, and the receivers are taken once for the whole pass.
 bool TEthVarnCliObj::receivePass(AnsiString& text) {
     using uVarnel97::TVarnelCut;
+    const TAutoTxTargets targets = autoTxTargets();
+    TVarnelFormat97 f;
     size_t pos = 0;
     int handled = 0;
     while (handled < MaxFramesPerPass && pos < fBufferX.size()) {
         // Re-read every round: a receiver may have appended to the buffer.
         const std::string_view buf(fBufferX);
         size_t len = 0;
-        const TVarnelCut c = uVarnel97::VarnelCutAt(buf, pos, len);
+        bool sound = false;
+        const TVarnelCut c = uVarnel97::VarnelCutDecodeAt(buf, pos, len, f, sound);
         if (c == TVarnelCut::Frame) {
-            const AnsiString frame(buf.substr(pos, len));
             ++handled;
+            if (sound) {
+                pos += len;
+                // Unsolicited frames are the bulk of what a device sends on its own.
+                if (isAutoTx(f.INST_ACK) && f.ADR != VarnelAdrRefused) {
+                    AnsiString e;
+                    if (!autoTx(e, f, targets)) note(text, " DoPacketReceive:e2" + e);
+                } else {
+                    dispatch(text, f, targets);
+                }
+                continue;
+            }
+            const std::string_view frame = buf.substr(pos, len);
             AnsiString e;
             const uint16_t code = Check(e, frame);
             if (code != 0) {
@@ -718,7 +733,8 @@ bool TEthVarnCliObj::receivePass(AnsiString& text) {
                 continue;
             }
             pos += len;
-            handleFrame(text, frame);
+            Decode(e, frame, f);  // too short to carry its fields
+            note(text, e);
             continue;
         }
         if (c == TVarnelCut::BadEnd) {
@@ -751,36 +767,46 @@ bool TEthVarnCliObj::receivePass(AnsiString& text) {
     return text.empty();
 }
 
-// Dispatches a frame whose check passed.
-void TEthVarnCliObj::handleFrame(AnsiString& text, std::string_view frame) {
-    AnsiString e;
-    TVarnelFormat97 f;
-    if (!Decode(e, frame, f)) {
-        note(text, e);
-        return;
-    }
+TEthVarnCliObj::TAutoTxTargets TEthVarnCliObj::autoTxTargets() const {
+    std::lock_guard lk(fTargetsMx);
+    return {fDriver, fEventObj, fDriverKind};
+}
+
+// Dispatches a frame whose check passed; texts are built only for a failure.
+void TEthVarnCliObj::dispatch(AnsiString& text, const TVarnelFormat97& f, const TAutoTxTargets& t) {
     if (f.ADR == VarnelAdrRefused) {
         note(text, "RCV packet ADR=$FF !");
         return;
     }
-    DoPacketReceive_e(e, f);
-    note(text, e);
+    AnsiString e;
+    packetReceive(e, f, t);
+    if (!e.empty()) note(text, e);
+}
+
+bool TEthVarnCliObj::packetReceive(AnsiString& Err, const TVarnelFormat97& S97, const TAutoTxTargets& t) {
+    AnsiString inner;
+    bool ok = true;
+    try {
+        if (S97.INST_ACK < 6) {
+            if (!PacketReceiveReply_e(inner, S97)) {
+                chain(Err, "DoPacketReceive", "e1" + inner);
+                ok = false;
+            }
+        } else if (isAutoTx(S97.INST_ACK)) {
+            if (!autoTx(inner, S97, t)) {
+                chain(Err, "DoPacketReceive", "e2" + inner);
+                ok = false;
+            }
+        }
+    } catch (const std::exception& e) {
+        chain(Err, "DoPacketReceive", AnsiString("Exc:") + e.what());
+        ok = false;
+    }
+    return ok;
 }
 
 bool TEthVarnCliObj::DoPacketReceive_e(AnsiString& Err, const TVarnelFormat97& S97) {
-    AnsiString t;
-    try {
-        AnsiString inner;
-        if (S97.INST_ACK < 6) {
-            if (!PacketReceiveReply_e(inner, S97)) t = "e1" + inner;
-        } else if (isAutoTx(S97.INST_ACK)) {
-            if (!PacketReceiveAutoTx_e(inner, S97)) t = "e2" + inner;
-        }
-    } catch (const std::exception& e) {
-        t = AnsiString("Exc:") + e.what();
-    }
-    chain(Err, "DoPacketReceive", t);
-    return t.empty();
+    return packetReceive(Err, S97, autoTxTargets());
 }
 
 bool TEthVarnCliObj::PacketReceiveReply_e(AnsiString& Err, const TVarnelFormat97& S97) {
@@ -813,42 +839,38 @@ bool TEthVarnCliObj::PacketReceiveReply_e(AnsiString& Err, const TVarnelFormat97
 }
 
 bool TEthVarnCliObj::PacketReceiveAutoTx_e(AnsiString& Err, const TVarnelFormat97& S97) {
-    std::shared_ptr<IVarnelAutoTxSink> drv, ev;
-    TVarnelDriverKind kind;
-    {
-        std::lock_guard lk(fTargetsMx);
-        drv = fDriver;
-        ev = fEventObj;
-        kind = fDriverKind;
-    }
-    AnsiString t;
-    auto deliver = [&](const std::shared_ptr<IVarnelAutoTxSink>& to, const char* label) {
-        try {
-            AnsiString e;
-            if (!to->AutoTxReceived_e(e, S97)) t += label + (e.empty() ? AnsiString("false") : e);
-        } catch (const std::exception& x) {
-            t += label + AnsiString(x.what());
-        }
-    };
+    return autoTx(Err, S97, autoTxTargets());
+}
+
+bool TEthVarnCliObj::autoTx(AnsiString& Err, const TVarnelFormat97& S97, const TAutoTxTargets& t) {
+    IVarnelAutoTxSink* to = nullptr;
+    const char* label = "";
     switch (S97.INST_ACK) {
         case VarnelAckInputs:
-            if (drv) deliver(drv, "e1:");
+            to = t.driver.get();
+            label = "e1:";
             break;
         case VarnelAckCount:
-            if (kind == TVarnelDriverKind::Sorel6) {
-                if (drv) deliver(drv, "e3:");
-            } else if (drv && ev) {
-                deliver(ev, "e3:");
-            }
+            to = t.kind == TVarnelDriverKind::Sorel6 ? t.driver.get() : (t.driver ? t.eventObj.get() : nullptr);
+            label = "e3:";
             break;
         case VarnelAckBarCode:
-            if (kind == TVarnelDriverKind::Pivex && drv && ev) deliver(ev, "e2:");
+            if (t.kind == TVarnelDriverKind::Pivex && t.driver) to = t.eventObj.get();
+            label = "e2:";
             break;
         default:
             break;
     }
-    chain(Err, "PacketReceiveAutoTx", t);
-    return t.empty();
+    if (!to) return true;
+    AnsiString e;
+    try {
+        if (to->AutoTxReceived_e(e, S97)) return true;
+        if (e.empty()) e = "false";
+    } catch (const std::exception& x) {
+        e = x.what();
+    }
+    chain(Err, "PacketReceiveAutoTx", label + e);
+    return false;
 }
 
 AnsiString TEthVarnCliObj::BufferX() const {

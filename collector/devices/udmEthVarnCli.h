@@ -182,8 +182,17 @@ private:
     std::shared_ptr<plat::ClientSocket> sock() const;
     // Up to one polling step, until received bytes wait in the workplace's buffer.
     void waitForBytes(TModulRec& r);
+    // The receivers of unsolicited frames, as one pass uses them.
+    struct TAutoTxTargets {
+        std::shared_ptr<IVarnelAutoTxSink> driver;
+        std::shared_ptr<IVarnelAutoTxSink> eventObj;
+        TVarnelDriverKind kind = TVarnelDriverKind::Pivex;
+    };
+    TAutoTxTargets autoTxTargets() const;
     bool receivePass(AnsiString& text);
-    void handleFrame(AnsiString& text, std::string_view frame);
+    void dispatch(AnsiString& text, const TVarnelFormat97& f, const TAutoTxTargets& t);
+    bool packetReceive(AnsiString& Err, const TVarnelFormat97& S97, const TAutoTxTargets& t);
+    bool autoTx(AnsiString& Err, const TVarnelFormat97& S97, const TAutoTxTargets& t);
 
     AnsiString fBufferX;  // csVarnCliSock
     int fPassDepth = 0;   // csVarnCliSock: a pass re-entered from a receiver only appends

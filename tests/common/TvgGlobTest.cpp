@@ -41,6 +41,42 @@ TEST(TextCodecs, CDataEscapes) {
     EXPECT_EQ(DeCodeCData("a\x7F" "Zb\x80" "c\x7F@"), "aZbc@");
 }
 
+// The block-wise escaping against the rule byte by byte: every byte value at every position of
+// a block, runs of every length, and the ends of texts of every length up to a few blocks.
+TEST(TextCodecs, CDataEscapingMatchesTheByteRuleWhereverTheBytesFall) {
+    auto rule = [](std::string_view in) {
+        std::string out;
+        for (unsigned char c : in) {
+            if (c < 32 || c == '<' || c == '>' || c == '[' || c == ']' || c >= 127) {
+                out += static_cast<char>(127);
+                out += static_cast<char>('@' + (c >> 4));
+                out += static_cast<char>('@' + (c & 15));
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out;
+    };
+    std::string text;
+    uint32_t x = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * 1103515245u + 12345u;
+        // Mostly plain letters, as in a day file, with every special byte now and then.
+        const int r = static_cast<int>(x >> 16);
+        text += r % 9 == 0 ? static_cast<char>(r >> 4) : static_cast<char>('a' + r % 26);
+    }
+    for (int b = 0; b < 256; ++b) text.insert(static_cast<size_t>(b * 17 % 4000), 1, static_cast<char>(b));
+    for (size_t len : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 63u, 64u, 65u, 100u, 1000u, 5256u})
+        for (size_t from : {0u, 1u, 7u, 13u}) {
+            const std::string_view in = std::string_view(text).substr(from, len);
+            EXPECT_EQ(EnCodeCData(in), rule(in)) << from << "+" << len;
+        }
+    AnsiString appended = "head";
+    EnCodeCDataAppend(appended, text);
+    EXPECT_EQ(appended, "head" + rule(text));
+    EXPECT_EQ(DeCodeCData(appended.substr(4)), text);
+}
+
 TEST(TvgGlob, PrefixListsSplitOnTrimmedSeparator) {
     struct Case { const char* cut; const char* source; std::vector<AnsiString> items; } cases[] = {
         {",", "#,!,?", {"#", "!", "?"}},

@@ -17,11 +17,28 @@
 using testsupport::spinUntil;
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <thread>
 
 using uVarnel97::Decode;
 using uVarnel97::Encode;
+
+// Allocations of the calling thread while it counts them: a receive pass must not allocate for
+// each frame it handles.
+namespace {
+thread_local bool tCountAllocs = false;
+thread_local size_t tAllocs = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (tCountAllocs) ++tAllocs;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -248,6 +265,31 @@ TEST_F(EthVarnCliTest, PassHandlesAThousandFramesAndKeepsTheRest) {
     EXPECT_TRUE(cli->DoDataRecive_e(err, f));
     EXPECT_EQ(driver->frames().size(), 2502u);
     EXPECT_EQ(cli->BufferX(), "");
+}
+
+TEST_F(EthVarnCliTest, APassOfSoundFramesAllocatesNothingForEachFrame) {
+    struct Counting : IVarnelAutoTxSink {
+        bool AutoTxReceived_e(AnsiString&, const TVarnelFormat97& f) override {
+            n += f.DATA.size() == 40 ? 1 : 0;
+            return true;
+        }
+        int n = 0;
+    };
+    auto sink = std::make_shared<Counting>();
+    TEthVarnCliObj cli;
+    cli.SetAutoTxTargets(sink, TVarnelDriverKind::Pivex, nullptr);
+    std::string frames;
+    for (int i = 0; i < TEthVarnCliObj::MaxFramesPerPass; ++i)
+        frames += fr(0x31, static_cast<uint8_t>(i), 13, std::string(40, static_cast<char>('a' + i % 26)));
+    AnsiString err;
+    ASSERT_TRUE(cli.DoDataRecive_e(err, frames)) << err;  // the buffers take their size
+    tAllocs = 0;
+    tCountAllocs = true;
+    const bool ok = cli.DoDataRecive_e(err, frames);
+    tCountAllocs = false;
+    EXPECT_TRUE(ok) << err;
+    EXPECT_EQ(sink->n, 2 * TEthVarnCliObj::MaxFramesPerPass);
+    EXPECT_LT(tAllocs, 10u) << "allocations for " << TEthVarnCliObj::MaxFramesPerPass << " frames";
 }
 
 TEST_F(EthVarnCliTest, OversizedChunkKeepsItsNewestBytes) {
