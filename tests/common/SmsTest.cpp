@@ -50,6 +50,10 @@ TEST_F(SmsTest, DialogueResults) {
     unconfirmed.send = nullptr;
     ModemScript plainError;
     plainError.send = "ERROR";
+    ModemScript slow;
+    slow.slow = true;
+    ModemScript slowSilent = silent;
+    slowSilent.slow = true;
 
     const std::string text200(200, 'x');
     const struct {
@@ -76,12 +80,14 @@ TEST_F(SmsTest, DialogueResults) {
         {"plain ERROR after the text", plainError, "+420601234567", "t", SmsModemError,
          Dialogue("+420601234567", "t")},
         {"never confirmed", unconfirmed, "+420601234567", "t", SmsNoAnswer, Dialogue("+420601234567", "t")},
+        {"slow modem", slow, "+420601234567", "t", SmsSent, Dialogue("+420601234567", "t")},
+        {"slow silent modem", slowSilent, "+420601234567", "t", SmsNoAnswer, "AT\r\n"},
     };
     for (const auto& c : cases) {
         FakeModem modem(clock_, c.script);
         ASSERT_FALSE(modem.slavePath().isEmpty());
         EXPECT_EQ(SendSMS(modem.slavePath(), c.number, c.text), c.result) << c.name;
-        EXPECT_EQ(modem.received(), c.modemGot) << c.name;
+        EXPECT_EQ(modem.received(c.modemGot), c.modemGot) << c.name;
     }
 }
 
@@ -90,7 +96,7 @@ TEST_F(SmsTest, ComNumberMappedThroughKordelIni) {
     plat::IniFile ini(CfgGlobDirX + "Kordel.ini");
     ASSERT_TRUE(ini.WriteStringW("SerialPorts", "COM7", modem.slavePath()));
     EXPECT_EQ(SendSMS("COM7", "+420601234567", "x"), SmsSent);
-    EXPECT_EQ(modem.received(), Dialogue("+420601234567", "x"));
+    EXPECT_EQ(modem.received(Dialogue("+420601234567", "x")), Dialogue("+420601234567", "x"));
 }
 
 TEST_F(SmsTest, DevicePathOfComValues) {

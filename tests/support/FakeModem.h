@@ -26,6 +26,9 @@ struct ModemScript {
     const char* cmgs = "> ";
     const char* send = "+CMGS: 17\r\n\r\nOK";
     bool echo = false;
+    // Reads one byte at a time with a pause before each, as a modem thread on a loaded machine
+    // would: the bytes after the last command's CR arrive after its caller is done.
+    bool slow = false;
 };
 
 class FakeModem {
@@ -48,6 +51,16 @@ public:
         std::lock_guard<std::mutex> g(m_);
         return rx_;
     }
+    // What the modem received, once it has read `expected` (a caller's last bytes may still be on
+    // their way to it when the caller returns); after 5 s whatever it has, for the test to show.
+    std::string received(const std::string& expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            std::string got = received();
+            if (got == expected || std::chrono::steady_clock::now() > deadline) return got;
+            std::this_thread::yield();
+        }
+    }
 
 private:
     void run() {
@@ -64,7 +77,8 @@ private:
                 continue;
             }
             char buf[256];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (script_.slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const ssize_t n = ::read(master_, buf, script_.slow ? 1 : sizeof buf);
             if (n <= 0) {  // no terminal side open at the moment
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
