@@ -3,6 +3,7 @@
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/uCoreTvkHooks.h"
 #include "collector/devices/uSorel6.h"
+#include "collector/devices/uTvkCntBase.h"
 #include "collector/devices/uTvkOnEvent.h"
 #include "collector/devices/udmEthVarnCli.h"
 #include "collector/devices/ussTarvoPlus.h"
@@ -240,6 +241,8 @@ bool identify(int ndx, TModulRec& r, const AnsiString& label) {
     }
 
     factoryInfo(r, *cli, label);
+    // After a restart the last minute read's readings of the same device are the bases.
+    TvkCntBaseRestore(ndx);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "collector/devices/uCoreScrLine.h"
 #include "collector/devices/uCoreTvkHooks.h"
 #include "collector/devices/uSorel6.h"
+#include "collector/devices/uTvkCntBase.h"
 #include "collector/devices/uTvkOnEvent.h"
 #include "collector/devices/udmEthVarnCli.h"
 #include "collector/devices/ussTarvoPlus.h"
@@ -260,6 +261,8 @@ void TCoreTvkThread::TvkMinutePass(TDateTime passTime) {
         }
         ++r.ReWriThrEndCntX;
     }
+    // The readings just taken are the bases a restart continues from.
+    if (!Terminated()) TvkCntBaseSave(ThrNdx);
 }
 
 // ---- Call timing ----

@@ -291,7 +291,9 @@ bool HttpFileServable(const QString& path) {
                                           "-journal", "-wal", "-shm", ".pid"};
     for (const char* tail : kDenied)
         if (name.endsWith(QLatin1String(tail))) return false;
-    if (name.startsWith(QLatin1String(plat::kSecretKeyFileName)) || name == QLatin1String("quillon.ini")) return false;
+    if (name.startsWith(QLatin1String(plat::kSecretKeyFileName)) || name == QLatin1String("quillon.ini") ||
+        name.startsWith(QLatin1String("tvkcntbase")))
+        return false;
     // A database under any other name.
     QFile f(real);
     if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16)) return false;

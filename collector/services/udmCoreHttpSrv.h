@@ -66,7 +66,8 @@ bool HttpPlainFileName(std::string_view name);
 bool HttpDocPathInside(std::string_view docPath);
 // A file the server may hand out: false for the secret-store key and anything in its folder,
 // data-link (.udl) files, database files (by name or by an SQLite header) and the collector's
-// own state (Quillon.ini, pid files). Such a file is answered as missing.
+// own state (Quillon.ini, the counter bases TvkCntBase*.ini, pid files). Such a file is answered
+// as missing.
 bool HttpFileServable(const QString& path);
 
 // ---- Answers (any thread) ----

@@ -3,11 +3,14 @@
 #include "collector/devices/uCoreRovel.h"
 #include "collector/devices/uCoreTvkThread.h"
 #include "collector/devices/uSorel6.h"
+#include "collector/devices/uTvkCntBase.h"
 #include "collector/devices/uTvkOnEvent.h"
 #include "collector/devices/ussTarvoPlus.h"
 #include "tests/collector/devices/DevHooksFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include <chrono>
 #include <thread>
@@ -273,6 +276,50 @@ TEST_P(IdentifyCounterTest, PiecesCountedWhileDisconnectedFallIntoTheNextMinute)
 INSTANTIATE_TEST_SUITE_P(Cases, IdentifyCounterTest,
                          ::testing::Values(CounterCase{"KeptBase", 100, 130, 100}, CounterCase{"TooFarAway", 100, 40000, 40000},
                                            CounterCase{"NoBase", -1, 130, 130}, CounterCase{"BaseAboveReading", 200, 130, 130}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RestartCase {
+    const char* name;
+    uint16_t deviceSerial;  // the serial number the device reports (the kept base is of serial 1)
+    uint32_t reading;       // the device's counter 1 at the new identification
+    int32_t run;            // the base the next minute read counts from
+};
+
+class IdentifyRestartTest : public IdentifyTest, public ::testing::WithParamInterface<RestartCase> {};
+
+// A restart of the collector: the readings of the last minute pass were kept with the device's
+// identity; the pieces counted since then fall into the next minute where the same device still
+// holds its count.
+TEST_P(IdentifyRestartTest, PiecesCountedBeforeARestartFallIntoTheNextMinute) {
+    const RestartCase& c = GetParam();
+    TModulRec& r = rec();
+    r.ProductID = 228;  // the simulated Pivex module's
+    r.SerialNo = 1;
+    r.SNFrom = true;
+    r.CntErr = 32767;
+    r.CntInBak[1] = 100;
+    ASSERT_TRUE(QDir().mkpath(CfgGlobDirX));
+    ASSERT_TRUE(TvkCntBaseSave(0));
+    // What the new process knows before the identification.
+    r.ProductID = -1;
+    r.SerialNo = -1;
+    r.SNFrom = false;
+    for (int n = 1; n <= 3; ++n) r.CntInBak[n] = -1;
+
+    connect(DeviceKind::Pivex, [&](DeviceConfig& d) { d.serial = c.deviceSerial; });
+    sim_.setCounter(dev_, 1, c.reading);
+    rec().EthPort = sim_.port(dev_);
+    ASSERT_TRUE(offThread([] { return TryRovelConnected(0); }));
+    EXPECT_EQ(rec().CntInRun[1], c.run);
+    EXPECT_EQ(rec().CntInRun[2], 0) << "a counter without a kept reading keeps its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IdentifyRestartTest,
+                         ::testing::Values(RestartCase{"SameDevice", 1, 130, 100},
+                                           RestartCase{"AnotherDevice", 2, 130, 130},
+                                           RestartCase{"IdentityNotRead", 65535, 130, 130},
+                                           RestartCase{"CounterBelowTheBase", 1, 40, 40},
+                                           RestartCase{"TooFarAway", 1, 40000, 40000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IdentifyTest, CounterEdgeSettingIsPutBackToRisingEdges) {

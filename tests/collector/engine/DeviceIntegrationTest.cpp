@@ -287,6 +287,12 @@ TEST_F(DeviceIntegrationTest, MonitoringConnectsIdentifiesPollsAndReconnectsTheD
     EXPECT_TRUE(recorded(rec3(kDemo, "60", 1, 6)));
     EXPECT_TRUE(recorded(rec3(kDemo, "31", 2, 1)));
     EXPECT_NEAR(DataWriDeadline.load(), Now() + 180.0 * OneSecond, OneSecond);
+    // The readings are kept for a restart, with the device's identity, once the pass is over.
+    EXPECT_TRUE(spinUntil([&] {
+        const plat::IniFile bases(CfgGlobDirX + "TvkCntBase0.ini");
+        return bases.ReadInteger("Lis Pivex", "Cnt1", -1) == tvk(kPivex).CntInBak[1].load() &&
+               bases.ReadInteger("Lis Pivex", "SerialNo", -1) == tvk(kPivex).SerialNo.load();
+    }));
     const std::vector<int> read = {0x31, 0x60, 0x31, 0x60, 0x31};
     EXPECT_TRUE(sim_.waitRequests(kPivex, pivexStart.size() + read.size()));
     const auto pv = insts(kPivex);
