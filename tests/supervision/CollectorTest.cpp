@@ -18,7 +18,7 @@ TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
     plat::ScopedClock scoped(realTime);
     InspIfCoreNotRunThenRestart = true;
     InspCliPort = config.inspPort;
-    InspStartQuillonOrSrvPath = suptest::quillonServerPath();
+    InspStartQuillonOrSrvPath = suptest::programCopy(suptest::quillonServerPath(), tmp_.path() + "bin");
     ProgUserName = plat::ProcessUserName();
     TdmInspTimer timer;
 

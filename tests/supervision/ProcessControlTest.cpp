@@ -56,14 +56,14 @@ TEST_F(ProcessControlTest, InitRefusesWhileAnotherCollectorOrTheServiceRuns) {
         if (c.runningClass) {
             ASSERT_GT(running, 0);
         }
-        InspStartQuillonOrSrvPath = c.startPath ? QString(c.startPath) : suptest::fakeCollectorPath();
+        InspStartQuillonOrSrvPath = c.startPath ? QString(c.startPath) : fake();
         EXPECT_FALSE(Inspektor_Init());
         EXPECT_TRUE(logHas(U(c.refusal))) << log().toStdString();
         EXPECT_TRUE(logHas("Init error ???"));
         EXPECT_EQ(CoreProcessInfo.dwProcessId, 0);
         EXPECT_EQ(InspAfterRestartCoreTime, MaxDateTime);
         if (c.runningIsStartPath) {
-            EXPECT_TRUE(logHas(U("Zavřete ") + suptest::fakeCollectorPath()));
+            EXPECT_TRUE(logHas(U("Zavřete ") + fake()));
         }
         if (running) plat::KillProcess(running);
     }
@@ -77,7 +77,7 @@ TEST_F(ProcessControlTest, InitRefusesWhileAnotherCollectorOrTheServiceRuns) {
 TEST_F(ProcessControlTest, InitStartsAProgramWhosePathHoldsBlanks) {
     const QString dir = tmp_.path() + "Program Files/Velkaro Quillon/";
     ASSERT_TRUE(QDir().mkpath(dir));
-    ASSERT_TRUE(QFile::copy(suptest::fakeCollectorPath(), dir + "Quillon Server"));
+    ASSERT_TRUE(QFile::copy(fake(), dir + "Quillon Server"));
     useFakeCollector(false);
     InspStartQuillonOrSrvPath = dir + "Quillon Server";
     ASSERT_TRUE(Inspektor_Init());
@@ -154,7 +154,7 @@ TEST_F(ProcessControlTest, OnlyATrustedProgramNamedBySettingsIsStarted) {
     ASSERT_TRUE(QDir().mkpath(dir));
     auto make = [&](const QString& name, mode_t mode) {
         const QString p = dir + name;
-        QFile::copy(suptest::fakeCollectorPath(), p);
+        QFile::copy(fake(), p);
         ::chmod(QFile::encodeName(p).constData(), mode);
         return p;
     };

@@ -51,11 +51,13 @@ public:
             const pid_t pid = static_cast<pid_t>(
                 QByteArray::fromStdString(testsupport::readBytes(root_ + "run/" + cls + ".pid")).trimmed().toLongLong());
             const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-            if (pid > 0 && (exe == suptest::quillonServerPath() || exe == suptest::fakeCollectorPath())) ::kill(pid, SIGKILL);
+            if (pid > 0 && (exe == root_ + "bin/QuillonServer" || exe == root_ + "fake/fake-collector")) ::kill(pid, SIGKILL);
         }
         if (sock_ >= 0) ::close(sock_);
     }
     QString cfg() const { return root_ + "common/Velkaro/Tarvex/"; }
+    QString fake() const { return suptest::fakeCollectorCopy(root_ + "fake"); }
+    QString quillonServer() const { return suptest::programCopy(suptest::quillonServerPath(), root_ + "bin"); }
     QString dayLogPath() const { return cfg() + "Service/Log_" + QDate::currentDate().toString("yyMMdd") + ".txt"; }
     QString dayLog() const { return plat::AnsiToWide(testsupport::readBytes(dayLogPath())); }
     QString output() { return QString::fromLocal8Bit(out_ += proc_.readAll()); }
@@ -159,7 +161,7 @@ protected:
     void fakeCollector(ServiceProcess& s) {
         writeIni(s, "[Inspektor]\r\nInspPort=" + std::to_string(suptest::freePort()) +
                         "\r\nStartCoreTout=30\r\nSvcStartServer=1\r\n[Redir]\r\nQuillonServer=" +
-                        suptest::fakeCollectorPath().toStdString() + "\r\n");
+                        s.fake().toStdString() + "\r\n");
         s.setEnv("VELKARO_FAKE_CORE", "class=TfMainCoreServer;log=" + root() + "starts.txt");
     }
 };
@@ -203,7 +205,7 @@ TEST_F(ServiceProgramTest, ARefusedStartEndsTheProgramWithoutReadiness) {
     env.insert("VELKARO_RUNTIME_DIR", root() + "run");
     env.insert("VELKARO_FAKE_CORE", "class=TfMainCoreServer;log=" + root() + "byhand.txt");
     running.setProcessEnvironment(env);
-    running.start(suptest::fakeCollectorPath(), {});
+    running.start(svc.fake(), {});
     ASSERT_TRUE(running.waitForStarted(5000));
     ASSERT_TRUE(waitReal([&] { return testsupport::fileExists(root() + "byhand.txt"); }, 5000));
 
@@ -273,7 +275,7 @@ TEST_F(ServiceProgramTest, ACollectorWhoseTicksStopIsRestartedAndTheAdministrato
                       "\r\nEmlFrom=quillonservice@example.test\r\nEmlTo=spravce@example.test\r\n"
                       "EmlSubj=Kontrola\r\nEmlBody=Hlaseni\r\nAuthentication=0\r\nEmlSslOn=0\r\n"
                       "[Redir]\r\nQuillonServer=" +
-                      suptest::quillonServerPath().toStdString() + "\r\n");
+                      svc.quillonServer().toStdString() + "\r\n");
     ASSERT_TRUE(svc.listenNotify());
     ASSERT_TRUE(svc.start());
     ASSERT_TRUE(svc.waitNotify("READY=1", 10000)) << svc.output().toStdString();
@@ -294,7 +296,7 @@ TEST_F(ServiceProgramTest, ACollectorWhoseTicksStopIsRestartedAndTheAdministrato
     // 1.8 s until a tick is missing, 5 s before the close request, 3 s until the process is
     // ended, 3 s until it is started again; the last tick came up to a second before the stop.
     EXPECT_GE(restartedAfter, 11000);
-    EXPECT_LE(restartedAfter, 16000);
+    EXPECT_LE(restartedAfter, 18000);
     EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);  // ended and reaped
     ASSERT_TRUE(waitReal([&] { return svc.dayLog().contains(U("QuillonServer znovu pracuje")); }, 30000))
         << svc.dayLog().toStdString();

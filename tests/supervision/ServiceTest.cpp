@@ -72,7 +72,7 @@ protected:
         useFakeCollector(ignoreTerm);
         writeIni("[Inspektor]\r\nInspPort=" + std::to_string(server_.port()) +
                  "\r\nStartCoreTout=30\r\nSvcStartServer=1\r\n[Redir]\r\nQuillonServer=" +
-                 suptest::fakeCollectorPath().toStdString() + "\r\n");
+                 fake().toStdString() + "\r\n");
     }
     // Starts the service on the fake collector and makes its window known, as after the
     // collector identified itself.
@@ -159,7 +159,7 @@ TEST_F(ServiceTest, AnotherProgramToStartMustBeTrusted) {
     const std::string required = "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=60\r\nSvcStartServer=1\r\n[Redir]\r\n";
     const QString good = tmp_.path() + "opt/QuillonServer";
     QDir().mkpath(tmp_.path() + "opt");
-    ASSERT_TRUE(QFile::copy(suptest::fakeCollectorPath(), good));
+    ASSERT_TRUE(QFile::copy(fake(), good));
     ::chmod(QFile::encodeName(good).constData(), 0755);
 
     writeIni(required + "QuillonServer=\r\n");

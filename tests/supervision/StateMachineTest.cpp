@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -194,11 +195,16 @@ protected:
     // The text parts of the mails that arrived (waits for `n`).
     std::vector<std::string> mails(size_t n) {
         std::vector<std::string> got;
-        testsupport::spinUntil([&] {
+        // Each mail is a real SMTP exchange from a thread of its own; a loaded machine may take
+        // a while for several of them.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
             for (const QJsonObject& m : smtp_->take())
                 got.push_back(QByteArray::fromBase64(m.value("body").toString().toLatin1()).toStdString());
-            return got.size() >= n && Inspektor_MailRunning() == 0;
-        });
+            if (got.size() >= n && Inspektor_MailRunning() == 0) break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         return got;
     }
     static std::unique_ptr<testsupport::SmtpServer> smtp_;

@@ -15,6 +15,8 @@
 #include "tests/support/CommonFixture.h"
 #include "tests/support/EventLoop.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
@@ -29,6 +31,15 @@ namespace suptest {
 
 inline QString binary(const char* rel) { return QString(VELKARO_BINARY_DIR) + "/" + rel; }
 inline QString fakeCollectorPath() { return binary("tools/fake-collector/fake-collector"); }
+// Copies of the collectors of the test's own: a supervision client refuses to start a program
+// that already runs, so two runs of the tests at once must not share an executable.
+inline QString programCopy(const QString& program, const QString& folder) {
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + QFileInfo(program).fileName();
+    if (!QFile::exists(path)) QFile::copy(program, path);
+    return path;
+}
+inline QString fakeCollectorCopy(const QString& folder) { return programCopy(fakeCollectorPath(), folder); }
 inline QString quillonServerPath() { return binary("collector/console/QuillonServer"); }
 inline QString quillonServicePath() { return binary("supervision/QuillonService"); }
 
@@ -205,18 +216,19 @@ protected:
         server_.send(line + " />\r\n");
     }
 
+    QString fake() const { return fakeCollectorCopy(tmp_.path() + "fake"); }
     // The collector is played by tools/fake-collector, started by the code under test.
     void useFakeCollector(bool ignoreTerm, const QString& windowClass = "TfMainCoreServer") {
         QString opts = "class=" + windowClass + ";log=" + tmp_.path() + "starts.txt";
         if (ignoreTerm) opts += ";term=ignore";
         qputenv("VELKARO_FAKE_CORE", opts.toLocal8Bit());
-        InspStartQuillonOrSrvPath = fakeCollectorPath();
+        InspStartQuillonOrSrvPath = fake();
     }
     // Starts a fake collector here (not as the code under test's child) and waits for its pid file.
     pid_t startFake(const QString& windowClass, bool ignoreTerm = false) {
         const QByteArray saved = qgetenv("VELKARO_FAKE_CORE");
         qputenv("VELKARO_FAKE_CORE", ("class=" + windowClass + (ignoreTerm ? ";term=ignore" : "")).toLocal8Bit());
-        const pid_t pid = plat::SpawnProcess(fakeCollectorPath(), {}, {});
+        const pid_t pid = plat::SpawnProcess(fake(), {}, {});
         restoreEnv("VELKARO_FAKE_CORE", saved);
         if (pid > 0) {
             children_.push_back(pid);

@@ -66,7 +66,8 @@ TEST_F(ViewWindowTest, MainWindowShowsTheCountersAndTheScreenLogOfTheCollectorIt
     ASSERT_TRUE(testsupport::writeBytes(
         QuillonViewIniFile, "[Glob]\r\nInspIpAdr=127.0.0.1\r\nInspPort=" + std::to_string(config.inspPort) +
                                 "\r\nViewStartDesktop=0\r\nInspIfCoreNotRunThenRestart=1\r\nLaunchNamePath=" +
-                                suptest::quillonServerPath().toStdString() + "\r\n"));
+                                suptest::programCopy(suptest::quillonServerPath(), tmp_.path() + "bin").toStdString() +
+                                "\r\n"));
     sock_.reset();  // the viewer makes its own link
     TQuillonView view;
     view.Show();
