@@ -3,6 +3,7 @@
 // and are mirrored to a connected viewer. Unless Quillon.ini [Glob] ServerViewOn is 1, the
 // output stops 180 s after start (the display mode is asked to become 0) and runs again for
 // 180 s each time a viewer switches the mode back to 2.
+#include "collector/engine/uCoreUtil.h"  // FoldDiacritics
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 
@@ -12,9 +13,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-
-// The text with its diacritics removed and the base letters kept.
-QString FoldDiacritics(const QString& text);
 
 namespace CoreScr {
 

@@ -4,6 +4,7 @@
 
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreDataDir.h"
+#include "collector/engine/uCoreEml.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCorePutAct.h"
 #include "collector/engine/uCoreTables.h"
@@ -723,10 +724,11 @@ void AppCore_Free() {
     }
     aTvkThr.clear();
 
-    // Action threads: none starts any more. A code an action injects is evaluated before the
-    // workplaces go; a send still waiting for its modem or server after a short while is left
-    // to end alone and writes nothing more.
+    // Action and e-mail threads: none starts any more. A code an action injects is evaluated
+    // before the workplaces go; a send still waiting for its modem or server after a short
+    // while is left to end alone and writes nothing more.
     PutActThrEndAll(2000);
+    SendMailThrEnd(2000);
 
     // The objects of each workplace.
     for (size_t i = 0; i < aTvkCore.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreDataDir.h"
+#include "collector/engine/uCoreEml.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
 #include "collector/engine/uCoreTables.h"
@@ -492,16 +493,16 @@ void TdmMainTimer::UdmTimProc() {
     // The e-mail send thread.
     if (SendMailStartGo.exchange(false)) {
         udmSection("SendMailStart", [&] {
-            if (h.SendMailStart && h.SendMailStart()) SendMailDeadline = now + 5000.0 * OneMillisecond;
+            if (SendMailStart()) SendMailDeadline = now + static_cast<double>(SendMailMaxMs()) * OneMillisecond;
         });
     }
     if (SendMailThrResGo.exchange(false)) {
         SendMailDeadline = MaxDateTime;
-        udmSection("SendMailThrRes", h.SendMailThrRes);
+        udmSection("SendMailThrRes", SendMailThrRes);
     }
     if (now > SendMailDeadline) {
         SendMailDeadline = MaxDateTime;
-        udmSection("SendMailMaxTic", h.SendMailMaxTic);
+        udmSection("SendMailMaxTic", SendMailMaxTic);
     }
 
     // Reconnects, one workplace per tick. The request stays raised: the sweep starts over after

@@ -9,8 +9,8 @@
 // Every step runs in a named timing section: an exception is logged with the step's name and
 // the rest of the tick still runs. Other threads only raise the "Go" flags below.
 //
-// Windows, sockets and the e-mail module are reached through TMainTimerHooks; a hook that is not
-// set is skipped (a missing MainWindowExists means: no main window).
+// Windows and sockets are reached through TMainTimerHooks; a hook that is not set is skipped (a
+// missing MainWindowExists means: no main window). The e-mail queue (uCoreEml) is called directly.
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -38,7 +38,7 @@ extern int32_t MinExtSockNdx;
 extern std::atomic<bool> ExtBarStrAddGo;  // received socket text waits
 extern std::atomic<bool> ExtBarNoConGo;   // replies kept for a disconnected socket wait
 extern std::atomic<bool> SendMailStartGo, SendMailThrResGo;
-extern TDateTime SendMailDeadline;        // limit of the running send thread, MaxDateTime none
+extern TDateTime SendMailDeadline;        // limit of the running send thread (SendMailMaxMs), MaxDateTime none
 extern std::atomic<bool> TryConnectGo;    // some workplace asks to be connected
 extern bool TryConnectRun;
 extern int32_t TryConnectNdx;
@@ -106,11 +106,6 @@ struct TMainTimerHooks {
     std::function<void(const AnsiString& tvkName, const AnsiString& line, AnsiString& answer)> ExtTvkApiToLogFile;
     // A code for a workplace (sequence number and piece count -1 here).
     std::function<bool(int ndx, int32_t sig, const AnsiString& code, int32_t count)> EvalAndBarStrToLog;
-
-    // The e-mail module: start of the send thread (true when started), its result, its time-out.
-    std::function<bool()> SendMailStart;
-    std::function<void()> SendMailThrRes;
-    std::function<void()> SendMailMaxTic;
 };
 extern TMainTimerHooks MainTimerHooks;
 

@@ -3,6 +3,7 @@
 
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreEml.h"
 #include "collector/engine/uCoreEval.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/udmMainTimer.h"
@@ -512,7 +513,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
             }
         }
     }
-    if (CoreHttpSrvHooks.NoteToEmlAdd) CoreHttpSrvHooks.NoteToEmlAdd(tvk, text);
+    NoteToEmlAdd(tvk, text);
     return ok;
 }
 

@@ -28,16 +28,15 @@
 #include <vector>
 
 // ---- Calls into other parts of the engine ----
-// The first two are the engine's own code evaluation and the refresh request of the HTTP
-// clients window (HttpCliUpdateGo) unless a test replaces them; the third is skipped while unset.
+// The engine's own code evaluation and the refresh request of the HTTP clients window
+// (HttpCliUpdateGo) unless a test replaces them. A note goes to the e-mail queue (NoteToEmlAdd of
+// collector/engine/uCoreEml) directly.
 struct TCoreHttpSrvHooks {
     // The code evaluation of one code for a workplace: workplace index, signal number, code,
     // piece count; true when it queued the next-barcode request itself.
     std::function<bool(int ndx, int32_t barSig, const AnsiString& code, int32_t count)> EvalAndBarStrToLog;
     // Raises the refresh request of the HTTP clients window.
     std::function<void()> HttpCliUpdate;
-    // The note-to-e-mail check (NoteToEmlAdd): workplace name, note text.
-    std::function<void(const AnsiString& tvkName, const AnsiString& text)> NoteToEmlAdd;
 };
 // Changed only before the server is opened (tests replace them); read by the request threads.
 extern TCoreHttpSrvHooks CoreHttpSrvHooks;

@@ -128,8 +128,8 @@ TEST_P(MainTimerStartTest, AStartAndAStopRaisedTogetherAreServedOnTwoTicks) {
     UdmTimErrCnt = 5;
     StartMonitoringGo = StopMonitoringGo = true;
     int flushes = 0;
-    MainTimerHooks.SendMailThrRes = [&] { ++flushes; };
-    SendMailThrResGo = true;
+    MainTimerHooks.EvtStt = {[] { return true; }, [&] { ++flushes; }};
+    EvtSttUpdateGo = true;
 
     tick();
     EXPECT_EQ(MonitorStt, 2);
@@ -160,16 +160,16 @@ class MainTimerErrCountTest : public MainTimerTest, public ::testing::WithParamI
 
 TEST_P(MainTimerErrCountTest, MoreThanTenFailedSectionsBetweenTwoChecksEndTheProgram) {
     const int failures = GetParam();
-    MainTimerHooks.SendMailThrRes = [] { throw std::runtime_error("boom"); };
+    MainTimerHooks.EvtStt = {[] { return true; }, [] { throw std::runtime_error("boom"); }};
     tick();  // first minute step: the check is armed 2 minutes ahead
     ErrCheckTime = Now() + 120.0 * OneSecond;
     UdmTimErrCnt = 0;
     for (int i = 0; i < failures; ++i) {
-        SendMailThrResGo = true;
+        EvtSttUpdateGo = true;
         tick();
     }
     EXPECT_EQ(UdmTimErrCnt, failures);
-    EXPECT_TRUE(contains(tempFile(), "UdmTimer SendMailThrRes boom"));
+    EXPECT_TRUE(contains(tempFile(), "UdmTimer fCoreEvtStt.UpdateRX boom"));
     tick(121000);  // a new minute past the check
     EXPECT_EQ(FatalErrCnt, failures > 10 ? 20 : 0);
     EXPECT_EQ(UdmTimErrCnt, 0);
@@ -342,32 +342,6 @@ TEST_F(MainTimerTest, AReplyForADisconnectedPeerIsRetriedTwentyTimesThenDropped)
     EXPECT_TRUE(contains(errLog(), "XApiEba3 not conn 20 : Peer IP:127.0.0.1 port:10010"));
 }
 
-// ---- E-mail thread ----
-
-class MainTimerMailTest : public MainTimerTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(MainTimerMailTest, ASendThreadIsCollectedOrGivenUpAfterFiveSeconds) {
-    const int endsAfterMs = GetParam();
-    int results = 0, giveUps = 0;
-    MainTimerHooks.SendMailStart = [] { return true; };
-    MainTimerHooks.SendMailThrRes = [&] { ++results; };
-    MainTimerHooks.SendMailMaxTic = [&] { ++giveUps; };
-    SendMailStartGo = true;
-    tick();
-    for (int ms = 300; ms <= 7200; ms += 300) {
-        if (ms == endsAfterMs + 300) SendMailThrResGo = true;
-        tick();
-        if (ms == 5100) {
-            EXPECT_EQ(giveUps, endsAfterMs > 5000 ? 1 : 0);
-        }
-    }
-    EXPECT_EQ(results, 1);
-    EXPECT_EQ(giveUps, endsAfterMs > 5000 ? 1 : 0);
-    EXPECT_EQ(SendMailDeadline, MaxDateTime);
-}
-
-INSTANTIATE_TEST_SUITE_P(EndsAfter, MainTimerMailTest, ::testing::Values(3900, 6000));
-
 // ---- Screen and windows ----
 
 TEST_F(MainTimerTest, TheScreenIsFlushedByItsModeAndStatusWindowsOnlyWhenVisible) {
@@ -406,23 +380,23 @@ TEST_F(MainTimerTest, TheDebugReportListsSectionsOfTheThresholdOrLongerOnlyWhile
     MainTimerHooks.MainWindowExists = [] { return true; };
     MainTimerHooks.DebugWatching = [&] { return watching; };
     MainTimerHooks.DebugShow = [&](const TCoreDebugReport& r) { shown.push_back(r); };
-    MainTimerHooks.SendMailThrRes = [this] { clock_.advanceMs(12); };
+    MainTimerHooks.EvtStt = {[] { return true; }, [this] { clock_.advanceMs(12); }};
     MainTimerHooks.TvkThrFiguresTake = [] {
         return std::vector<TTvkThrFigures>{{40, 3, "a", 5, 6}, {70, 15, "Lis 2", 7, 8}};
     };
-    SendMailThrResGo = true;
+    EvtSttUpdateGo = true;
     tick();
     EXPECT_TRUE(shown.empty());  // timed, not shown
 
     watching = true;
-    SendMailThrResGo = true;
+    EvtSttUpdateGo = true;
     tick();
     ASSERT_EQ(shown.size(), 1u);
     const TCoreDebugReport& r = shown[0];
-    EXPECT_TRUE(r.lbl1.find("|12|SendMailThrRes") != std::string::npos) << r.lbl1;
+    EXPECT_TRUE(r.lbl1.find("|12|fCoreEvtStt.UpdateRX") != std::string::npos) << r.lbl1;
     EXPECT_EQ(r.lbl3, "40|5|6   70|7|8   ");
     EXPECT_EQ(r.lbl4, "2|70|15|Lis 2");
-    EXPECT_EQ(r.memo, (std::vector<AnsiString>{"12 SendMailThrRes", "15 Lis 2"}));
+    EXPECT_EQ(r.memo, (std::vector<AnsiString>{"12 fCoreEvtStt.UpdateRX", "15 Lis 2"}));
     EXPECT_EQ(UdmLastTicSum, 12);
 }
 

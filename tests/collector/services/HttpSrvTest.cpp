@@ -574,12 +574,7 @@ TEST_F(HttpSrvTest, NoteIsAppendedToTheNamedDayFileAsOneSafeRecord) {
     const std::string head = dayRecords(2);
     writeDay(head);
     queueNotes();
-    std::vector<std::pair<std::string, std::string>> mailed;
-    std::mutex m;
-    CoreHttpSrvHooks.NoteToEmlAdd = [&](const AnsiString& tvk, const AnsiString& text) {
-        std::lock_guard g(m);
-        mailed.emplace_back(tvk, text);
-    };
+    NoteToEmlPre = cp("Smě");  // this note is also mailed
     // The text as the reporting program escapes it; it tries to end the field and add a record.
     const AnsiString text = cp("Smě\"na\";\r\n\"07:00:00\";\"2\";\"0F\";");
     HttpReply r = get("/note.xml?name=" + day_.toStdString() + "&tvk=" + EnCodeString(cp("Lis 1")) +
@@ -591,7 +586,12 @@ TEST_F(HttpSrvTest, NoteIsAppendedToTheNamedDayFileAsOneSafeRecord) {
     EXPECT_EQ(after.substr(head.size()),
               "\"09:01:00\";\"7\";\"1\";\"Lis 1\";\"2024-03-15 07:15:02\";\"" + cp("Smě'na';  '07:00:00';'2';'0F';") +
                   "\";\r\n");
-    EXPECT_EQ(mailed, (std::vector<std::pair<std::string, std::string>>{{cp("Lis 1"), text}}));
+    {
+        std::lock_guard g(csEml);
+        ASSERT_EQ(aEml.size(), 1u);
+        EXPECT_NE(aEml[0].mText.find("na pracovisti : \"Lis 1\""), std::string::npos) << aEml[0].mText;
+    }
+    SendMailStartGo = false;
     const auto rows = notesQueued();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].DTstr, "2024-03-15 09:01:00");
