@@ -1,0 +1,154 @@
+// Kordel's main window under the offscreen platform, with the demo's configuration loaded: what
+// it shows (a screenshot to look at), removal, search and saving from its controls, and the
+// close question with the window's own state in KordelApp.ini.
+#include "common/uDataLink.h"
+#include "configuration/app/ufMainSet.h"
+#include "configuration/app/ufSetStart.h"
+#include "platform/IniFile.h"
+#include "tests/configuration/SetTestSupport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QKeyEvent>
+#include <QTreeView>
+
+using settest::SetTest;
+using testsupport::cp;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace {
+
+class MainWindowTest : public SetTest {
+protected:
+    void open(const QStringList& args = {"Kordel"}) {
+        win = std::make_unique<TfMainSet>(env);
+        ASSERT_TRUE(win->Init(args));
+        win->show();
+        QApplication::processEvents();
+    }
+    void openDemo() {
+        writeKordel(settest::demoKordelIni(cfg()));
+        TDataLink sqlite{"SQLite", cfg() + "Tarvex.db", "", "", ""};
+        ASSERT_TRUE(WriteDataLinkFile(cfg() + "Tarvex.udl", sqlite));
+        open();
+    }
+    template <typename T>
+    T* child(const char* name) {
+        T* w = win->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void TearDown() override {
+        if (win) {
+            win->Model().AfterSave();  // no close question left
+            win.reset();
+        }
+        SetTest::TearDown();
+    }
+    std::unique_ptr<TfMainSet> win;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, DemoConfigurationAsTheUserSeesIt) {
+    openDemo();
+    QTreeView* units = win->ListView(TSetList::Units);
+    ASSERT_EQ(units->model()->rowCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < units->model()->columnCount(); ++c) headers << units->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{QString::fromUtf8("Název pracoviště"), "Skupina", "IP adresa", "Port", "---",
+                                    QString::fromUtf8("Změněno")}));
+    EXPECT_EQ(units->model()->index(2, 1).data().toString(), "Lisovna");
+    EXPECT_EQ(units->model()->index(2, 2).data().toString(), "127.0.0.4");
+    EXPECT_EQ(child<QLabel>("lbl81")->text(), "Celkem 4");
+    EXPECT_EQ(child<QLabel>("lbl82")->text(), QString::fromUtf8("Zatrženo 4"));
+    EXPECT_EQ(child<QLabel>("lbl73")->text(), "Celkem 3");
+    // Without QuillonService.ini the next save creates it: the buttons are on at once.
+    EXPECT_TRUE(child<QPushButton>("btnSaveAll")->isEnabled());
+    EXPECT_EQ(child<QLabel>("pnl17")->text(), QString::fromUtf8("Společném"));
+    EXPECT_TRUE(win->windowTitle().startsWith(QString::fromUtf8("Monitor výroby - Nastavení v.")));
+    EXPECT_FALSE(child<QPushButton>("vstUnitsEdit")->isEnabled());
+
+    units->setCurrentIndex(units->model()->index(1, 0));
+    EXPECT_TRUE(child<QPushButton>("vstUnitsRemove")->isEnabled());
+    QApplication::processEvents();
+    const QImage shot = win->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(QString(VELKARO_BINARY_DIR) + "/screenshots");
+    EXPECT_TRUE(shot.save(QString(VELKARO_BINARY_DIR) + "/screenshots/kordel-main.png"));
+}
+
+TEST_F(MainWindowTest, RemovalSearchAndSaveFromTheControls) {
+    openDemo();
+    QTreeView* units = win->ListView(TSetList::Units);
+    units->setCurrentIndex(units->model()->index(3, 0));
+    prompt.answers = {plat::PromptAnswer::No};
+    child<QPushButton>("vstUnitsRemove")->click();
+    EXPECT_EQ(units->model()->rowCount(), 4);
+    EXPECT_TRUE(prompt.texts().contains(QString::fromUtf8("Chcete skutečně odebrat HW Tarvex s názvem \"Analog 1\" ?")));
+    child<QPushButton>("vstUnitsRemove")->click();  // Yes
+    ASSERT_EQ(units->model()->rowCount(), 3);
+    EXPECT_EQ(units->currentIndex().row(), 2);  // the last one went: the one before it
+    EXPECT_EQ(child<QLabel>("lbl81")->text(), "Celkem 3");
+    EXPECT_EQ(child<QLabel>("pnl17")->text(), QString::fromUtf8("Pracovišť,Společném"));
+
+    QLineEdit* search = child<QLineEdit>("edtTvkSel");
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(search, &in);
+    search->setText("lis");
+    EXPECT_EQ(units->currentIndex().row(), 0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(search, &down);
+    EXPECT_EQ(units->currentIndex().row(), 2);
+
+    child<QPushButton>("btnSaveAll")->click();
+    EXPECT_FALSE(child<QPushButton>("btnSaveAll")->isEnabled());
+    EXPECT_EQ(child<QLabel>("pnl17")->text(), "---");
+    plat::IniFile ini(cfg() + "Kordel.ini");
+    EXPECT_EQ(ini.ReadSectionValues("ModuleNameList").size(), 3u);
+    EXPECT_TRUE(testsupport::fileExists(cfg() + "QuillonService.ini"));
+}
+
+TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsTheWindowsState) {
+    openDemo();
+    win->MainPages()->setCurrentIndex(1);
+    prompt.answers = {plat::PromptAnswer::Cancel};
+    EXPECT_FALSE(win->close());
+    EXPECT_TRUE(win->isVisible());
+    prompt.answers = {plat::PromptAnswer::No};
+    EXPECT_TRUE(win->close());
+    plat::IniFile app(env.AppExeFolder + "KordelApp.ini");
+    EXPECT_EQ(app.ReadInteger("MainForm", "pgcMain", -1), 1);
+    EXPECT_EQ(app.ReadInteger("MainForm", "Width", -1), win->width());
+    EXPECT_FALSE(testsupport::fileExists(cfg() + "QuillonService.ini"));  // "No" saved nothing
+    win->Model().AfterSave();
+
+    // The next start: the stored page, unless "*P" asks for the whole-operation page; a stored
+    // position on no monitor opens the window centred.
+    ASSERT_TRUE(app.WriteInteger("MainForm", "Left", -30000));
+    open({"Kordel", "*P"});
+    EXPECT_EQ(win->MainPages()->currentWidget()->objectName(), "tsProvoz");
+    EXPECT_GT(win->x(), -30000);
+}
+
+TEST_F(MainWindowTest, StartInformationIsShownInItsWindow) {
+    // A first start where the common folder cannot take Ambrel.ini: a file stands in its place.
+    QDir(env.CommonAppDataDir).removeRecursively();
+    QDir().mkpath(tmp.path() + "common/Velkaro");
+    ASSERT_TRUE(writeBytes(tmp.path() + "common/Velkaro/Tarvex", "x"));
+    QDir(env.AppExeFolder).removeRecursively();
+    ASSERT_TRUE(writeBytes(tmp.path() + "bin", "x"));
+    win = std::make_unique<TfMainSet>(env);
+    EXPECT_TRUE(win->MainStartInfo().contains("Ambrel.ini")) << win->MainStartInfo().toStdString();
+    win->Init({"Kordel"});
+    win->show();
+    QApplication::processEvents();
+    ASSERT_NE(win->InfoWindow(), nullptr);
+    EXPECT_TRUE(win->InfoWindow()->isVisible());
+    EXPECT_TRUE(win->InfoWindow()->Text().contains("Ambrel.ini"));
+}
