@@ -79,8 +79,13 @@ std::string IniDocument::indexKey(std::string_view name) { return AnsiUpper(trim
 
 void IniDocument::reindex() {
     index_.clear();
-    for (size_t i = 0; i < sections_.size(); ++i)
-        if (sections_[i].hasHeader) index_.emplace(indexKey(sections_[i].header.name), i);
+    live_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        if (!sections_[i].hasHeader || sections_[i].erased) continue;
+        const std::string key = indexKey(sections_[i].header.name);
+        index_.emplace(key, i);
+        ++live_[key];
+    }
 }
 
 void IniDocument::parse(std::string_view bytes) {
@@ -108,6 +113,7 @@ void IniDocument::parse(std::string_view bytes) {
 std::string IniDocument::serialize() const {
     std::string out;
     for (const auto& s : sections_) {
+        if (s.erased) continue;
         if (s.hasHeader) {
             out += s.header.raw;
             out += "\r\n";
@@ -169,7 +175,7 @@ std::vector<std::string> IniDocument::sections() const {
     for (size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
         // The index names the first section of each name; later ones of the same name are skipped.
-        if (s.hasHeader && index_.at(indexKey(s.header.name)) == i) out.push_back(s.header.name);
+        if (s.hasHeader && !s.erased && index_.at(indexKey(s.header.name)) == i) out.push_back(s.header.name);
     }
     return out;
 }
@@ -205,7 +211,9 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
         n.hasHeader = true;
         n.header = classify("[" + std::string(trim(section)) + "]");
         n.lines.push_back(std::move(line));
-        index_.emplace(indexKey(n.header.name), sections_.size() - 1);
+        const std::string key = indexKey(n.header.name);
+        index_.emplace(key, sections_.size() - 1);
+        ++live_[key];
         return;
     }
     int k = findKey(*s, key);
@@ -230,10 +238,25 @@ bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
 }
 
 bool IniDocument::eraseSection(std::string_view section) {
-    auto it = index_.find(indexKey(section));
+    const std::string key = indexKey(section);
+    auto it = index_.find(key);
     if (it == index_.end()) return false;
-    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    reindex();
+    const size_t at = it->second;
+    sections_[at].erased = true;
+    sections_[at].lines.clear();
+    // A later section of the same name (a file written by hand) becomes the one that is found.
+    if (--live_[key] == 0) {
+        index_.erase(it);
+        live_.erase(key);
+        return true;
+    }
+    for (size_t i = at + 1; i < sections_.size(); ++i) {
+        const Section& s = sections_[i];
+        if (s.hasHeader && !s.erased && indexKey(s.header.name) == key) {
+            it->second = i;
+            break;
+        }
+    }
     return true;
 }
 

@@ -65,6 +65,7 @@ private:
     // document has no header; it holds what stands before the first header.
     struct Section {
         bool hasHeader = false;
+        bool erased = false;  // left in place so that erasing never moves the others
         Line header;
         std::vector<Line> lines;
     };
@@ -76,7 +77,8 @@ private:
     static int findKey(const Section& s, std::string_view key);
     void reindex();
     std::vector<Section> sections_;
-    std::unordered_map<std::string, size_t> index_;  // upper-cased name -> first section
+    std::unordered_map<std::string, size_t> index_;  // upper-cased name -> first live section
+    std::unordered_map<std::string, int> live_;      // upper-cased name -> live sections of it
 };
 
 class IniFile {

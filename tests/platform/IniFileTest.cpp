@@ -148,3 +148,21 @@ TEST(IniFile, MissingFileReadsDefaultsAndWriteNeedsFolder) {
     EXPECT_EQ(ini.ReadString("A", "b", "d"), "d");
     EXPECT_FALSE(ini.WriteString("A", "b", "c"));
 }
+
+// Sections are found through an index: erasing one, also one whose name the file repeats, keeps
+// every other section where it is and findable.
+TEST(IniFile, ErasedSectionsLeaveTheOthersInPlace) {
+    plat::IniDocument d("[A]\r\nx=1\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n[C]\r\nw=4\r\n");
+    ASSERT_TRUE(d.eraseSection("a"));
+    std::string v;
+    EXPECT_TRUE(d.readValue("A", "z", v));  // the repeated section of the name is found now
+    EXPECT_EQ(v, "3");
+    EXPECT_TRUE(d.readValue("C", "w", v));
+    d.setValue("B", "y", "two");
+    d.setValue("A", "n", "5");
+    ASSERT_TRUE(d.eraseSection("B"));
+    d.setValue("B", "y", "new");  // a section written anew goes to the end
+    EXPECT_EQ(d.serialize(), "[a]\r\nz=3\r\nn=5\r\n[C]\r\nw=4\r\n[B]\r\ny=new\r\n");
+    EXPECT_EQ(d.sections(), (std::vector<std::string>{"a", "C", "B"}));
+    EXPECT_FALSE(d.eraseSection("A") && d.eraseSection("A"));
+}
