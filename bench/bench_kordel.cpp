@@ -120,7 +120,7 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast) {
     double s, f;
     if (!rep.pair(slow, fast, s, f)) return;
-    std::printf("%s: %.1f ms vs %.1f ms, ratio %.1f\n", what, s * 1000, f * 1000, s / f);
+    std::printf("%s: %.3f ms vs %.3f ms, ratio %.1f\n", what, s * 1000, f * 1000, s / f);
 }
 
 }  // namespace

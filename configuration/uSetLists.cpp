@@ -267,9 +267,13 @@ Qt::ItemFlags TSetListModel::flags(const QModelIndex& index) const {
 bool TSetListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 || !HasCheckBox()) return false;
     withList(m_.D, list_, [&](auto& v) {
-        v[static_cast<size_t>(index.row())].Checked = value.toInt() == Qt::Checked;
+        auto& node = v[static_cast<size_t>(index.row())];
+        node.Checked = value.toInt() == Qt::Checked;
+        // The switch is part of what "Uložit změny v nastavení" must write for this record.
+        if constexpr (requires { node.R.AnyChSave; }) node.R.AnyChSave = true;
         return 0;
     });
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
     m_.MarkSettingsChanged(ListArea(list_));
     emit dataChanged(index, index, {Qt::CheckStateRole});
     emit countsChanged();

@@ -420,9 +420,14 @@ void TfMainSet::closeEvent(QCloseEvent* event) {
             return;
         }
         if (a == plat::PromptAnswer::Yes) {
-            // As the last save button left the changes-only flag.
+            // As the last save button left the changes-only flag. A save that did not reach the
+            // file keeps the window open, so that nothing is lost.
             const TSetSaveResult r = SaveAllSettings(model_, db_.get());
-            if (r.Completed) model_.AfterSave();
+            if (!r.Completed) {
+                event->ignore();
+                return;
+            }
+            model_.AfterSave();
         }
     }
     if (!writeWindowState()) {

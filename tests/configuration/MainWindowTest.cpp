@@ -128,6 +128,18 @@ TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsTheWindowsState) {
     EXPECT_FALSE(testsupport::fileExists(cfg() + "QuillonService.ini"));  // "No" saved nothing
     win->Model().AfterSave();
 
+    // "Yes" with a save that cannot reach Kordel.ini keeps the window and its changes.
+    open();
+    win->Model().MarkSettingsChanged(2);
+    ASSERT_TRUE(QFile::remove(cfg() + "Kordel.ini"));
+    ASSERT_TRUE(QDir().mkpath(cfg() + "Kordel.ini"));
+    prompt.answers = {plat::PromptAnswer::Yes};
+    EXPECT_FALSE(win->close());
+    EXPECT_TRUE(win->Model().AreaChanged(2));
+    ASSERT_TRUE(QDir(cfg() + "Kordel.ini").removeRecursively());
+    writeKordel(settest::demoKordelIni(cfg()));
+    win->Model().AfterSave();
+
     // The next start: the stored page, unless "*P" asks for the whole-operation page; a stored
     // position on no monitor opens the window centred.
     ASSERT_TRUE(app.WriteInteger("MainForm", "Left", -30000));

@@ -1,6 +1,7 @@
 // Save-all: the files it writes, byte for byte where other programs read them, the merge with
 // the collector's writes, the folder switch and its confirmation, and the failures it reports.
 #include "common/uDataLink.h"
+#include "configuration/uSetLists.h"
 #include "configuration/uSetSave.h"
 #include "platform/IniFile.h"
 #include "common/uProtectedSetting.h"
@@ -89,6 +90,19 @@ TEST_F(SaveTest, ChangesOnlyWritesTheEditedWorkplaceAndListsThemAll) {
     // The others were not written: their sections hold only the demo's keys.
     EXPECT_FALSE(ini.ValueExists("ModulNameCfg - Lis 2", "ConMode"));
     EXPECT_FALSE(m.D.Units[1].R.AnyChSave);
+}
+
+// A check box switched on the list is a change of the record that "Uložit změny v nastavení"
+// writes, not only a marked area.
+TEST_F(SaveTest, ChangesOnlyWritesAWorkplaceSwitchedOffOnTheList) {
+    startDemo();
+    TSetListModel list(m, TSetList::Units);
+    ASSERT_TRUE(list.setData(list.index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(list.data(list.index(2, 5), Qt::DisplayRole).toString(), "OK");
+    m.PrepareSaveChanges();
+    ASSERT_TRUE(SaveAllSettings(m, nullptr).Completed);
+    plat::IniFile ini(cfg() + "Kordel.ini");
+    EXPECT_EQ(ini.ReadString("ModulNameCfg - Lis 2", "SwitchActivity", ""), "0");
 }
 
 TEST_F(SaveTest, RenamedWorkplaceLeavesItsOldSection) {
