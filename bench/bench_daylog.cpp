@@ -1,7 +1,10 @@
-// Cost of the day-log writer, which opens, locks, appends, flushes to disk and closes the file for
-// every record, against keeping one descriptor open and only appending and syncing; and the cost
-// of the CDATA escaping of day files served over HTTP against a plain copy of the same bytes.
-// Each pair runs in the same process so that the printed ratios compare like with like.
+// Cost of the collector's day-log append (AddToTempFile: the lock, the waiting records, opening,
+// locking, appending, flushing to disk and closing the file for every record) against keeping
+// one descriptor open and only appending with fdatasync: the two alternate record by record, so
+// that both meet the same disk at the same moment, and the median of the paired ratios is
+// printed. Beside it the cost of the CDATA escaping of day files served over HTTP against a
+// plain copy of the same bytes.
+#include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 
@@ -12,11 +15,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,38 +34,54 @@ QTemporaryDir& benchDir() {
     return dir;
 }
 
-void BM_DayLogAddLiToTempFi(benchmark::State& state) {
+struct TPaired {
+    double productUs = 0, plainUs = 0, ratio = 0;  // medians
+    int records = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Record by record, in turns (the order swapped every record): the product's append, then the
+// plain append of the same line with fdatasync.
+TPaired pairedAppends(int records) {
     LogTempDir = benchDir().path() + "/Temp/";
     YYMMDDNow.set("240315");
     QFile::remove(TempDayLogPath());
-    for (auto _ : state) {
-        if (AddLiToTempFi(kRecord) != dlrWritten) {
-            state.SkipWithError("AddLiToTempFi failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_DayLogAddLiToTempFi)->Unit(benchmark::kMicrosecond);
-
-void BM_DayLogPlainAppendSync(benchmark::State& state) {
-    const QByteArray path = QFile::encodeName(benchDir().path() + "/plain.tvkd");
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        state.SkipWithError("open failed");
-        return;
-    }
+    const QByteArray plainPath = QFile::encodeName(benchDir().path() + "/plain.tvkd");
+    const int fd = ::open(plainPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    TPaired r;
+    if (fd < 0) return r;
     const std::string line = kRecord + "\r\n";
-    for (auto _ : state) {
-        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fdatasync(fd) != 0) {
-            state.SkipWithError("write failed");
-            break;
+    using Clock = std::chrono::steady_clock;
+    auto us = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
+    std::vector<double> product, plain, ratios;
+    for (int i = 0; i < records; ++i) {
+        double p = 0, q = 0;
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = Clock::now();
+            if ((k == 0) == (i % 2 == 0)) {
+                if (AddToTempFile(kRecord) != dlrWritten) return r;
+                p = us(t0, Clock::now());
+            } else {
+                if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fdatasync(fd) != 0)
+                    return r;
+                q = us(t0, Clock::now());
+            }
         }
+        product.push_back(p);
+        plain.push_back(q);
+        ratios.push_back(p / q);
     }
     ::close(fd);
-    state.SetItemsProcessed(state.iterations());
+    r.productUs = median(product);
+    r.plainUs = median(plain);
+    r.ratio = median(ratios);
+    r.records = records;
+    return r;
 }
-BENCHMARK(BM_DayLogPlainAppendSync)->Unit(benchmark::kMicrosecond);
 
 // A day file's worth of records, with the bytes that the escaping has to replace.
 const std::string& dayBlock() {
@@ -109,8 +131,13 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    printRatio(reporter, "day-log appends (AddLiToTempFi vs append+fdatasync), time ratio", "BM_DayLogAddLiToTempFi",
-               "BM_DayLogPlainAppendSync");
+    const TPaired d = pairedAppends(2000);
+    if (d.records > 0)
+        std::printf("day-log appends, %d records in turns: AddToTempFile %.1f us, append+fdatasync %.1f us "
+                    "(medians); median of the paired time ratios %.2f\n",
+                    d.records, d.productUs, d.plainUs, d.ratio);
+    else
+        std::printf("day-log appends: a write failed\n");
     printRatio(reporter, "1 MiB blocks (EnCodeCData vs memcpy), time ratio", "BM_CDataEnCode", "BM_CDataMemcpy");
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,8 @@
 // The HTTP data server's data.xml answers for a 40 MB day file, over loopback: the whole file in
-// one answer (time and peak memory), blocks of 64 KB and 1 MB, each beside reading the same
-// bytes from the file in the same run, and the requests per second of 10 concurrent clients.
+// one answer (time and peak memory beside reading the file); blocks of 64 KB and 1 MB against a
+// minimal HTTP server that sends the very bytes of the same answer to the same client, the two
+// asked in turns (the median of each and their ratio, goal at least 0.8); and the requests per
+// second of 10 concurrent clients.
 #include "BenchFolders.h"
 #include "collector/services/udmCoreHttpSrv.h"
 #include "common/uCoreSet.h"
@@ -17,8 +19,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -70,8 +76,8 @@ Env& env() {
 
 // One GET from the given loopback address; the answer's bytes are counted, not kept, so that
 // the client's memory does not count as the server's.
-int64_t fetch(const std::string& target, const std::string& from) {
-    const int s = testsupport::LoopbackConnect(env().port, from);
+int64_t testFetch(int port, const std::string& target, const std::string& from) {
+    const int s = testsupport::LoopbackConnect(port, from);
     if (s < 0) return -1;
     const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ::send(s, req.data(), req.size(), MSG_NOSIGNAL);
@@ -81,6 +87,8 @@ int64_t fetch(const std::string& target, const std::string& from) {
     ::close(s);
     return total;
 }
+
+int64_t fetch(const std::string& target, const std::string& from) { return testFetch(env().port, target, from); }
 
 // Every request differs from the one before it: the server ignores an identical request of the
 // same address within 50 s.
@@ -152,29 +160,106 @@ void dataXmlBlocks(benchmark::State& state, int countKb, const std::string& from
     state.SetItemsProcessed(state.iterations());
 }
 
-void readBlocks(benchmark::State& state, int countKb) {
-    const int fd = ::open(QFile::encodeName(env().dayPath).constData(), O_RDONLY | O_CLOEXEC);
-    const int64_t block = countKb * 1024ll;
-    std::string buf(static_cast<size_t>(block), '\0');
-    int64_t seek = 0;
-    for (auto _ : state) {
-        if (::pread(fd, buf.data(), buf.size(), seek) != static_cast<ssize_t>(buf.size())) state.SkipWithError("read");
-        benchmark::DoNotOptimize(buf.data());
-        seek += block;
-        if (seek + block > env().daySize) seek = 0;
+// A minimal HTTP server on loopback: reads a request up to its blank line and sends the bytes it
+// was given, then closes; what any server has to do at the least for the same answer.
+class MinimalServer {
+public:
+    explicit MinimalServer(std::string answer) : answer_(std::move(answer)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        const int one = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 64);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thr_ = std::thread([this] { run(); });
     }
-    ::close(fd);
-    state.SetBytesProcessed(state.iterations() * block);
+    ~MinimalServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        thr_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    void run() {
+        char buf[4096];
+        while (!stop_) {
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            std::string req;
+            for (ssize_t n; req.find("\r\n\r\n") == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0;)
+                req.append(buf, static_cast<size_t>(n));
+            for (size_t sent = 0; sent < answer_.size();) {
+                const ssize_t n = ::send(c, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+    std::string answer_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thr_;
+};
+
+// The whole raw answer (status line, headers, body) to one GET.
+std::string rawGet(int port, const std::string& target, const std::string& from) {
+    const int s = testsupport::LoopbackConnect(port, from);
+    if (s < 0) return {};
+    const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(s, req.data(), req.size(), MSG_NOSIGNAL);
+    std::string raw;
+    char buf[1 << 16];
+    for (ssize_t n; (n = ::recv(s, buf, sizeof buf, 0)) > 0;) raw.append(buf, static_cast<size_t>(n));
+    ::close(s);
+    return raw;
 }
 
-void BM_DataXmlBlock64K(benchmark::State& state) { dataXmlBlocks(state, 64, "127.0.0.3"); }
-void BM_ReadFile64K(benchmark::State& state) { readBlocks(state, 64); }
-void BM_DataXmlBlock1M(benchmark::State& state) { dataXmlBlocks(state, 1024, "127.0.0.4"); }
-void BM_ReadFile1M(benchmark::State& state) { readBlocks(state, 1024); }
-BENCHMARK(BM_DataXmlBlock64K)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ReadFile64K)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_DataXmlBlock1M)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ReadFile1M)->Unit(benchmark::kMicrosecond)->UseRealTime();
+struct TBlockPair {
+    double oursMs = 0, minimalMs = 0;  // medians
+    int64_t bytes = 0;
+    int turns = 0;
+};
+
+// The collector's answer to one block request and the minimal server's copy of the same bytes,
+// asked in turns by the same client (the order swapped every turn).
+TBlockPair blockAgainstMinimal(int countKb, int turns, const std::string& from) {
+    TBlockPair r;
+    const std::string q = "/data.xml?name=" + std::string(kDay) + "&size=-1&signo=0&seek=4096&count=" +
+                          std::to_string(countKb);
+    const std::string answer = rawGet(env().port, q + nonce(), from);
+    if (answer.find("HTTP/1.1 200") != 0) return r;
+    MinimalServer minimal(answer);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, plain;
+    for (int i = 0; i < turns; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const bool oursNow = (k == 0) == (i % 2 == 0);
+            const auto t0 = Clock::now();
+            const int64_t n = oursNow ? fetch(q + nonce(), from) : testFetch(minimal.port(), "/x", from);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            if (n != static_cast<int64_t>(answer.size())) return r;
+            (oursNow ? ours : plain).push_back(ms);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    r.oursMs = median(ours);
+    r.minimalMs = median(plain);
+    r.bytes = static_cast<int64_t>(answer.size());
+    r.turns = turns;
+    return r;
+}
 
 // Ten clients, each from its own address, fetching 64 KB blocks: the answers share the data.xml
 // lock, so this is the server's rate for a busy floor of reporting programs.
@@ -219,8 +304,16 @@ int main(int argc, char** argv) {
     if (wholePeakMb >= 0)
         std::printf("whole answer: peak memory %.1f MB above the %.1f MB resident before it (file %.1f MB)\n",
                     wholePeakMb, wholeRssMb, env().daySize / 1048576.0);
-    printRatio(reporter, "64 KB block answer vs reading the block", "BM_DataXmlBlock64K", "BM_ReadFile64K");
-    printRatio(reporter, "1 MB block answer vs reading the block", "BM_DataXmlBlock1M", "BM_ReadFile1M");
+    for (const auto& [kb, turns] : {std::pair{64, 400}, std::pair{1024, 100}}) {
+        const TBlockPair b = blockAgainstMinimal(kb, turns, "127.0.0.5");
+        if (b.turns == 0) {
+            std::printf("%d KB block: no answer\n", kb);
+            continue;
+        }
+        std::printf("%d KB block (%lld bytes answered), %d requests each in turns: collector %.3f ms, minimal server "
+                    "%.3f ms (medians); ratio %.2f (goal: at least 0.8)\n",
+                    kb, static_cast<long long>(b.bytes), b.turns, b.oursMs, b.minimalMs, b.minimalMs / b.oursMs);
+    }
     printRate(reporter, "10 concurrent clients, 64 KB blocks", "BM_TenClients64K");
     printRate(reporter, "10 concurrent clients, stat.xml", "BM_TenClientsStat");
     env().srv.reset();

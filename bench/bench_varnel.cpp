@@ -97,11 +97,12 @@ void BM_VarnelMemchrScan(benchmark::State& state) {
 BENCHMARK(BM_VarnelMemchrScan)->Unit(benchmark::kMicrosecond);
 
 
-void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast) {
+// The speed of a routine as a share of the memchr scan's over the same buffer.
+void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast, const char* goal) {
     double s, f;
     if (!rep.pair(slow, fast, s, f)) return;
     const double n = static_cast<double>(frames().count);
-    std::printf("%s: %.0f frames/s vs %.0f frames/s, time ratio %.2f\n", what, n / s, n / f, s / f);
+    std::printf("%s: %.0f frames/s vs %.0f frames/s, speed ratio %.2f%s\n", what, n / s, n / f, f / s, goal);
 }
 
 }  // namespace
@@ -112,8 +113,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%lld frames in %zu bytes\n", static_cast<long long>(frames().count), frames().bytes.size());
-    printRatio(reporter, "GetPacket vs memchr scan", "BM_VarnelGetPacket", "BM_VarnelMemchrScan");
-    printRatio(reporter, "receive pass vs memchr scan", "BM_VarnelReceivePass", "BM_VarnelMemchrScan");
+    printRatio(reporter, "GetPacket vs memchr scan", "BM_VarnelGetPacket", "BM_VarnelMemchrScan", "");
+    printRatio(reporter, "receive pass vs memchr scan", "BM_VarnelReceivePass", "BM_VarnelMemchrScan",
+               " (goal: at least 0.25)");
     benchmark::Shutdown();
     return 0;
 }

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -116,20 +118,58 @@ int64_t preadFull(int fd, char* buf, int64_t n, int64_t offset) {
     return got;
 }
 
-// Hands the range [from, to) of a file to fn(piece, offset, length) in pieces read into a
-// buffer on the stack, so that no request leaves a large heap block behind in its thread.
-// False when a read fails or comes short.
-template <typename Fn>
-bool forPieces(int fd, int64_t from, int64_t to, Fn fn) {
-    constexpr int64_t kPiece = 64 * 1024;
-    char buf[kPiece];
-    for (int64_t off = from; off < to; off += kPiece) {
-        const int64_t n = std::min(kPiece, to - off);
-        if (preadFull(fd, buf, n, off) != n) return false;
-        fn(buf, off, n);
+// Reads a file in pieces of a fixed grid from a start offset into one heap buffer (a request
+// thread's stack is fresh for every connection and each page of it would fault in), keeping the
+// last piece so that a piece looked at twice is read once.
+class TPieceReader {
+public:
+    static constexpr int64_t kPiece = 64 * 1024;
+    TPieceReader(int fd, int64_t from, int64_t to) : fd_(fd), from_(from), to_(to), buf_(new char[kPiece]) {}
+    // The piece that starts at `off` (a grid offset), nullptr when the read fails or comes short.
+    const char* piece(int64_t off, int64_t& n) {
+        n = std::min(kPiece, to_ - off);
+        if (off == cached_) return buf_.get();
+        cached_ = -1;
+        if (preadFull(fd_, buf_.get(), n, off) != n) return nullptr;
+        cached_ = off;
+        return buf_.get();
     }
-    return true;
-}
+    // The range ends earlier (a block cut after its last line feed); the pieces stay on the grid.
+    void setEnd(int64_t to) { to_ = to; }
+    // fn(piece, length) for every piece in order; false when a read fails.
+    template <typename Fn>
+    bool forEach(Fn fn) {
+        for (int64_t off = from_; off < to_; off += kPiece) {
+            int64_t n = 0;
+            const char* p = piece(off, n);
+            if (!p) return false;
+            fn(p, n);
+        }
+        return true;
+    }
+    // The offset of the range's last LF, -1 when it has none; false when a read fails. The
+    // pieces are looked at from the end, where lines end.
+    bool lastLf(int64_t& at) {
+        at = -1;
+        if (to_ <= from_) return true;
+        for (int64_t off = from_ + (to_ - from_ - 1) / kPiece * kPiece; off >= from_; off -= kPiece) {
+            int64_t n = 0;
+            const char* p = piece(off, n);
+            if (!p) return false;
+            if (const void* lf = ::memrchr(p, '\n', static_cast<size_t>(n))) {
+                at = off + (static_cast<const char*>(lf) - p);
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    int64_t from_, to_;
+    int64_t cached_ = -1;
+    std::unique_ptr<char[]> buf_;
+};
 
 class TFd {
 public:
@@ -280,25 +320,43 @@ bool HttpDocPathInside(std::string_view docPath) {
     return anyPart;
 }
 
+namespace {
+// The real path of the secret-store key folder, looked up again only when the common folder
+// changes (every request asks).
+QString keyFolderReal() {
+    static std::mutex m;
+    static QString common, real;
+    std::lock_guard g(m);
+    if (common != CommonAppDataDir || real.isEmpty()) {
+        common = CommonAppDataDir;
+        real = QFileInfo(InstallationSecretStore().keyFolder()).canonicalFilePath();
+    }
+    return real;
+}
+}  // namespace
+
 bool HttpFileServable(const QString& path) {
-    const QFileInfo fi(path);
     // Through its real path, so that no link or second name leads into the key folder.
-    const QString real = fi.canonicalFilePath();
-    if (real.isEmpty()) return false;
-    const QString keys = QFileInfo(InstallationSecretStore().keyFolder()).canonicalFilePath();
-    if (!keys.isEmpty() && (real == keys || real.startsWith(keys + "/"))) return false;
-    const QString name = QFileInfo(real).fileName().toLower();
+    char realBuf[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), realBuf)) return false;
+    const std::string_view real(realBuf);
+    const QByteArray keys = QFile::encodeName(keyFolderReal());
+    const std::string_view k(keys.constData(), static_cast<size_t>(keys.size()));
+    if (!k.empty() && real.substr(0, k.size()) == k && (real.size() == k.size() || real[k.size()] == '/')) return false;
+    std::string name(real.substr(real.rfind('/') + 1));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const char* const kDenied[] = {".udl", ".db", ".db3", ".sqlite", ".sqlite3", ".mdf", ".ldf",
                                           "-journal", "-wal", "-shm", ".pid"};
     for (const char* tail : kDenied)
-        if (name.endsWith(QLatin1String(tail))) return false;
-    if (name.startsWith(QLatin1String(plat::kSecretKeyFileName)) || name == QLatin1String("quillon.ini") ||
-        name.startsWith(QLatin1String("tvkcntbase")))
+        if (name.ends_with(tail)) return false;
+    if (name.starts_with(plat::kSecretKeyFileName) || name == "quillon.ini" || name.starts_with("tvkcntbase"))
         return false;
     // A database under any other name.
-    QFile f(real);
-    if (f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16)) return false;
-    return true;
+    char head[16] = {};
+    const int fd = ::open(realBuf, O_RDONLY | O_CLOEXEC);
+    const int64_t got = fd < 0 ? -1 : preadFull(fd, head, sizeof head, 0);
+    if (fd >= 0) ::close(fd);
+    return !(got == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0);
 }
 
 // ---- data.xml ----
@@ -366,6 +424,7 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
             // The bytes to send: the check text and the file's range [dataFrom, dataTo), read in
             // pieces and encoded straight into the answer, whose room is reserved once.
             std::unique_ptr<TFd> fd;
+            std::unique_ptr<TPieceReader> reader;
             int64_t dataFrom = 0, dataTo = 0;
             AnsiString check;
             AnsiString checkLen = "-1";
@@ -395,15 +454,8 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                             fileErr = "(FiSeek=" + seek + ")<>(result=" + AnIntToStr(pos) + ")";
                         } else {
                             int64_t lastLf = -1;
-                            auto findLf = [&](const char* p, int64_t off, int64_t k) {
-                                for (int64_t i = k - 1; i >= 0; --i)
-                                    if (p[i] == '\n') {
-                                        lastLf = off + i;
-                                        break;
-                                    }
-                            };
-                            const bool readOk = forPieces(fd->get(), seekI, seekI + n, findLf);
-                            if (readOk) {
+                            reader = std::make_unique<TPieceReader>(fd->get(), seekI, seekI + n);
+                            if (reader->lastLf(lastLf)) {
                                 dataFrom = seekI;
                                 dataTo = seekI + n;
                                 // A full block ends after its last line feed.
@@ -444,7 +496,12 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                 if (cdataOn) {
                     out += "><![CDATA[";
                     EnCodeCDataAppend(out, check);
-                    if (!forPieces(fd->get(), dataFrom, dataTo, [&](const char* p, int64_t, int64_t k) {
+                    // A block keeps its reader: the piece that held its last line feed is in it.
+                    if (reader)
+                        reader->setEnd(dataTo);
+                    else
+                        reader = std::make_unique<TPieceReader>(fd->get(), dataFrom, dataTo);
+                    if (!reader->forEach([&](const char* p, int64_t k) {
                             EnCodeCDataAppend(out, std::string_view(p, static_cast<size_t>(k)));
                         }))
                         fileErr = AnU8("čtení");
@@ -1053,15 +1110,18 @@ void TdmCoreHttpSrv::SetActive(bool active) {
     if (d_->port < 0 || d_->port > 65535)
         throw std::runtime_error("port " + std::to_string(d_->port) + " out of range");
 
-    // A thread for each connection: a request may wait up to 20 s for the data lock beside the
-    // other clients. poll(), not select(): with a thousand device sockets the descriptors of the
-    // connections lie above select()'s limit.
-    const unsigned flags =
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_ERROR_LOG;
+    // A pool of request threads that wait on epoll sets of their own (the descriptors of the
+    // connections lie above select()'s limit beside a thousand device sockets). A request may
+    // wait up to 20 s for the data lock: its thread meanwhile takes no new connection, and the
+    // pool is large enough for a floor of reporting programs waiting at once. The threads stay,
+    // so a request starts without a thread being made for it.
+    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
     errno = 0;
     MHD_Daemon* daemon = MHD_start_daemon(
         flags, static_cast<uint16_t>(d_->port), nullptr, nullptr, &accessHandler, this,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, MaxConnections.load())),
+        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(kThreadCount),
+        // Shared out among the request threads: each needs a part of it.
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(std::max(kThreadCount, MaxConnections.load())),
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, MaxConnectionsPerAddress.load())),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(1, IdleTimeoutSec.load())),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kRequestBytes),

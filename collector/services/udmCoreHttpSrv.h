@@ -3,13 +3,14 @@
 // (data.xml, whole, incremental or block by block), takes notes (note.xml), barcodes
 // (barcode.xml) and network-sensor inputs (input.xml), reports the workplaces' connection state
 // (stat.xml) and serves plain files of the configuration folder. GET only, on every local
-// address, one request per connection, each connection in a thread of its own.
+// address, one request per connection, served by a pool of request threads.
 //
 // Limits against a flood of connections or an endless request (libmicrohttpd enforces them
-// before anything is buffered): at most MaxConnections connections at once, of which at most
-// MaxConnectionsPerAddress from one remote address (further ones are closed at once, or wait in
-// the listen queue while the server is full), a connection idle for IdleTimeoutSec is closed,
-// and a request line with its headers larger than kRequestBytes is answered 431.
+// before anything is buffered): at most MaxConnections connections at once (further ones wait in
+// the listen queue, outside the process, until connections end), of which at most
+// MaxConnectionsPerAddress from one remote address (further ones of that address are closed at
+// once), a connection idle for IdleTimeoutSec is closed, and a request line with its headers
+// larger than kRequestBytes is answered 431.
 //
 // Locks: the data.xml answers and the note appends hold csDataXml (common/uCoreSet.h), the lock
 // of the timer thread's 20-second move; a note append takes csTempFile first, as the move does.
@@ -118,6 +119,8 @@ public:
     std::atomic<int> IdleTimeoutSec{15};
     // The request line and all headers of one request together.
     static constexpr int kRequestBytes = 32 * 1024;
+    // Request threads: enough for requests that wait the full 20 s beside the other clients.
+    static constexpr int kThreadCount = 16;
 
     // One request: method, decoded document path, raw target, remote address. The status, the
     // headers and the body of the answer come back in the out parameters. Public for the tests

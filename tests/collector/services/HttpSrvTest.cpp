@@ -850,27 +850,23 @@ TEST_F(HttpLimitTest, ConnectionsOfOneAddressAreCappedAndOthersAreStillAnsweredA
 }
 
 TEST_F(HttpLimitTest, TheServerNeverHoldsMoreThanItsConnectionLimit) {
-    reopen(40, 40);
+    reopen(64, 64);
     const int before = openFds();
-    for (int i = 1; i <= 60; ++i) held_.push_back(connectFrom(port_, "127.0.1." + std::to_string(i)));
+    for (int i = 1; i <= 100; ++i) held_.push_back(connectFrom(port_, "127.0.1." + std::to_string(i)));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (openFds() < before + 60 + 40 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_LE(openFds() - before - 60, 40 + 2);
-    // A further connection is closed at once while the server is full...
+    while (openFds() < before + 100 + 64 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    // A request of another address waits with the rest in the listen queue, not in the process...
     const int probe = connectFrom(port_, "127.0.2.1", "GET /stat.xml?probe=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_LE(openFds() - before - 101, 64 + 2);
+    // ... and is answered once connections end.
+    for (int fd : held_) ::close(fd);
+    held_.clear();
     timeval tv{30, 0};
     ::setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    char buf[64];
-    EXPECT_LE(::recv(probe, buf, sizeof buf, 0), 0);
+    char buf[64] = {};
+    EXPECT_GT(::recv(probe, buf, sizeof buf - 1, 0), 12);
     ::close(probe);
-    EXPECT_LE(openFds() - before - 60, 40 + 2);
-    // ... and freed connections let the next ones in.
-    for (int i = 0; i < 20; ++i) ::close(held_[static_cast<size_t>(i)]);
-    held_.erase(held_.begin(), held_.begin() + 20);
-    int status = 0;
-    for (int i = 0; status != 200 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5); ++i)
-        status = get("/stat.xml?after=" + std::to_string(i), "127.0.2.2").status;
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(std::string(buf).substr(0, 12), "HTTP/1.1 200");
 }
 
 TEST_F(HttpLimitTest, EndlessHeadersAreRefusedBeforeTheyAreBuffered) {
