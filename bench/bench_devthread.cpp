@@ -1,209 +1,182 @@
-// One device thread serving 20 simulated Pivex modules over loopback: the time of a full minute
-// read pass with every device answering at once, with one slow device and with five (each reply
-// 200 ms late), beside the 55 s the pass has before the next one; and the CPU time the collector
-// spends per device and hour of polling (its 100 ms cycles and 60 minute passes), measured on the
-// device thread and on the main thread that carries the socket events. The simulator's own
-// thread is not counted.
+// The device side at scale, in one process: 200 and then 1000 workplaces (10 and 50 device
+// threads, each running the socket reactor of its 20 workplaces) against as many simulated Pivex
+// modules of tools/varnel-sim over loopback. For each size: the time of a minute pass of every
+// workplace (against the 55 s the pass has before the next one), and the collector's CPU time
+// per hour of polling (the 100 ms cycles between passes, measured over a stretch of them, and 60
+// minute passes), summed over the device threads and the main thread; the simulator's thread is
+// not counted. The growth from 200 to 1000 workplaces is printed beside 5 (linear) and 25
+// (quadratic).
+//
+// DEVTHREAD_BENCH_SECONDS (default 5) sets how long the idle cycles are measured.
 #include "BenchFolders.h"
 #include "VarnelSim.h"
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/uCoreRovel.h"
-#include "collector/devices/uCoreTvkHooks.h"
 #include "collector/devices/uCoreTvkThread.h"
 #include "collector/engine/uCoreDevHooks.h"
 #include "common/uCoreSet.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
-
-#include "BenchRatio.h"
-#include <benchmark/benchmark.h>
+#include "platform/ProcessLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kDevices = 20;
-constexpr int kSlowDelayMs = 200;
+using Clock = std::chrono::steady_clock;
 constexpr double kBudgetSec = TCoreTvkThread::MinutePassGapMs / 1000.0;
 
-double threadCpuSec() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+int idleSeconds() {
+    const char* s = std::getenv("DEVTHREAD_BENCH_SECONDS");
+    const int v = s ? std::atoi(s) : 0;
+    return v > 0 ? v : 5;
 }
 
-// CPU seconds of one run: on the worker (the device thread's role) and on this thread.
-struct TCpu {
-    double worker = 0.0;
-    double main = 0.0;
+// CPU seconds of the collector's threads so far: the device threads (named "CoreTvkThr n") and
+// the main thread, from the scheduler's own account of each.
+double collectorCpuSec() {
+    double ns = 0;
+    const QString pid = QString::number(::getpid());
+    for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm(("/proc/self/task/" + tid + "/comm").toStdString());
+        std::string name;
+        std::getline(comm, name);
+        if (tid != pid && name.rfind("CoreTvkThr", 0) != 0) continue;
+        std::ifstream stat(("/proc/self/task/" + tid + "/schedstat").toStdString());
+        double run = 0;
+        stat >> run;
+        ns += run;
+    }
+    return ns / 1e9;
+}
+
+template <typename Pred>
+bool waitFor(Pred pred, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!pred() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return pred();
+}
+
+struct TFigures {
+    int workplaces = 0;
+    double passSec = -1;      // one minute pass of every workplace, wall clock
+    double cycleCpuSec = -1;  // per second of idle cycles
+    double passCpuSec = -1;   // one minute pass
+    double cpuPerHourSec() const { return cycleCpuSec * 3600.0 + passCpuSec * 60.0; }
 };
 
-// Runs fn on a thread of its own while this thread runs the event loop that carries the socket
-// events. The loop sleeps until an event comes: the worker's end wakes it with a queued call.
-template <typename Fn>
-TCpu runOnWorker(Fn fn) {
-    std::atomic<bool> done{false};
-    std::atomic<double> workerCpu{0.0};
-    const double mainStart = threadCpuSec();
-    std::thread t([&] {
-        const double s = threadCpuSec();
-        fn();
-        workerCpu = threadCpuSec() - s;
-        done = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    });
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    t.join();
-    return TCpu{workerCpu, threadCpuSec() - mainStart};
-}
-
-struct Rig {
-    QTemporaryDir dir{QDir::tempPath() + "/velkaro-bench-XXXXXX"};
+TFigures runWith(int n, plat::ManualClock& clock) {
+    TFigures f;
+    f.workplaces = n;
+    clock.set(EncodeDateTime(2024, 3, 15, 7, 15, 30, 0));
     varnelsim::Simulator sim;
-    std::unique_ptr<TCoreTvkThread> thr;
-    bool ready = false;
-
-    Rig() {
-        BenchFoldersIn(dir.path());
-        QDir().mkpath(LogTempDir);
-        QDir().mkpath(LogDataDir);
-        ScrMode = 0;  // lines are not queued: nobody takes them here
-        CoreDevRegister();
-        // This bench carries the socket events on the main loop, as its load threads do not run them.
-        TvkReactorsOnEventLoop(true);
-
-        aTvkCore.clear();
-        for (int i = 0; i < kDevices; ++i) {
-            varnelsim::DeviceConfig c;
-            c.host = "127.0.1." + std::to_string(i + 1);
-            c.port = 0;
-            c.kind = varnelsim::DeviceKind::Pivex;
-            if (sim.addDevice(c) < 0) return;
-        }
-        if (!sim.start()) return;
-        for (int i = 0; i < kDevices; ++i) {
-            TModulRec& r = aTvkCore.emplace_back();
-            r.ModulName = "Lis " + std::to_string(i + 1);
-            r.IpAdresa = sim.host(i);
-            r.EthPort = sim.port(i);
-            r.ReWriBeginDT = Now();
-        }
-        for (int i = 0; i < kDevices; ++i) TryRovelConnect(i);
-        QElapsedTimer t;
-        t.start();
-        auto allConnected = [] {
-            for (const auto& r : aTvkCore)
-                if (!r.EthVarnObj_OnConnect) return false;
-            return true;
-        };
-        while (!allConnected() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        thr = std::make_unique<TCoreTvkThread>(0);
-        thr->InitTime = MaxDateTime;  // the passes are started by the benchmarks
-        runOnWorker([this] { thr->TvkTimProc(); });  // identifies all of them
-        ready = true;
-        for (const auto& r : aTvkCore) ready = ready && r.ConnectOK;
-    }
-    ~Rig() {
-        thr.reset();
-        aTvkCore.clear();
-        sim.stop();
-    }
-
-    void slow(int n) {
-        for (int i = 0; i < kDevices; ++i) {
-            varnelsim::Faults f;
-            if (i < n) f.delayMs = kSlowDelayMs;
-            sim.setFaults(i, f);
+    for (int i = 0; i < n; ++i) {
+        varnelsim::DeviceConfig c;
+        c.host = "127.0." + std::to_string(1 + i / 250) + "." + std::to_string(1 + i % 250);
+        c.port = 0;
+        c.kind = varnelsim::DeviceKind::Pivex;
+        std::string err;
+        if (sim.addDevice(c, &err) < 0) {
+            std::fprintf(stderr, "device %d: %s\n", i, err.c_str());
+            return f;
         }
     }
-};
-
-// Made on first use, ended before the application object.
-std::unique_ptr<Rig> gRig;
-Rig& rig() {
-    if (!gRig) gRig = std::make_unique<Rig>();
-    return *gRig;
-}
-
-double gPassCpuSec = 0.0;
-
-void minutePass(benchmark::State& state, int slow) {
-    Rig& r = rig();
-    if (!r.ready) {
-        state.SkipWithError("the simulated devices are not connected");
-        return;
+    if (!sim.start()) return f;
+    aTvkCore.clear();
+    for (int i = 0; i < n; ++i) {
+        TModulRec& r = aTvkCore.emplace_back();
+        r.ModulName = "Lis " + std::to_string(i + 1);
+        r.IpAdresa = sim.host(i);
+        r.EthPort = sim.port(i);
+        r.ReWriBeginDT = Now();
     }
-    r.slow(slow);
-    double cpu = 0.0;
-    for (auto _ : state) {
-        const TCpu c = runOnWorker([&] { r.thr->TvkMinutePass(Now()); });
-        cpu += c.worker + c.main;
+    // As monitoring starts: the connects, then the device threads.
+    for (int i = 0; i < n; ++i) TryRovelConnect(i);
+    std::vector<std::unique_ptr<TCoreTvkThread>> threads;
+    for (int t = 0; t < n / TCoreTvkThread::TvkPerThread; ++t) {
+        threads.push_back(std::make_unique<TCoreTvkThread>(t));
+        threads.back()->Start();
     }
-    for (const auto& rec : aTvkCore)
-        if (!rec.ConnectOK) state.SkipWithError("a device dropped out of the pass");
-    if (slow == 0) gPassCpuSec = cpu / static_cast<double>(state.iterations());
-    r.slow(0);
-}
+    auto allConnected = [] {
+        for (const TModulRec& r : aTvkCore)
+            if (!r.ConnectOK) return false;
+        return true;
+    };
+    const bool ready = waitFor(allConnected, 120);
+    if (ready) {
+        // Idle cycles between minute passes.
+        const double c0 = collectorCpuSec();
+        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds()));
+        f.cycleCpuSec = (collectorCpuSec() - c0) / idleSeconds();
 
-// CPU seconds of one 100 ms cycle over the 20 connected devices, measured over a stretch of them
-// (idle devices leave the main thread nothing to do between minute reads).
-double cycleCpuSec(int cycles) {
-    Rig& r = rig();
-    const TCpu c = runOnWorker([&] {
-        for (int i = 0; i < cycles; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(TCoreTvkThread::CycleMs));
-            r.thr->ExecuteStep();
+        // One minute pass of every workplace.
+        std::vector<int32_t> before;
+        for (const TModulRec& r : aTvkCore) before.push_back(r.ReWriThrEndCntX);
+        const double c1 = collectorCpuSec();
+        const auto t0 = Clock::now();
+        clock.set(EncodeDateTime(2024, 3, 15, 7, 16, 1, 0));
+        const bool passed = waitFor(
+            [&] {
+                for (size_t i = 0; i < aTvkCore.size(); ++i)
+                    if (aTvkCore[i].ReWriThrEndCntX == before[i]) return false;
+                return true;
+            },
+            120);
+        if (passed) {
+            f.passSec = std::chrono::duration<double>(Clock::now() - t0).count();
+            f.passCpuSec = collectorCpuSec() - c1;
         }
-    });
-    return (c.worker + c.main) / cycles;
+        if (!allConnected()) f.passSec = -1;  // a device dropped out of the pass
+    }
+    for (auto& t : threads) t->Terminate();
+    for (auto& t : threads) t->WaitFor();
+    threads.clear();
+    aTvkCore.clear();
+    sim.stop();
+    return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    const struct {
-        const char* name;
-        int slow;
-        int iterations;
-    } runs[] = {{"BM_MinutePassAllAnswering", 0, 5}, {"BM_MinutePassOneSlow", 1, 2}, {"BM_MinutePassFiveSlow", 5, 2}};
-    for (const auto& run : runs)
-        benchmark::RegisterBenchmark(run.name, [slow = run.slow](benchmark::State& s) { minutePass(s, slow); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(run.iterations);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    plat::RaiseOpenFileLimit();  // a thousand device connections and the simulator's side of them
+    QTemporaryDir dir(QDir::tempPath() + "/velkaro-bench-XXXXXX");
+    BenchFoldersIn(dir.path());
+    ScrMode = 0;  // lines are not queued: nobody takes them here
+    CoreDevRegister();
+    plat::ManualClock clock(EncodeDateTime(2024, 3, 15, 7, 15, 30, 0));
+    plat::ScopedClock scoped(clock);
 
-    std::printf("\nminute pass of %d devices against its %.0f s budget:\n", kDevices, kBudgetSec);
-    for (const auto& run : runs) {
-        auto it = reporter.secondsPerIter.find(run.name);
-        if (it == reporter.secondsPerIter.end()) continue;
-        std::printf("  %-28s %9.1f ms = %.5f of the budget (%d device(s) answering %d ms late)\n", run.name,
-                    it->second * 1000.0, it->second / kBudgetSec, run.slow, kSlowDelayMs);
+    std::vector<TFigures> runs;
+    for (int n : {200, 1000}) runs.push_back(runWith(n, clock));
+    for (const TFigures& f : runs) {
+        if (f.passSec < 0 || f.cycleCpuSec < 0) {
+            std::printf("%d workplaces: the simulated devices did not all connect or answer\n", f.workplaces);
+            continue;
+        }
+        std::printf("%d workplaces, %d device threads: minute pass %.2f s = %.4f of its %.0f s budget; collector CPU "
+                    "per hour of polling %.1f s (idle cycles %.2f ms per second, minute pass %.1f ms), %.2f %% of one "
+                    "core\n",
+                    f.workplaces, f.workplaces / TCoreTvkThread::TvkPerThread, f.passSec, f.passSec / kBudgetSec,
+                    kBudgetSec, f.cpuPerHourSec(), f.cycleCpuSec * 1000.0, f.passCpuSec * 1000.0,
+                    f.cpuPerHourSec() / 3600.0 * 100.0);
     }
-    if (rig().ready && gPassCpuSec > 0.0) {
-        const int cycles = 30;
-        const double cycle = cycleCpuSec(cycles);
-        const double perHour = (cycle * 36000.0 + gPassCpuSec * 60.0) / kDevices;
-        std::printf("collector CPU per device and hour of polling: %.1f ms (%d cycles measured: %.1f us each over "
-                    "%d devices; minute pass %.2f ms) = %.5f %% of one core\n",
-                    perHour * 1000.0, cycles, cycle * 1e6, kDevices, gPassCpuSec * 1000.0, perHour / 3600.0 * 100.0);
-    }
-    gRig.reset();
-    benchmark::Shutdown();
+    if (runs.size() == 2 && runs[0].passSec > 0 && runs[1].passSec > 0)
+        std::printf("growth from 200 to 1000 workplaces: CPU per hour x%.2f, minute pass x%.2f (linear: x5, "
+                    "quadratic: x25)\n",
+                    runs[1].cpuPerHourSec() / runs[0].cpuPerHourSec(), runs[1].passSec / runs[0].passSec);
     return 0;
 }

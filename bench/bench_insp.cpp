@@ -1,15 +1,16 @@
 // Tick jitter of the supervision server: 10 supervising clients on loopback record when each
-// tick arrives, while the main thread also carries the socket events of 200 workplaces that 10
-// load threads poll every 100 ms against simulated devices (tools/varnel-sim), as the device
-// threads do (two Varnel exchanges per workplace per cycle, then the receive pass). The largest
-// gap between two ticks is set beside the 1800 ms after which a supervisor counts a tick as
-// missing; the same measurement without the workplaces is the baseline (the 300 ms step alone
-// puts 0.7 to 1.3 s between ticks).
+// tick arrives, while 10 load threads poll 200 workplaces every 100 ms against simulated devices
+// (tools/varnel-sim) as the device threads do: each runs the socket reactor of its 20 workplaces
+// and makes two Varnel exchanges per workplace per cycle, then the receive pass. The largest gap
+// between two ticks with that load is set beside the same without it (the load must add less
+// than 20 ms) and beside the 1800 ms after which a supervisor counts a tick as missing (the
+// 300 ms step alone puts 0.7 to 1.3 s between ticks).
 //
 // INSP_BENCH_SECONDS (default 10) sets how long each measurement runs.
 #include "BenchFolders.h"
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/udmEthVarnCli.h"
+#include "platform/SocketReactor.h"
 #include "collector/services/udmCoreInspSrv.h"
 #include "common/uCoreSet.h"
 #include "common/uTvgGlob.h"
@@ -30,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -144,91 +147,111 @@ struct Env {
         BenchFoldersIn(dir.path());
         QDir().mkpath(LogDataDir);
         ScrMode = 0;
-        // This bench carries the socket events on the main loop, as its load threads do not run them.
-        TvkReactorsOnEventLoop(true);
         srv = std::make_unique<TdmCoreInspSrv>();  // its 300 ms timer runs on the real clock
         srv->SetPort(0);
         srv->SetActive(true);
     }
 
-    // 200 simulated devices on 127.0.0.2 .. 127.0.0.201, one connected client per workplace.
-    bool startDevices() {
-        std::string err;
-        for (int i = 0; i < kWorkplaces; ++i) {
-            varnelsim::DeviceConfig c;
-            c.host = "127.0.0." + std::to_string(2 + i);
-            c.port = 0;
-            c.kind = varnelsim::DeviceKind::Pivex;
-            if (sim.addDevice(c, &err) < 0) return fail(err);
-        }
-        if (!sim.start(&err)) return fail(err);
-        aTvkCore.clear();
-        for (int i = 0; i < kWorkplaces; ++i) aTvkCore.emplace_back().ModulName = "Lis " + std::to_string(i + 1);
-        for (int i = 0; i < kWorkplaces; ++i) {
-            AnsiString e, res;
-            EthVarnObj_Create(i, e);
-            if (!e.empty()) return fail(e);
-            aTvkCore[static_cast<size_t>(i)].EthVarnObj->ConnectSocketStart(sim.host(i), sim.port(i), res);
-            if (!res.empty()) return fail(res);
-        }
-        if (!pumpUntil(
-                [] {
-                    for (const TModulRec& r : aTvkCore)
-                        if (!r.EthVarnObj_OnConnect) return false;
-                    return true;
-                },
-                10000))
-            return fail("the workplaces did not connect");
-        devicesUp = true;
-        return true;
-    }
+    // 200 simulated devices on 127.0.0.2 .. 127.0.0.201, one connected client per workplace; the
+    // device threads run their reactors from the start, idle until the load switches them on.
+    bool startDevices();
     static bool fail(const std::string& why) {
         std::fprintf(stderr, "devices: %s\n", why.c_str());
         return false;
     }
+    std::unique_ptr<class DeviceThreads> threads;
 };
+
+// The device threads' work: each serves 20 workplaces, running their reactor between cycles
+// and inside its exchanges, and polls them every 100 ms while the load is on.
+class DeviceThreads {
+public:
+    DeviceThreads() {
+        for (int t = 0; t < kWorkplaces / kPerThread; ++t) thr_.emplace_back([this, t] { run(t * kPerThread); });
+    }
+    ~DeviceThreads() {
+        stop_ = true;
+        for (auto& r : reactors_) r->wake();
+        for (auto& t : thr_) t.join();
+    }
+    void load(bool on) { load_ = on; }
+    long exchanges() const { return exchanges_.load(); }
+    long failures() const { return failures_.load(); }
+    void resetCounts() { exchanges_ = failures_ = 0; }
+
+private:
+    void run(int first) {
+        std::shared_ptr<plat::SocketReactor> reactor = TvkReactorOf(first);
+        {
+            std::lock_guard g(m_);
+            reactors_.push_back(reactor);
+        }
+        plat::SocketReactor::Runner runner(*reactor);
+        auto next = Clock::now();
+        while (!stop_) {
+            if (load_) {
+                for (int i = first; i < first + kPerThread; ++i) {
+                    TEthVarnCliObj& cli = *aTvkCore[static_cast<size_t>(i)].EthVarnObj;
+                    AnsiString info, err;
+                    uint16_t product = 0, serial = 0;
+                    uint32_t factory = 0;
+                    const bool ok = cli.CmdGetInfo(info) && cli.CmdGetFactoryInfo(product, serial, factory);
+                    cli.DoDataReciveBuff_e(err);
+                    exchanges_ += 2;
+                    if (!ok) ++failures_;
+                }
+            }
+            next += std::chrono::milliseconds(100);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            reactor->runFor(static_cast<int>(std::max<int64_t>(0, left)), [this] { return stop_.load(); });
+        }
+    }
+    std::atomic<bool> stop_{false}, load_{false};
+    std::atomic<long> exchanges_{0}, failures_{0};
+    std::mutex m_;
+    std::vector<std::shared_ptr<plat::SocketReactor>> reactors_;
+    std::vector<std::thread> thr_;
+};
+
+bool Env::startDevices() {
+    std::string err;
+    for (int i = 0; i < kWorkplaces; ++i) {
+        varnelsim::DeviceConfig c;
+        c.host = "127.0.0." + std::to_string(2 + i);
+        c.port = 0;
+        c.kind = varnelsim::DeviceKind::Pivex;
+        if (sim.addDevice(c, &err) < 0) return fail(err);
+    }
+    if (!sim.start(&err)) return fail(err);
+    aTvkCore.clear();
+    for (int i = 0; i < kWorkplaces; ++i) aTvkCore.emplace_back().ModulName = "Lis " + std::to_string(i + 1);
+    for (int i = 0; i < kWorkplaces; ++i) {
+        AnsiString e;
+        EthVarnObj_Create(i, e);
+        if (!e.empty()) return fail(e);
+    }
+    threads = std::make_unique<DeviceThreads>();
+    for (int i = 0; i < kWorkplaces; ++i) {
+        AnsiString res;
+        aTvkCore[static_cast<size_t>(i)].EthVarnObj->ConnectSocketStart(sim.host(i), sim.port(i), res);
+        if (!res.empty()) return fail(res);
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    auto connected = [] {
+        for (const TModulRec& r : aTvkCore)
+            if (!r.EthVarnObj_OnConnect) return false;
+        return true;
+    };
+    while (!connected() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!connected()) return fail("the workplaces did not connect");
+    devicesUp = true;
+    return true;
+}
 
 Env& env() {
     static Env* e = new Env;
     return *e;
 }
-
-// The work of the device threads: each serves 20 workplaces every 100 ms.
-class PollLoad {
-public:
-    PollLoad() {
-        for (int t = 0; t < kWorkplaces / kPerThread; ++t)
-            thr_.emplace_back([this, t] { run(t * kPerThread); });
-    }
-    ~PollLoad() {
-        stop_ = true;
-        for (auto& t : thr_) t.join();
-    }
-    long exchanges() const { return exchanges_.load(); }
-    long failures() const { return failures_.load(); }
-
-private:
-    void run(int first) {
-        auto next = Clock::now();
-        while (!stop_) {
-            for (int i = first; i < first + kPerThread; ++i) {
-                TEthVarnCliObj& cli = *aTvkCore[static_cast<size_t>(i)].EthVarnObj;
-                AnsiString info, err;
-                uint16_t product = 0, serial = 0;
-                uint32_t factory = 0;
-                const bool ok = cli.CmdGetInfo(info) && cli.CmdGetFactoryInfo(product, serial, factory);
-                cli.DoDataReciveBuff_e(err);
-                exchanges_ += 2;
-                if (!ok) ++failures_;
-            }
-            next += std::chrono::milliseconds(100);
-            std::this_thread::sleep_until(next);
-        }
-    }
-    std::atomic<bool> stop_{false};
-    std::atomic<long> exchanges_{0}, failures_{0};
-    std::vector<std::thread> thr_;
-};
 
 double gapIdleMs = -1, gapLoadedMs = -1;
 
@@ -261,11 +284,13 @@ void BM_TickGap_200Workplaces(benchmark::State& state) {
         Supervisors sup(e.srv->Port());
         pumpUntil([&] { return e.srv->Connections() >= kClients; }, 3000);
         const int ms = seconds() * 1000;
-        PollLoad load;
+        e.threads->resetCounts();
+        e.threads->load(true);
         runLoop(ms);
+        e.threads->load(false);
         report(state, sup, ms, gapLoadedMs);
-        state.counters["exchanges_per_s"] = load.exchanges() / (ms / 1000.0);
-        state.counters["failed_polls"] = static_cast<double>(load.failures());
+        state.counters["exchanges_per_s"] = e.threads->exchanges() / (ms / 1000.0);
+        state.counters["failed_polls"] = static_cast<double>(e.threads->failures());
         state.SetIterationTime(ms / 1000.0);
     }
 }
@@ -284,5 +309,8 @@ int main(int argc, char** argv) {
         if (gap >= 0)
             std::printf("largest gap between two ticks, %s, 10 clients: %.1f ms; ratio to the %.0f ms limit: %.3f\n",
                         name, gap, kMissingMs, gap / kMissingMs);
+    if (gapIdleMs >= 0 && gapLoadedMs >= 0)
+        std::printf("the load adds %.1f ms to the largest gap (goal: less than 20 ms)\n", gapLoadedMs - gapIdleMs);
+    env().threads.reset();
     return 0;
 }
