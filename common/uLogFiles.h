@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -236,18 +237,28 @@ private:
 // on are given too (a reader that wants whole lines passes whole-line blocks).
 template <class F>
 void ForEachDayLogLine(std::string_view block, F&& line) {
-    size_t i = 0;
-    const size_t n = block.size();
-    while (i < n) {
-        while (i < n && (block[i] == '\r' || block[i] == '\n')) ++i;
-        if (i >= n) break;
-        size_t e = block.find_first_of("\r\n", i);
-        if (e == std::string_view::npos) {
-            line(block.substr(i));
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    // The next CR and the next LF, each looked for again only once passed: memchr instead of a
+    // test of every byte against both, and no rescan of a block that holds only one of them.
+    auto next = [end](const char* from, char c) {
+        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* cr = next(p, '\r');
+    const char* lf = next(p, '\n');
+    while (p < end) {
+        while (p < end && (*p == '\r' || *p == '\n')) ++p;
+        if (p >= end) break;
+        if (cr < p) cr = next(p, '\r');
+        if (lf < p) lf = next(p, '\n');
+        const char* e = cr < lf ? cr : lf;
+        if (e == end) {
+            line(std::string_view(p, static_cast<size_t>(end - p)));
             break;
         }
-        line(block.substr(i, e - i + 1));
-        i = e + 1;
+        line(std::string_view(p, static_cast<size_t>(e - p + 1)));
+        p = e + 1;
     }
 }
 
@@ -257,16 +268,60 @@ void ForEachDayLogLine(std::string_view block, F&& line) {
 // the ';' after its closing quote, so a value may hold ';'. Stops where no pair of quotes is left.
 template <class F>
 void ForEachDayLogValue(std::string_view line, F&& value) {
-    size_t pos = 0;
+    const char* const s = line.data();
+    const size_t n = line.size();
+    if (n <= 1024) {
+        // The positions of every quote first, in one pass without a branch per byte; then the
+        // values from them. Day files pass through here line by line.
+        uint16_t q[1025];
+        size_t nq = 0;
+        size_t i = 0;
+        // Eight bytes at a time: the bytes equal to '"' marked in one word (exactly, no carry
+        // runs from one byte into the next), then taken lowest first.
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            const uint64_t x = w ^ 0x2222222222222222ULL;
+            uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);
+            while (m) {
+                q[nq++] = static_cast<uint16_t>(i + (static_cast<size_t>(__builtin_ctzll(m)) >> 3));
+                m &= m - 1;
+            }
+        }
+        for (; i < n; ++i) {
+            q[nq] = static_cast<uint16_t>(i);
+            nq += s[i] == '"';
+        }
+        size_t k = 0;
+        for (int i = 0; k + 1 < nq; ++i) {
+            const size_t open = q[k], close = q[k + 1];
+            value(i, std::string_view(s + open + 1, close - open - 1));
+            size_t p = close + 1;
+            if (p < n && s[p] == ';') {
+                ++p;
+            } else {
+                while (p < n && s[p] != ';') ++p;
+                if (p >= n) return;
+                ++p;
+            }
+            k += 2;
+            while (k < nq && q[k] < p) ++k;
+        }
+        return;
+    }
+    const char* p = s;
+    const char* const end = s + n;
     for (int i = 0;; ++i) {
-        const size_t open = line.find('"', pos);
-        if (open == std::string_view::npos) return;
-        const size_t close = line.find('"', open + 1);
-        if (close == std::string_view::npos) return;
-        value(i, line.substr(open + 1, close - open - 1));
-        const size_t semi = line.find(';', close + 1);
-        if (semi == std::string_view::npos) return;
-        pos = semi + 1;
+        while (p < end && *p != '"') ++p;
+        if (p >= end) return;
+        const char* v = ++p;
+        while (p < end && *p != '"') ++p;
+        if (p >= end) return;
+        value(i, std::string_view(v, static_cast<size_t>(p - v)));
+        while (p < end && *p != ';') ++p;
+        if (p >= end) return;
+        ++p;
     }
 }
 // The time value "hh:nn:ss" of a record: a part that is no number gives -100 (hour) or -1

@@ -52,16 +52,24 @@ private:
     bool today_;
     TAct_Events& events_;
     std::unordered_map<AnsiString, TNameMemo> names_;
+    AnsiString lastName_;
+    TNameMemo* last_ = nullptr;  // nodes of names_ stay where they are
 };
 
 TNameMemo& TDayRead::memo(const AnsiString& name) {
+    // The records of one workplace mostly come together.
+    if (last_ && lastName_ == name) return *last_;
     auto it = names_.find(name);
-    if (it != names_.end()) return it->second;
-    TNameMemo m;
-    m.allowed = TvkNameAllowed(name);
-    m.set = TvkSetNdx(name);
-    m.hod.fill(-2);
-    return names_.emplace(name, m).first->second;
+    if (it == names_.end()) {
+        TNameMemo m;
+        m.allowed = TvkNameAllowed(name);
+        m.set = TvkSetNdx(name);
+        m.hod.fill(-2);
+        it = names_.emplace(name, m).first;
+    }
+    lastName_ = name;
+    last_ = &it->second;
+    return *last_;
 }
 
 void TDayRead::record(const TCsvRecLi& r) {
@@ -87,14 +95,14 @@ void TDayRead::record(const TCsvRecLi& r) {
     settings(r, R);
     if (!R) return;
     const size_t m = static_cast<size_t>(r.L_Min);
-    if (r.L_RTP == DayLogRec::Conn) {
-        if (r.L_RTS == DayLogRec::ConnLost || r.L_RTS == DayLogRec::ConnError) {
+    if (DayLogCodeIs(r.L_RTP, DayLogRec::Conn)) {
+        if (DayLogCodeIs(r.L_RTS, DayLogRec::ConnLost) || DayLogCodeIs(r.L_RTS, DayLogRec::ConnError)) {
             R->H_AnyLogLi = R->H_AnyLogErrLi = true;
             R->H_InXConOk[m] = 0;
             R->H_InXError[m] = kOn;
         }
-    } else if (r.L_RTP == DayLogRec::Input) {
-        if (r.L_RTS == DayLogRec::InputChange && r.L_InNum == 2 && r.L_InStatO != r.L_InStatN) {
+    } else if (DayLogCodeIs(r.L_RTP, DayLogRec::Input)) {
+        if (DayLogCodeIs(r.L_RTS, DayLogRec::InputChange) && r.L_InNum == 2 && r.L_InStatO != r.L_InStatN) {
             auto& sec = R->H_In2StatSec[m];
             const uint8_t was = r.L_InStatO ? 1 : 0, now = r.L_InStatN ? 1 : 0;
             const int s = r.L_Sec;
@@ -106,20 +114,20 @@ void TDayRead::record(const TCsvRecLi& r) {
             } else if (s == 59) {
                 sec[59] = was;
             }
-        } else if (r.L_RTS == DayLogRec::ActBar) {
+        } else if (DayLogCodeIs(r.L_RTS, DayLogRec::ActBar)) {
             barCode(r, *R);
         }
-    } else if (r.L_RTP == DayLogRec::State) {
+    } else if (DayLogCodeIs(r.L_RTP, DayLogRec::State)) {
         input(r, *R, S);
-    } else if (r.L_RTP == DayLogRec::Note && !r.L_Text.empty()) {
+    } else if (DayLogCodeIs(r.L_RTP, DayLogRec::Note) && !r.L_Text.empty()) {
         R->H_NoteList.push_back({r.L_Text, r.L_InsDaTi});
     }
 }
 
 void TDayRead::settings(const TCsvRecLi& r, TTvk_H_ourSumRec* R) {
     const bool db = DaySet.CliMonReadFiDB;
-    if (!(r.L_RTP == DayLogRec::Settings || (db && r.L_ColorSw != -1) || (db && !r.L_ActName.empty()))) return;
-    if (R && (r.L_RTS == DayLogRec::TvkSettings || (db && r.L_ColorSw != -1))) {
+    if (!(DayLogCodeIs(r.L_RTP, DayLogRec::Settings) || (db && r.L_ColorSw != -1) || (db && !r.L_ActName.empty()))) return;
+    if (R && (DayLogCodeIs(r.L_RTS, DayLogRec::TvkSettings) || (db && r.L_ColorSw != -1))) {
         R->H_AnyLogLi = R->H_AnyLogCfgLi = true;
         R->H_ColorSw = r.L_ColorSw;
         R->H_MinOrCycl = r.L_MinOrCycl != 0;
@@ -173,7 +181,7 @@ void TDayRead::barCode(const TCsvRecLi& r, TTvk_H_ourSumRec& R) {
 
 void TDayRead::input(const TCsvRecLi& r, TTvk_H_ourSumRec& R, const TTvk_S_etDayRec* S) {
     const size_t m = static_cast<size_t>(r.L_Min);
-    const bool state = r.L_RTS == DayLogRec::InputState, count = r.L_RTS == DayLogRec::InputCount;
+    const bool state = DayLogCodeIs(r.L_RTS, DayLogRec::InputState), count = DayLogCodeIs(r.L_RTS, DayLogRec::InputCount);
     const bool onAs1p = S && S->S_In1OnAs1p;
     auto data = [&] {
         R.H_AnyLogLi = R.H_AnyLogDataLi = true;

@@ -100,6 +100,13 @@ void EvalMinutePrep(TTvk_H_ourSumRec& r) {
     int secOn = 0;
     for (int m = 0; m < 60; ++m) {
         auto& sec = r.H_In2StatSec[static_cast<size_t>(m)];
+        // Most minutes know no second (input 2 did not change in them): one state for all.
+        if (std::all_of(sec.begin(), sec.end(), [](uint8_t v) { return v == 255; })) {
+            const bool minuteOn = on(r.H_In2StatMin[static_cast<size_t>(m)]);
+            sec.fill(minuteOn ? 1 : 0);
+            secOn += minuteOn ? 60 : 0;
+            continue;
+        }
         int first = -1;
         uint8_t last = 255;
         for (int s = 0; s < 60; ++s) {

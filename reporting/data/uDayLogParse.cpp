@@ -62,14 +62,32 @@ bool codeIn(const AnsiString& element, const AnsiString& code) {
     return p != AnsiString::npos && p >= 3;
 }
 
-int intOr(std::string_view v, int def) { return AnStrToIntDef(v, def); }
+// A number as the programs' texts carry it; plain decimal digits (nearly every value of a day
+// file) are read here, anything else by the general reader.
+// A value into a text field: clear and append, the cheap path for the short values of a line.
+void put(AnsiString& field, std::string_view v) {
+    field.clear();
+    field.append(v.data(), v.size());
+}
+
+int intOr(std::string_view v, int def) {
+    if (!v.empty() && v.size() <= 9) {
+        size_t i = v[0] == '-' ? 1 : 0;
+        if (i < v.size()) {
+            int n = 0;
+            for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (v[i] - '0');
+            if (i == v.size()) return v[0] == '-' ? -n : n;
+        }
+    }
+    return AnStrToIntDef(v, def);
+}
 
 void store(TCsvRecLi& r, TCsvField f, std::string_view v) {
     switch (f) {
         case TCsvField::None: break;
-        case TCsvField::ModulName: r.L_TvkName.assign(v); break;
-        case TCsvField::GroupName: r.L_GroupName.assign(v); break;
-        case TCsvField::IPAdr: r.L_IPAdresa.assign(v); break;
+        case TCsvField::ModulName: put(r.L_TvkName, v); break;
+        case TCsvField::GroupName: put(r.L_GroupName, v); break;
+        case TCsvField::IPAdr: put(r.L_IPAdresa, v); break;
         case TCsvField::EthPort: r.L_EthPort = intOr(v, -1); break;
         case TCsvField::InNum: r.L_InNum = intOr(v, -1); break;
         case TCsvField::InCount: r.L_InCnt = intOr(v, -1); break;
@@ -88,9 +106,9 @@ void store(TCsvRecLi& r, TCsvField f, std::string_view v) {
         case TCsvField::Shift100Perc1: r.L_Shift100perc[1] = intOr(v, -1); break;
         case TCsvField::Shift100Perc2: r.L_Shift100perc[2] = intOr(v, -1); break;
         case TCsvField::Shift100Perc3: r.L_Shift100perc[3] = intOr(v, -1); break;
-        case TCsvField::ActivityName: r.L_ActName.assign(v); break;
-        case TCsvField::BarCode: r.L_BarCode.assign(v); break;
-        case TCsvField::BarState: r.L_BarState.assign(v); break;
+        case TCsvField::ActivityName: put(r.L_ActName, v); break;
+        case TCsvField::BarCode: put(r.L_BarCode, v); break;
+        case TCsvField::BarState: put(r.L_BarState, v); break;
         case TCsvField::BarSig: r.L_BarSig = intOr(v, -10); break;
         case TCsvField::ActID: r.L_ActID = intOr(v, -1); break;
         case TCsvField::ActEvalSw: r.L_ActEvalSw = intOr(v, 0) != 0; break;
@@ -100,8 +118,8 @@ void store(TCsvRecLi& r, TCsvField f, std::string_view v) {
         case TCsvField::ActInsSw: r.L_ActInsSw = intOr(v, 0) != 0; break;
         case TCsvField::ActInsLen: r.L_ActInsLen = intOr(v, -1); break;
         case TCsvField::ActInsPerc: r.L_ActInsPerc = intOr(v, -1); break;
-        case TCsvField::Text: r.L_Text.assign(v); break;
-        case TCsvField::InsDaTi: r.L_InsDaTi.assign(v); break;
+        case TCsvField::Text: put(r.L_Text, v); break;
+        case TCsvField::InsDaTi: put(r.L_InsDaTi, v); break;
     }
 }
 
@@ -154,12 +172,18 @@ int TRecTypeIndex::match(const AnsiString& rtp, AnsiString& rts) const {
 
 int TRecTypeIndex::find(const AnsiString& rtp, AnsiString& rts) {
     if (rtp.empty() || rts.empty()) return -1;
+    if (rtp.size() > 2 || rts.size() > 3) return match(rtp, rts);
+    // The type's bytes above the subtype's, and both lengths on top: one number per pair.
+    uint64_t a = 0, b = 0;
+    for (char c : rtp) a = a << 8 | static_cast<uint8_t>(c);
+    for (char c : rts) b = b << 8 | static_cast<uint8_t>(c);
+    const uint64_t key = a << 24 | b | static_cast<uint64_t>(rtp.size()) << 56 | static_cast<uint64_t>(rts.size()) << 60;
     for (const Hit& h : hits_)
-        if (h.rtp == rtp && h.rtsIn == rts) {
-            rts = h.rtsOut;
+        if (h.key == key) {
+            if (h.rtsOut.size() != rts.size()) rts = h.rtsOut;
             return h.entry;
         }
-    Hit h{rtp, rts, rts, -1};
+    Hit h{key, rts, -1};
     h.entry = match(rtp, h.rtsOut);
     rts = h.rtsOut;
     const int entry = h.entry;
@@ -172,23 +196,35 @@ int TRecTypeIndex::find(const AnsiString& rtp, AnsiString& rts) {
 
 void CsvLineToRecLi(TRecTypeIndex& types, std::string_view line, int dayOffset, TCsvRecLi& rec) {
     CsvRecLiReset(rec);
-    int entry = -1;
+    const TCsvField* fields = nullptr;
+    size_t fieldCount = 0;
     ForEachDayLogValue(line, [&](int i, std::string_view v) {
         switch (i) {
             case 0: {
                 int hour = rec.L_Hour;
-                DayLogTimeParse(v, hour, rec.L_Min, rec.L_Sec);
+                auto d = [&](size_t k) { return v[k] >= '0' && v[k] <= '9'; };
+                if (v.size() == 8 && v[2] == ':' && v[5] == ':' && d(0) && d(1) && d(3) && d(4) && d(6) && d(7)) {
+                    // "hh:nn:ss", as the collector writes every time
+                    hour = (v[0] - '0') * 10 + (v[1] - '0');
+                    rec.L_Min = (v[3] - '0') * 10 + (v[4] - '0');
+                    rec.L_Sec = (v[6] - '0') * 10 + (v[7] - '0');
+                } else {
+                    DayLogTimeParse(v, hour, rec.L_Min, rec.L_Sec);
+                }
                 if (hour != rec.L_Hour) rec.L_Hour = dayOffset < 0 ? hour - 24 : dayOffset > 0 ? hour + 24 : hour;
                 break;
             }
-            case 1: rec.L_RTP.assign(v); break;
+            case 1: put(rec.L_RTP, v); break;
             case 2:
-                rec.L_RTS.assign(v);
-                entry = types.find(rec.L_RTP, rec.L_RTS);
-                rec.L_LrtNdx = entry;
+                put(rec.L_RTS, v);
+                rec.L_LrtNdx = types.find(rec.L_RTP, rec.L_RTS);
+                if (rec.L_LrtNdx >= 0) {
+                    fields = types.fields(rec.L_LrtNdx).data();
+                    fieldCount = types.fields(rec.L_LrtNdx).size();
+                }
                 break;
             default:
-                if (entry >= 0) store(rec, types.field(entry, i), v);
+                if (static_cast<size_t>(i) < fieldCount) store(rec, fields[i], v);
         }
     });
 }

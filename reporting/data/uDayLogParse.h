@@ -38,11 +38,8 @@ public:
     // The entry of the codes, -1 when none; a one-character subtype is made two characters
     // (leading "0") when the list holds an entry of the type.
     int find(const AnsiString& rtp, AnsiString& rts);
-    // Field of element i of an entry (None beyond its end and for the first three elements).
-    TCsvField field(int entry, int i) const {
-        const auto& f = entries_[static_cast<size_t>(entry)].fields;
-        return static_cast<size_t>(i) < f.size() ? f[static_cast<size_t>(i)] : TCsvField::None;
-    }
+    // The fields of an entry's elements (None for the first three).
+    const std::vector<TCsvField>& fields(int entry) const { return entries_[static_cast<size_t>(entry)].fields; }
 
 private:
     struct Entry {
@@ -50,14 +47,26 @@ private:
         AnsiString lrtp, lrts;
         std::vector<TCsvField> fields;
     };
+    // A pair of codes met before: the codes as read (packed into one number when short, as
+    // they are in every file the collector writes), the subtype as it was made, the entry.
     struct Hit {
-        AnsiString rtp, rtsIn, rtsOut;
+        uint64_t key;
+        AnsiString rtsOut;
         int entry;
     };
     int match(const AnsiString& rtp, AnsiString& rts) const;
     std::vector<Entry> entries_;
     std::vector<Hit> hits_;
 };
+
+// The record's code (type or subtype text) is the given one: a comparison the compiler can
+// unroll, for the rules that test every record.
+inline bool DayLogCodeIs(const AnsiString& code, const char* want) {
+    size_t i = 0;
+    for (; want[i]; ++i)
+        if (i >= code.size() || code[i] != want[i]) return false;
+    return i == code.size();
+}
 
 // Parses one day-log line. dayOffset: -1 (or below) for a file of the day before the selected
 // day, whose hours become -24..-1; +1 (or above) for the day after (24..47); 0 the selected day.

@@ -18,7 +18,9 @@ namespace {
 
 constexpr double kHoldSeconds = 120.0;
 
-bool isRec(const TCsvRecLi& r, const char* rtp, const char* rts) { return r.L_RTP == rtp && (!rts || r.L_RTS == rts); }
+bool isRec(const TCsvRecLi& r, const char* rtp, const char* rts) {
+    return DayLogCodeIs(r.L_RTP, rtp) && (!rts || DayLogCodeIs(r.L_RTS, rts));
+}
 int minuteIndex(const TCsvRecLi& r) { return r.L_Hour * 60 + r.L_Min; }
 int qSttOf(const AnsiString& name) { return LastByName(aTvk_QStt, &TTvk_Q_State::Q_TvkName, name); }
 int alrOf(const AnsiString& name) { return LastByName(aTvk_Alr, &TTvk_A_larmRec::A_TvkName, name); }

@@ -87,27 +87,17 @@ void CsvRecLiClear(TCsvRecLi& r) {
 }
 
 void CsvRecLiReset(TCsvRecLi& r) {
-    for (AnsiString* s : {&r.L_RTP, &r.L_RTS, &r.L_TvkName, &r.L_ActName, &r.L_GroupName, &r.L_IPAdresa, &r.L_BarCode,
-                          &r.L_BarState, &r.L_Text, &r.L_InsDaTi})
-        s->clear();
-    static const TCsvRecLi defaults;
-    r.L_LrtNdx = defaults.L_LrtNdx;
-    r.L_DaTi = defaults.L_DaTi;
-    r.L_Day = defaults.L_Day;
-    r.L_Hour = r.L_Min = r.L_Sec = 255;
-    r.L_EthPort = r.L_InNum = r.L_InCnt = -1;
-    r.L_InStatO = r.L_InStatN = false;
-    r.L_InOnOf = -1;
-    r.L_ColorSw = -1;
-    r.L_MinOrCycl = 0;
-    r.L_WrShiftNo = defaults.L_WrShiftNo;
-    r.L_ShiftRedPerc = defaults.L_ShiftRedPerc;
-    r.L_ShiftCrosPerc = -1;
-    r.L_Shift100perc = defaults.L_Shift100perc;
-    r.L_BarSig = -10;
-    r.L_ActID = -1;
-    r.L_ActEvalSw = r.L_ActInsSw = false;
-    r.L_ActRedPerc = r.L_Act100Perc = r.L_ActMaxLen = r.L_ActInsLen = r.L_ActInsPerc = -1;
+    r.L_RTP.clear();
+    r.L_RTS.clear();
+    r.L_TvkName.clear();
+    r.L_ActName.clear();
+    r.L_GroupName.clear();
+    r.L_IPAdresa.clear();
+    r.L_BarCode.clear();
+    r.L_BarState.clear();
+    r.L_Text.clear();
+    r.L_InsDaTi.clear();
+    static_cast<TCsvRecNums&>(r) = TCsvRecNums{};
 }
 
 int TvkHodRecNdx(int h, const AnsiString& name, const AnsiString& group, const AnsiString& ipAdr, int32_t port,

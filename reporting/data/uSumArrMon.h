@@ -336,20 +336,15 @@ struct TAct_Q_BarSttRec {
 // ---- Parsed record ----
 
 // One day-log line or one row of table `log`. The member initializers are the defaults both
-// parsers start from.
-struct TCsvRecLi {
-    int32_t L_LrtNdx = -1;  // entry of the record-type list (lines only)
-    AnsiString L_RTP;       // type, "1" .. "8"
-    AnsiString L_RTS;       // subtype, two hexadecimal digits
+// parsers start from. The numbers are kept together, so that one assignment puts them all back
+// for the next line.
+struct TCsvRecNums {
+    int32_t L_LrtNdx = -1;    // entry of the record-type list (lines only)
     TDateTime L_DaTi = -1.0;  // table rows only
     int32_t L_Day = -1;       // table rows only
     int32_t L_Hour = 255;     // shifted by -24 / +24 for a line of a neighbouring day
     int32_t L_Min = 255;
     int32_t L_Sec = 255;
-    AnsiString L_TvkName;
-    AnsiString L_ActName;
-    AnsiString L_GroupName;
-    AnsiString L_IPAdresa;
     int32_t L_EthPort = -1;
     int32_t L_InNum = -1;
     int32_t L_InCnt = -1;
@@ -362,8 +357,6 @@ struct TCsvRecLi {
     int32_t L_ShiftRedPerc = 50;
     int32_t L_ShiftCrosPerc = -1;
     std::array<int32_t, 4> L_Shift100perc{0, 480, 480, 480};  // indexed 1..3
-    AnsiString L_BarCode;
-    AnsiString L_BarState;
     int32_t L_BarSig = -10;
     int32_t L_ActID = -1;
     bool L_ActEvalSw = false;
@@ -373,6 +366,16 @@ struct TCsvRecLi {
     bool L_ActInsSw = false;
     int32_t L_ActInsLen = -1;
     int32_t L_ActInsPerc = -1;
+};
+struct TCsvRecLi : TCsvRecNums {
+    AnsiString L_RTP;  // type, "1" .. "8"
+    AnsiString L_RTS;  // subtype, two hexadecimal digits
+    AnsiString L_TvkName;
+    AnsiString L_ActName;
+    AnsiString L_GroupName;
+    AnsiString L_IPAdresa;
+    AnsiString L_BarCode;
+    AnsiString L_BarState;
     AnsiString L_Text;
     AnsiString L_InsDaTi;
 };

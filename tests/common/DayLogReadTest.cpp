@@ -157,6 +157,12 @@ TEST(DayLogLinesTest, ValuesOfARecordLine) {
         {"no quotes", "abc;def", {}},
         {"the last value without ';'", "\"x\";\"y\"", {"x", "y"}},
     };
+    // A line longer than the fast path takes.
+    const std::string longValue(1100, 'x');
+    const std::string longLine = "\"07:00:00\";\"" + longValue + "\";\"a;b\";\"c";
+    std::vector<std::string> longGot;
+    ForEachDayLogValue(longLine, [&](int, std::string_view v) { longGot.emplace_back(v); });
+    EXPECT_EQ(longGot, (std::vector<std::string>{"07:00:00", longValue, "a;b"}));
     for (const auto& c : cases) {
         std::vector<std::string> got;
         ForEachDayLogValue(c.line, [&](int i, std::string_view v) {

@@ -35,6 +35,33 @@ protected:
     TAct_Events events_;
 };
 
+TEST_F(DayArrTest, HourRecordsByName) {
+    EXPECT_EQ(TvkHodRecNdx(5, "-", "G", "", -1, false), -1);
+    EXPECT_EQ(TvkHodRecNdx(5, "", "G", "", -1, false), -1);
+    EXPECT_TRUE(aTvk_Hod[5].empty());
+    DaySet.NoteColorStat = 65;
+    const int a = TvkHodRecNdx(5, "Lis 1", "G", "10.0.0.1", 10001, false);
+    EXPECT_EQ(TvkHodRecNdx(5, "Lis 1", "other", "", -1, true), a);
+    ASSERT_EQ(aTvk_Hod[5].size(), 1u);
+    const TTvk_H_ourSumRec& r = aTvk_Hod[5][0];
+    EXPECT_EQ(r.H_WrShiftNo, (std::array<int32_t, 4>{0, 30, 30, 30}));
+    EXPECT_EQ(r.H_ShiftRedPerc, 65) << "without settings: NoteColorStat";
+    EXPECT_EQ(r.H_ColorSwSet, -1);
+    EXPECT_EQ(r.H_In1CntMinR[59], -1.0);
+    EXPECT_EQ(r.H_In2StatSec[59][59], 255);
+    // The later of two settings entries of a name counts.
+    aTvk_Set.push_back(DefaultTvkSettings("Lis 2"));
+    TTvk_S_etDayRec later = DefaultTvkSettings("Lis 2");
+    later.S_ColorSw = 1;
+    later.S_ShiftRedPerc = 70;
+    later.S_WrShiftNo = {0, 10, 20, 40};
+    aTvk_Set.push_back(later);
+    const TTvk_H_ourSumRec& l2 = aTvk_Hod[5][static_cast<size_t>(TvkHodRecNdx(5, "Lis 2", "", "", -1, false))];
+    EXPECT_EQ(l2.H_ColorSwSet, 1);
+    EXPECT_EQ(l2.H_ShiftRedPerc, 70);
+    EXPECT_EQ(l2.H_WrShiftNo, (std::array<int32_t, 4>{0, 10, 20, 40}));
+}
+
 TEST_F(DayArrTest, InputRecordsFillTheMinutesOfTheirHour) {
     TTvk_S_etDayRec s = DefaultTvkSettings("Lis 2");
     s.S_In1multi = 2.5;
