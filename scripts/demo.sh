@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs the collector on a demo configuration
 # with simulated devices: the Varnel device simulator plays two Pivex modules, a Tarvex
 # terminal and an Ulvar module on 127.0.0.2..5, and QuillonServer collects from them, printing
-# its screen log. Ctrl-C ends both. Everything the demo writes stays in build/demo/.
+# its screen log. One system event mails an alarm whenever "Lis 2" stands; the mails go to a
+# loopback SMTP server that the demo starts. Ctrl-C ends all three. Everything the demo writes
+# stays in build/demo/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -27,6 +29,23 @@ LogDirModeStr=Common
 CoreDirSel=$cfg/
 CoreDirOwn=$cfg/
 INI
+
+# The alarm e-mails go to the SMTP server of tools/smtp-test-server on a port it picks; it keeps
+# each message as a file in $demo/smtp/mail/ and runs while its standard input stays open.
+mkfifo "$demo/smtp.in"
+/usr/bin/python3 "$top/tools/smtp-test-server/smtp_server.py" "$demo/smtp" <"$demo/smtp.in" >"$demo/smtp.out" \
+  2>"$demo/smtp.log" &
+smtp=$!
+exec 3>"$demo/smtp.in"
+for _ in $(seq 300); do
+  grep -q '^READY ' "$demo/smtp.out" 2>/dev/null && break
+  kill -0 "$smtp" 2>/dev/null || break
+  sleep 0.1
+done
+smtp_port=$(sed -n 's/^READY //p' "$demo/smtp.out" | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["plain"])') || {
+  echo "demo: the SMTP server did not start (see $demo/smtp.log)" >&2
+  exit 1
+}
 
 # SaveAutoNotify2/3 record every change of inputs 2 and 3 (with the other inputs that changed in
 # the same report) in the day file and the database, so the day files hold each kind of record
@@ -85,6 +104,36 @@ SaveAutoNotify2=1
 SaveAutoNotify3=1
 INI
 
+# The alarm: a system event on "Lis 2" and its e-mail action, mailing to the SMTP server above.
+to_ini >>"$cfg/Kordel.ini" <<INI
+[EvtSttNameList]
+A0=Lis 2 stojí
+[EvtSttNameCfg - Lis 2 stojí]
+SwitchActivity=1
+EvtActType=Idle
+EvtTvkWatchLi=|Lis 2|
+EvtBeginPutAct=Alarm e-mailem
+EvtSttBegTvkOffTi=0
+EvtSttEndTvkOnTi=0
+MaxCallPutAct=1
+SttToutHoldOn=5
+[ActionNameList]
+A0=Alarm e-mailem
+[ActionNameCfg - Alarm e-mailem]
+SwitchActivity=1
+PutMode=2
+EmlFrom=quillon@demo.test
+EmlTo=mistr@demo.test
+EmlSubj=Lis 2 stojí
+EmlBody=Lis 2 se zastavil. Zpráva sběru dat Quillon.
+ServerName=127.0.0.1
+SMTPport=$smtp_port
+UserName=mailer
+Password=Heslo-Tajne-42
+SSLOn=0
+Authentication=1
+INI
+
 "$build/tools/demo-setup/demo-setup" "$cfg"
 
 "$build/tools/varnel-sim/varnel-sim" --quiet --scenario "$top/tools/varnel-sim/demo.txt" >"$demo/varnel-sim.log" 2>&1 &
@@ -98,6 +147,9 @@ Demo configuration in $cfg
                curl 'http://127.0.0.1:8181/stat.xml?x=1'  (the workplaces)
   supervision: 127.0.0.1:8182
   simulator:   $demo/varnel-sim.log
+  alarm:       "Lis 2" stands every other minute; its system event "Lis 2 stojí" mails the
+               alarm to the SMTP server on 127.0.0.1:$smtp_port, which keeps each mail as a
+               file in $demo/smtp/mail/
 Starting QuillonServer; Ctrl-C ends it in an orderly way.
 MSG
 
@@ -114,4 +166,6 @@ wait "$qs" || status=$?
 kill -0 "$qs" 2>/dev/null && { wait "$qs" || status=$?; }
 kill "$sim" 2>/dev/null || true
 wait "$sim" 2>/dev/null || true
+exec 3>&-  # the SMTP server ends with its input
+wait "$smtp" 2>/dev/null || true
 exit "$status"

@@ -1,7 +1,8 @@
 // The collector's device side as a whole: monitoring starts on a Kordel.ini whose workplaces
 // point at a Pivex module, a Tarvex terminal and an Ulvar module of the device simulator (plus a
 // workplace with an invalid address), the real device thread identifies and polls them, and
-// the records, rows and screen lines come out of the real engine. Time-driven rules are met by
+// the records, rows and screen lines come out of the real engine; a stopped workplace raises its
+// system event and the event's e-mail reaches an SMTP server on loopback. Time-driven rules are met by
 // moving the injected clock; the socket events run on this thread's event loop.
 #include "tests/collector/engine/EngineTestSupport.h"
 
@@ -10,12 +11,15 @@
 #include "collector/devices/uCoreTvkHooks.h"
 #include "collector/devices/uCoreTvkThread.h"
 #include "collector/engine/uCoreDevHooks.h"
+#include "collector/engine/uCorePutAct.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
 #include "platform/IniFile.h"
+#include "tests/support/SmtpServer.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -333,4 +337,69 @@ TEST_F(DeviceIntegrationTest, MonitoringConnectsIdentifiesPollsAndReconnectsTheD
     EXPECT_EQ(tvk(kPivex).CntInRun[1], 5);  // the pieces of the gap fall into the next minute
     minutePassAt(18);
     EXPECT_TRUE(recorded(rec3(kPivex, "60", 1, 7)));
+}
+
+// A workplace whose machine stops raises its Idle event; the event's e-mail action reaches the
+// SMTP server on loopback; the event ends when the machine runs again.
+TEST_F(DeviceIntegrationTest, AStoppedWorkplaceMailsItsAlarmAndTheEventEndsWhenItRunsAgain) {
+    testsupport::SmtpServer smtp;
+    const QString why = smtp.start();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    std::string ini = readBytes(kordel_);
+    ini += "[EvtSttNameList]\r\nA0=Stoji\r\n"
+           "[EvtSttNameCfg - Stoji]\r\nSwitchActivity=1\r\nEvtActType=Idle\r\nEvtTvkWatchLi=|Lis Pivex|\r\n"
+           "EvtBeginPutAct=Alarm\r\nEvtSttBegTvkOffTi=0\r\nEvtSttEndTvkOnTi=0\r\nMaxCallPutAct=2\r\nSttToutHoldOn=5\r\n"
+           "[ActionNameList]\r\nA0=Alarm\r\n"
+           "[ActionNameCfg - Alarm]\r\nSwitchActivity=1\r\nPutMode=2\r\nEmlFrom=quillon@example.test\r\n"
+           "EmlTo=mistr@example.test\r\nEmlSubj=Lis stoji\r\nEmlBody=" + cp("Lis Pivex stojí") +
+           "\r\nServerName=127.0.0.1\r\nUserName=mailer\r\nPassword=Heslo-Tajne-42\r\nSMTPport=" +
+           std::to_string(smtp.port("plain")) + "\r\nSSLOn=0\r\nAuthentication=1\r\n";
+    ASSERT_TRUE(writeBytes(kordel_, ini));
+    IniFiGl = std::make_unique<plat::IniFile>(kordel_);
+    PutActAnyChGo = false;
+    PutActThrSet(nullptr);
+
+    MainCore_StartMonitoring();
+    MonitorStt = 2;
+    ASSERT_TRUE(spinUntil([&] { return tvk(kPivex).ConnectOK.load(); }));
+    TCoreTimerThr timer(false);
+    auto dayLog = [&] { return readBytes(DataDayLogPath()) + tempFile(); };
+
+    sim_.setInput(kPivex, 2, true);
+    minutePassAt(16);
+    EXPECT_EQ(dayLog().find(cp("(přerušení práce)")), std::string::npos);
+
+    // The machine stops: the next minute read begins the event and calls its action.
+    sim_.setInput(kPivex, 2, false);
+    minutePassAt(17);
+    EXPECT_NE(dayLog().find(cp("\"5\";\"1\";\"Stoji\";\"Na pracovičti 'Lis Pivex' nastala systémová událost "
+                               "'Stoji'(přerušení práce) a volá akci: 'Alarm'\";")),
+              std::string::npos);
+    ASSERT_TRUE(PutActAnyChGo);
+    timer.ThrTimProc();  // starts the action thread
+    ASSERT_TRUE(PutActThrEndAll(30000));
+    timer.ThrTimProc();  // reports its result
+    const auto mails = smtp.take();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]["subject"].toString(), "Lis stoji");
+    EXPECT_EQ(mails[0]["rcpt_tos"].toArray().at(0).toString(), "mistr@example.test");
+    EXPECT_NE(dayLog().find(cp("\"6\";\"2\";\"Alarm\";\"Dokončena akce: 'Alarm' spustění události: 'Stoji' na "
+                               "pracovišti: 'Lis Pivex'. Výsledek: 'E-Mail úspěšně odeslán\";")),
+              std::string::npos);
+
+    auto active = [] {
+        std::lock_guard g(csRunTables);
+        return aSttWork.size() == 1 && aSttWork[0].FromBegToEndOn;
+    };
+    EXPECT_TRUE(active());  // one of its two calls made
+
+    // The machine runs again: the event ends; an Idle event calls nothing at its end.
+    screenTexts();
+    sim_.setInput(kPivex, 2, true);
+    minutePassAt(18);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(has(screenTexts(), "800080 2024-03-15 07:18:01\t" +
+                                       cp("Nebylo nalezeno jméno akce volané systémovou událostí: \"Stoji\" na "
+                                          "pracovišti: \"Lis Pivex")));
+    EXPECT_TRUE(smtp.take().empty());
 }
