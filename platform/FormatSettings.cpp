@@ -51,6 +51,19 @@ std::string fromQtPattern(const QString& qt, bool time) {
         }
         i += run - 1;
     }
+    // A left-out time zone leaves its blank behind ("HH:mm:ss t").
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+    for (size_t at; (at = out.find("  ")) != std::string::npos;) out.erase(at, 1);
+    return out;
+}
+
+// A time pattern with seconds right after its minutes ("h:nn ampm" -> "h:nn:ss ampm").
+std::string withSeconds(const std::string& pattern, char separator) {
+    const size_t n = pattern.rfind('n');
+    if (n == std::string::npos) return pattern + separator + "ss";
+    std::string out = pattern;
+    out.insert(n + 1, std::string(1, separator) + "ss");
     return out;
 }
 
@@ -99,9 +112,10 @@ FormatSettings FormatSettings::FromSystemLocale() {
     fs.LongDateFormat = fromQtPattern(loc.dateFormat(QLocale::LongFormat), false);
     fs.ShortTimeFormat = fromQtPattern(loc.timeFormat(QLocale::ShortFormat), true);
     fs.LongTimeFormat = fromQtPattern(loc.timeFormat(QLocale::LongFormat), true);
-    // Qt's long time carries a time zone; the system's long time is hours, minutes, seconds.
-    if (fs.LongTimeFormat.find('s') == std::string::npos || fs.LongTimeFormat.size() > 12)
-        fs.LongTimeFormat = fs.ShortTimeFormat + std::string(1, firstSeparator(fs.ShortTimeFormat, "hn", ':')) + "ss";
+    // Qt's long time carries a time zone (left out above); the system's long time is hours,
+    // minutes and seconds.
+    if (fs.LongTimeFormat.find('s') == std::string::npos)
+        fs.LongTimeFormat = withSeconds(fs.ShortTimeFormat, firstSeparator(fs.ShortTimeFormat, "hn", ':'));
     fs.DateSeparator = firstSeparator(fs.ShortDateFormat, "dmy", '.');
     fs.TimeSeparator = firstSeparator(fs.ShortTimeFormat, "hnsap", ':');
     std::string dec = WideToAnsi(loc.decimalPoint());

@@ -6,6 +6,7 @@
 #include "collector/engine/udmMainTimer.h"
 #include "collector/services/uCoreServices.h"
 #include "common/uErrLog.h"
+#include "platform/FormatSettings.h"
 #include "common/uLanguageForms.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/widgets/WindowedPlatform.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Dates, times and numbers in the formats of the system's locale.
+    plat::SetDefaultFormatSettings(plat::FormatSettings::FromSystemLocale());
     StartInfoInit();
     TCoreApplication<QApplication> app(argc, argv);
     // Message boxes, the window system's beep and the translation of open forms.

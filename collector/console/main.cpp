@@ -3,12 +3,15 @@
 #include "collector/engine/udmMainTimer.h"
 #include "collector/services/uCoreServices.h"
 #include "common/uErrLog.h"
+#include "platform/FormatSettings.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Dates, times and numbers in the formats of the system's locale.
+    plat::SetDefaultFormatSettings(plat::FormatSettings::FromSystemLocale());
     // A console program: every line reaches the console as it is written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StartInfoBaseName = QStringLiteral("/StartInfoServerCore.txt");

@@ -1,6 +1,7 @@
 #include "WindowedPlatform.h"
 
 #include "platform/Beep.h"
+#include "platform/ThreadHandOver.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,8 +57,16 @@ PromptAnswer MessageBoxPrompt::ask(const PromptRequest& r) {
     if (!app || !QGuiApplication::primaryScreen()) return ConsolePrompt().ask(r);
     if (QThread::currentThread() == app->thread()) return boxOnThisThread(r);
     PromptAnswer answer = PromptAnswer::Ok;
+    HandOverRelease(&r);
     QMetaObject::invokeMethod(
-        app, [&] { answer = boxOnThisThread(r); }, Qt::BlockingQueuedConnection);
+        app,
+        [&] {
+            HandOverAcquire(&r);
+            answer = boxOnThisThread(r);
+            HandOverRelease(&answer);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOverAcquire(&answer);
     return answer;
 }
 

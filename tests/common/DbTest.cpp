@@ -523,9 +523,12 @@ TEST_F(SqliteDbTest, WriterThreadDrainsTheQueueAndStopsAtOnce) {
     createTables();
     for (int i = 0; i < 50; ++i) queue("t" + std::to_string(i));
     TDbAdoThr thr(&module());
-    // The thread works on real time; wait for its first pass (250 ms) without sleeping blind.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!queuedValues().empty() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    // The thread works on real time; wait until its first pass (250 ms) has written the rows,
+    // without sleeping blind, so that the stop below is timed alone, not with a pass still
+    // writing (slow under a sanitizer or on a loaded machine).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (logValues().size() < 50 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(queuedValues().empty());
     queue("last");  // taken by the final pass when the thread is told to stop
     const auto t0 = std::chrono::steady_clock::now();
     thr.Stop();

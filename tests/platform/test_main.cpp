@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 
+#include "tests/support/TsanSuppressions.h"
 #include "tests/support/test_main_core.inc"
 
 int main(int argc, char** argv) {

@@ -8,13 +8,8 @@
 #include "common/uErrLog.h"
 #include "common/uLanguageForms.h"
 #include "tests/support/CommonFixture.h"
+#include "tests/support/TsanSuppressions.h"
 #include "tests/support/test_main_core.inc"
-
-#if defined(__SANITIZE_THREAD__)
-// Qt, not built with the sanitizer, hands a functor queued for another thread's event loop over
-// under its own futex-based lock, which ThreadSanitizer cannot see.
-extern "C" const char* __tsan_default_suppressions() { return "race:QtPrivate::QFunctorSlotObject\n"; }
-#endif
 
 std::string testsupport::CommonFolderTest::errLog() {
     return readBytes(LogDataDir + "ErrDir/" + TodayFiLogName());
