@@ -8,12 +8,12 @@
 // handle, as the collector reports it over the link, is its pid. The close request is SIGTERM;
 // ending the process is SIGKILL, and a child of ours is reaped at once.
 #include "platform/AnsiCodec.h"
+#include "platform/Process.h"  // pid_t
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <sys/types.h>
 
 // The window classes a supervision client looks for.
 inline constexpr const char* WndClassCore = "TfMainCore";
