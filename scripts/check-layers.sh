@@ -13,6 +13,7 @@ system_header_exceptions=(
   collector/engine/uCoreApp.cpp          # user and host name, process id
   collector/console/uMainCoreServer.cpp  # is standard input a terminal
   collector/services/udmCoreHttpSrv.cpp  # listening socket, day-file listing and reads
+  supervision/MainCoreService.cpp        # the wait-status macros of systemctl's exit code
 )
 
 # Headers of the operating system's own interfaces (files, sockets, processes, signals, users).
