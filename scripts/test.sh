@@ -16,7 +16,8 @@ if [ "${VELKARO_SKIP_TSAN:-0}" != 1 ]; then
   BUILD_DIR="$tsan" "$top/scripts/build.sh" -DVELKARO_TSAN=ON -DVELKARO_BENCH=OFF "$@"
 fi
 # The database tests get a throw-away PostgreSQL server for the run; the two builds use it in
-# turn. A ThreadSanitizer report fails its test (halt at the end of the suite, exit code 66).
+# turn. A ThreadSanitizer report fails its test (exit code 66 at the end of the suite); a child
+# started by a test that forks (a program the window opens) may go on running threads.
 # Suites left out of the ThreadSanitizer pass until the races it reports in them are mended
 # (a regular expression for ctest -E): supervision_tests reports the administrator mail box of
 # supervision/uInspektorUtils.cpp.
@@ -25,6 +26,6 @@ tsan_exclude=${VELKARO_TSAN_EXCLUDE-^supervision_tests\$}
   set -e
   cd "$1" && ctest --output-on-failure -j "$(nproc)"
   if [ -n "$2" ]; then
-    cd "$2" && TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    cd "$2" && TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 ${TSAN_OPTIONS:-}" \
       ctest --output-on-failure -j "$(nproc)" ${3:+-E "$3"}
   fi' run-suites "$build" "$tsan" "$tsan_exclude"
