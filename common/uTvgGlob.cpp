@@ -114,20 +114,27 @@ QString ProgUserName;
 QString ComputerName;
 QString CompUserName;
 
+// The text goes in and out as a copy of its own: a Qt string shared between threads counts its
+// owners inside Qt, where the thread sanitizer cannot follow the order, and six characters cost
+// nothing to copy.
+namespace {
+QString ownCopy(const QString& s) { return QString(s.constData(), s.size()); }
+}  // namespace
+
 QString TSyncDayText::get() const {
     std::lock_guard g(m_);
-    return v_;
+    return ownCopy(v_);
 }
 
 void TSyncDayText::set(const QString& value) {
     std::lock_guard g(m_);
-    v_ = value;
+    v_ = ownCopy(value);
 }
 
 QString TSyncDayText::ensure() {
     std::lock_guard g(m_);
     if (v_.isEmpty()) v_ = Wi(FormatDateTime("yymmdd", Now()));
-    return v_;
+    return ownCopy(v_);
 }
 
 QString IncludeTrailingSlash(const QString& folder) {
