@@ -157,7 +157,10 @@ struct TWorkInPlaceRec {
 
 // Lock: csRunTables guards aActWork, aWorkInPlace, aAonWork, aSttWork and the run counter
 // ActWorkID - the tables that one code evaluation changes together. The evaluation runs on
-// device, HTTP, action and main threads; the timer thread ends runs and actions.
+// device, HTTP, action and main threads; the timer thread ends runs and actions. aSttWork and
+// aAonWork are also changed by the system states (device threads, uCoreSysEvt), the postponed
+// calls and action starts (timer thread) and the action results (action threads, uCorePutAct);
+// those take csCfgTables first when they need both.
 extern std::recursive_mutex csRunTables;
 extern std::vector<TActWorkRec> aActWork;
 extern std::vector<TWorkInPlaceRec> aWorkInPlace;
@@ -186,8 +189,8 @@ struct TEmlRec {
     uint8_t ResID = 0;
     AnsiString ResStr;
 };
-// Lock: csEml guards aEml (queued by the main thread and the HTTP server threads, sent by the
-// e-mail thread).
+// Lock: csEml guards aEml (queued wherever a note is written: device, HTTP, action and main
+// threads; sent by the e-mail thread; reported and released by the main timer). A leaf lock.
 extern std::recursive_mutex csEml;
 extern std::vector<TEmlRec> aEml;
 
