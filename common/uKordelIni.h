@@ -77,6 +77,9 @@ inline constexpr const char* RunMonAuto = "RunMonAuto";
 inline constexpr const char* Debug = "Debug";
 // The addresses the supervision server listens on (loopback when empty).
 inline constexpr const char* InspListenAdr = "InspListenAdr";
+// The error self-tests that a supervisor or a peer may ask for (raise an error, stop monitoring,
+// stop the day-log writing ...): "1" allows them; off unless set.
+inline constexpr const char* ErrTestSw = "ErrTestSw";
 }  // namespace Glob
 
 // The supervision settings; QuillonService.ini carries the same keys and values.

@@ -219,7 +219,7 @@ int AddStrToDayFi(const QString& folder, QString& name, std::string_view text, i
 }
 
 int AddLiToTempFi(std::string_view line) {
-    if (TempFiWriOff.load()) return dlrWritten;
+    if (TempFiWriOff.load()) return dlrWriteOff;
     if (line.empty()) return dlrEmpty;
 
     plat::ExclusiveFile f;

@@ -153,6 +153,7 @@ enum TDayLogResult : int {
     dlrNoWrite = 6,      // writing failed
     dlrNoFlush = 7,      // flushing to disk failed
     dlrNoExtension = 8,  // the file name holds no '.' (AddStrToDayFi only)
+    dlrWriteOff = 9,     // writing is switched off by the error test (TempFiWriOff); nothing written
 };
 // The screen text of a result code, to be followed by the folder (code 2) or the file name:
 // codes 2..7 "Pozor - Nelze " + the code's text, code 8 "Error - ", others empty. Language texts.
@@ -335,5 +336,6 @@ extern std::atomic<uint32_t> WriCnt;
 extern std::atomic<double> DataWriDeadline;
 // Header lines were written into a data-folder file: the timer thread writes the settings records.
 extern std::atomic<bool> ModSetGo;
-// Set by a test command: AddLiToTempFi writes nothing while it is set.
+// Set by the error test "F": AddLiToTempFi writes nothing while it is set and says so
+// (dlrWriteOff), so that its callers keep the records.
 extern std::atomic<bool> TempFiWriOff;

@@ -109,6 +109,7 @@ bool OperAnyEndSw = false;
 bool IdentAnyEndSw = false;
 bool IdleAnyEndSw = false;
 int32_t CountQueryPeriod = 1;
+bool ErrTestSw = false;
 TEmlAccount EmlAdmin;
 QString ProgUserName;
 QString ComputerName;

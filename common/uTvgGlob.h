@@ -117,6 +117,7 @@ extern bool OperAnyEndSw;     // 0
 extern bool IdentAnyEndSw;    // 0
 extern bool IdleAnyEndSw;     // 0
 extern int32_t CountQueryPeriod;  // [Timers], 1
+extern bool ErrTestSw;        // 0: the error self-tests are refused
 
 // The administrator's mail account, [Eml] of Kordel.ini. The password is held in memory only.
 struct TEmlAccount {

@@ -324,6 +324,7 @@ void readGlobSettings(const plat::IniFile& ini) {
     Act1TypSrvSw = ini.ReadBool(g, kg::Act1TypSrvSw, false);
     Act1TypIdentSw = ini.ReadBool(g, kg::Act1TypIdentSw, false);
     Act1TypNilSw = ini.ReadBool(g, kg::Act1TypNilSw, false);
+    ErrTestSw = ini.ReadBool(g, kg::ErrTestSw, false);
     BarAsNoteCut = ini.ReadString(g, kg::BarAsNoteCut, ",");
 
     BarAsNoteSw = ini.ReadBool(g, kg::BarAsNoteSw, false);
@@ -800,7 +801,9 @@ void AppCore_Free() {
 
     // With the device threads, the timer thread and the servers stopped, nobody appends to the
     // temporary day files or holds their locks: the day files in Data/ are complete when the
-    // program has ended, not at its next start.
+    // program has ended, not at its next start. The error test that stopped the day-log writing
+    // lasts only as long as the run it was asked in: what it held back is written now.
+    TempFiWriOff = false;
     if (monitored) {
         try {
             if (!LogTempDirToDataDir()) AddStrToLogFi("AppCore_Free LogTempDir: locked");

@@ -20,6 +20,9 @@
 #include <memory>
 
 // ---- Windows of the collector, as the start-up and the monitoring see them ----
+// The three status windows: system states and called actions, running activities, HTTP clients.
+enum class TCoreStatusWindow { EvtStt, ActRun, HttpCli };
+struct TCoreDebugReport;  // udmMainTimer.h
 class ICoreWindows {
 public:
     virtual ~ICoreWindows() = default;
@@ -45,6 +48,18 @@ public:
         (void)ndx, (void)useClone, (void)kind, (void)color, (void)text, (void)counter, (void)newState,
             (void)oldState, (void)input;
     }
+    // The hidden tick button of the main window reads "On" while the tick stop is on, else "Off".
+    virtual void ShowTickStop(bool on) { (void)on; }
+    // The status windows: whether one is shown, and its refill from the engine's tables (main
+    // timer, main thread).
+    virtual bool StatusWindowShown(TCoreStatusWindow window) const {
+        (void)window;
+        return false;
+    }
+    virtual void StatusWindowUpdateRX(TCoreStatusWindow window) { (void)window; }
+    // The debug window is shown with "sledovat" ticked / shows the main timer's report.
+    virtual bool DebugWatching() const { return false; }
+    virtual void DebugShow(const TCoreDebugReport& report) { (void)report; }
 };
 // Null: no windows (console program, tests). Set by the program block before MainCore_Init.
 extern ICoreWindows* CoreWindows;

@@ -2,6 +2,7 @@
 
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/uCoreUtil.h"
 #include "common/uAnsiCompat.h"
 #include "common/uApiXmlLog.h"
 #include "common/uCoreSet.h"
@@ -31,10 +32,7 @@ namespace {
 constexpr int32_t clRed = 255;
 
 // Error log and an undated red screen line.
-void scrAndLog(const AnsiString& text) {
-    AddStrToLogFi(text);
-    AddLiToScr(text, clRed, false);
-}
+void scrAndLog(const AnsiString& text) { AddLiToScrAndLogFi(text, clRed, false); }
 void scrDT(const AnsiString& text) { AddLiToScrDT(text, clRed, false); }
 
 

@@ -5,6 +5,7 @@
 #include "collector/engine/uCoreRecBuild.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/uCoreUtil.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
@@ -19,8 +20,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <vector>
-
-TCodeEvalHooks CodeEvalHooks;
 
 namespace {
 
@@ -39,26 +38,6 @@ AnsiString quoted(const AnsiString& s) { return "\"" + s + "\""; }
 
 
 bool contains(const AnsiString& hay, const AnsiString& needle) { return hay.find(needle) != AnsiString::npos; }
-
-// The last running entry of that activity on that workplace: its run number (-1 none) and its
-// index in `idx`.
-int32_t actWorkFind(const AnsiString& tvk, const AnsiString& act, int& idx) {
-    idx = -1;
-    int32_t id = -1;
-    for (size_t i = 0; i < aActWork.size(); ++i) {
-        const TActWorkRec& w = aActWork[i];
-        if (!w.RecFree && w.ActName == act && w.TvkName == tvk) {
-            idx = static_cast<int>(i);
-            id = w.W_ActID;
-        }
-    }
-    return id;
-}
-
-int32_t actWorkId(const AnsiString& tvk, const AnsiString& act) {
-    int idx;
-    return actWorkFind(tvk, act, idx);
-}
 
 int lastActCfgByName(const AnsiString& name) {
     int r = -1;
@@ -79,15 +58,6 @@ bool typeSwitch(int32_t type) {
 
 void scrModul(int ndx, int32_t color, const AnsiString& text, int32_t shownSig) {
     if (ICoreWindows* w = CoreWindows) w->ScrModulLine(ndx, false, 'A', color, text, shownSig, 0, 0, 0);
-}
-
-void scrAndLogFi(const AnsiString& text, int32_t color) {
-    AddStrToLogFi(text);
-    AddLiToScr(text, color, false);
-}
-
-void eraseRun(int32_t actId) {
-    if (CodeEvalHooks.ActWorkEraseFromIniUpdLowID) CodeEvalHooks.ActWorkEraseFromIniUpdLowID(actId);
 }
 
 // A code listed among the end codes of a state watching the workplace ends that state on every
@@ -166,7 +136,7 @@ void autoEndRun(int ndx, const AnsiString& tvk, const AnsiString& name, int32_t 
     scrModul(ndx, clScrOlive, name + "-" + btAutoEnd, shownSig);
     ActToTempFile(tvk, name, sig, btAutoEnd, btEnd, actId, -1, now);
     ActToDbLog(tvk, name, sig, ActWorkDurMinStr(actId), -1, actId, btEnd, btAutoEnd);
-    eraseRun(actId);
+    ActWorkEraseFromIniUpdLowID(actId);
 }
 
 bool startsWithNotePrefix(const AnsiString& code) {
@@ -257,7 +227,7 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
     }
 
     // Notes: written, and the code still means what it means.
-    if (hasCode && startsWithNotePrefix(Code) && CodeEvalHooks.BarNoteToLog) CodeEvalHooks.BarNoteToLog(tvk, Code);
+    if (hasCode && startsWithNotePrefix(Code)) BarNoteToLog(tvk, Code);
 
     // An identifier mark: its activity wins over a begin or end code of another one.
     if (mark >= 0) {
@@ -298,7 +268,7 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
     if (actName.empty() && codeAct >= 0) actName = aActCfg[static_cast<size_t>(codeAct)].ActName;
 
     if (!actName.empty()) {
-        runNo = actWorkFind(tvk, actName, foundRun);
+        runNo = ActWorkFindByName(tvk, actName, foundRun);
         if (!post && !autoEndIgnor) {
             std::vector<AnsiString> names;
             if (!tvk.empty())
@@ -317,7 +287,7 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
                     endFlag = m != -1 && foundRun >= 0 && aActWork[static_cast<size_t>(foundRun)].TOutBegSw &&
                               aActWork[static_cast<size_t>(foundRun)].TOutBegTime < now;
                 } else {
-                    m = actWorkId(tvk, n);
+                    m = ActWorkIdByName(tvk, n);
                     if (m == -1) continue;  // already ended by this code
                     // Without a configured activity of the code there are no types to compare.
                     if (codeCfg && oc.ActTypSrv == 0 && codeCfg->ActTypSrv == 3) parent = m;
@@ -394,9 +364,9 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
             }
             if (last < 0) break;
             const AnsiString name = aActWork[static_cast<size_t>(last)].ActName;
-            const int32_t run = actWorkId(tvk, name);
+            const int32_t run = ActWorkIdByName(tvk, name);
             if (run == -1) {
-                scrAndLogFi("EvalAndBarStrToLog nenalezen ActID1", clScrRed);
+                AddLiToScrAndLogFi("EvalAndBarStrToLog nenalezen ActID1", clScrRed, false);
                 break;
             }
             // A run that its end left running (a run number given twice) would be found again
@@ -413,10 +383,10 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
             ActToTempFile(tvk, name, sig, barType, btEnd, run, InCount, now);
             ActToDbLog(tvk, name, sig, minutes, InCount, run, btEnd, barType);
             BarCodeToAddUdpStr(tvk, name, sig, minutes, run, btEnd, barType);
-            eraseRun(run);
+            ActWorkEraseFromIniUpdLowID(run);
         }
     } else {
-        if (runNo == -1 && !actName.empty()) runNo = actWorkId(tvk, actName);
+        if (runNo == -1 && !actName.empty()) runNo = ActWorkIdByName(tvk, actName);
         const AnsiString minutes = runNo == -1 ? AnsiString() : ActWorkDurMinStr(runNo);
         if (post) {
             ActToDayFile(tvk, actName, sig, Code, barType, runNo, InCount, postTime);
@@ -426,7 +396,7 @@ bool evalCode(int Ndx, int BarSig, const AnsiString& Code, int InCount, bool pos
             ActToDbLog(tvk, actName, sig, minutes, InCount, runNo, barType, Code);
         }
         BarCodeToAddUdpStr(tvk, actName, sig, minutes, runNo, barType, Code);
-        if (barType == btEnd && runNo != -1) eraseRun(runNo);
+        if (barType == btEnd && runNo != -1) ActWorkEraseFromIniUpdLowID(runNo);
     }
 
     // The settings record of the activity whose begin code it was.

@@ -19,15 +19,6 @@
 // Requests it raises: ActRunUpdateGo, EvtSttUpdateGo (udmMainTimer), AutoActAdded
 // (uCoreTimerThr), SendNextBarcodeGo (uCoreApp).
 
-// ---- Calls into the engine helpers (a hook that is not set is skipped) ----
-struct TCodeEvalHooks {
-    // Ends run `actId`: its RecFree set, its Quillon.ini section erased, [Glob] ActLowID renewed.
-    std::function<void(int32_t actId)> ActWorkEraseFromIniUpdLowID;
-    // Writes the code as a note of the workplace; true when it was written.
-    std::function<bool(const AnsiString& tvkName, const AnsiString& text)> BarNoteToLog;
-};
-extern TCodeEvalHooks CodeEvalHooks;
-
 // ---- The evaluation ----
 
 // Evaluates one code of workplace `Ndx`. BarSig: the terminal's sequence signal 0..255, -1 when

@@ -51,8 +51,6 @@ struct TCoreInspHooks {
     // The main window shows a display mode: checks its radio button, shows the summary page (1)
     // or the detail page (2), colours its scroll box. Set only while the main window exists.
     std::function<void(int mode)> ScrModeApply;
-    // Fills InspLiArr (collector/engine/uCoreTables.h) with the lines of list tag 6..10.
-    std::function<void(int tag)> InspListLinesFill;
     // Ends the program in order (CoreAppTerminate by default; tests record it).
     std::function<void()> AppTerminate;
 };

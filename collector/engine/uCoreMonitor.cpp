@@ -1,6 +1,7 @@
 #include "uCoreMonitor.h"
 
 #include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreUtil.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
@@ -34,12 +35,6 @@ namespace {
 // ---- Output helpers ----
 
 void journal(bool stamp, const AnsiString& text) { StartInfoStrAdd(stamp, text); }
-
-// The start journal without time stamp, then an undated screen line.
-void scrAndJournal(const AnsiString& text, int32_t color) {
-    StartInfoStrAdd(false, text);
-    AddLiToScr(text, color, false);
-}
 
 void processMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -296,14 +291,14 @@ void connectTvk(int ndx) {
     TModulRec& r = aTvkCore[ndx];
     const AnsiString ip = r.getText(&TModulRec::IpAdresa);
     if (IpAdrErr(ip)) {
-        scrAndJournal(hwPrefix(r) + " " + LngAn("SpustenVRezimuDE", "spuštěn v režimu DEMO - IP adresa") + " " + ip +
+        AddLiToScrAndStartInfo(hwPrefix(r) + " " + LngAn("SpustenVRezimuDE", "spuštěn v režimu DEMO - IP adresa") + " " + ip +
                           LngAn("JeNeplatna", " je neplatná"),
-                      clScrPurple);
+                      clScrPurple, false);
         return;
     }
     if (r.ConMode == 1) {
         r.ConnectOK = true;
-        scrAndJournal(hwPrefix(r) + AnU8(" Čeká na data od Tarvexu SWI"), clScrGreen);
+        AddLiToScrAndStartInfo(hwPrefix(r) + AnU8(" Čeká na data od Tarvexu SWI"), clScrGreen, false);
         return;
     }
     if (r.ConMode == 2) {
@@ -324,7 +319,7 @@ void connectTvk(int ndx) {
     }
     if (CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(ndx)) {
         const AnsiString info = CoreMonitorHooks.TvkConnInfoStr ? CoreMonitorHooks.TvkConnInfoStr(ndx) : r.ModulName;
-        scrAndJournal(info, clScrGreen);
+        AddLiToScrAndStartInfo(info, clScrGreen, false);
     }
 }
 
@@ -468,7 +463,7 @@ void MainCore_StartMonitoring() {
     ActWorkRestoreFromIni();
     monStatus(u8("spouští se sledování"));
 
-    scrAndJournal(LngAn("SpoustiSeSledova", "----------- Spouští se sledování ------------"), clScrBlack);
+    AddLiToScrAndStartInfo(LngAn("SpoustiSeSledova", "----------- Spouští se sledování ------------"), clScrBlack, false);
 
     // The settings files for the share folder. Its failure is reported and the start goes
     // on: the workplaces still have to be connected and polled.
@@ -532,7 +527,7 @@ void MainCore_StartMonitoring() {
         }
     }
 
-    scrAndJournal(LngAn("SledovaniSpusten", "--------------- Sledování spustěno ---------------"), clScrBlack);
+    AddLiToScrAndStartInfo(LngAn("SledovaniSpusten", "--------------- Sledování spustěno ---------------"), clScrBlack, false);
     monStatus(u8("sledování pracopvišť"), true);
     if (CoreWindows) CoreWindows->ScrHeaderLine();
     journal(true, "MainCore_StartMonitoring proc-end");
@@ -542,7 +537,7 @@ void MainCore_StartMonitoring() {
 
 void MainCore_StopMonitoring() {
     CoreTimerThrOn = false;
-    scrAndJournal(LngAn("SledovaniUkoncen", "----------- Sledování zastaveno ------------"), clScrBlack);
+    AddLiToScrAndStartInfo(LngAn("SledovaniUkoncen", "----------- Sledování zastaveno ------------"), clScrBlack, false);
     monStatus(u8("sledování zastaveno"));
     // The end of the timer thread's loop hands the release of the engine to the main thread.
     if (CoreTimerThr)
@@ -658,7 +653,7 @@ void ActWorkRestoreFromIni() {
                         line += AnU8(" Čárový kód významu: \"") + a.BarType + "\" ";
                         line += " " + LngAn("Pracoviste", "Pracoviště") + ": \"" + a.TvkName + "\" ";
                         line += AnU8(" Začátek aktivity: ") + DateTimeToIsoAn(a.BeginTime);
-                        scrAndJournal(line, clScrOlive);
+                        AddLiToScrAndStartInfo(line, clScrOlive, false);
                     } else if (!ini->EraseSection(sec)) {
                         err = true;
                     }
@@ -751,7 +746,7 @@ void ActWorkRestoreFromIni() {
     }
 
     if (err) {
-        scrAndJournal(L_Pozor + " - " + L_NeCistSoubor + "Quillon.ini", clScrRed);
+        AddLiToScrAndStartInfo(L_Pozor + " - " + L_NeCistSoubor + "Quillon.ini", clScrRed, false);
         plat::Beep();
         ++FatalErrCnt;
     }

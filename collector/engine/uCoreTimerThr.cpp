@@ -7,6 +7,7 @@
 #include "collector/engine/uCoreRecBuild.h"
 #include "collector/engine/uCoreSysEvt.h"
 #include "collector/engine/uCoreTables.h"
+#include "collector/engine/uCoreUtil.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uApiXmlLog.h"
@@ -301,9 +302,7 @@ void expiredActivities(TDateTime T) {
         }
     }
     for (int32_t id : ids) {
-        thrSection("ActWorkEraseFromIniUpdLowID", [id] {
-            if (CoreTimerThrHooks.ActWorkEraseFromIniUpdLowID) CoreTimerThrHooks.ActWorkEraseFromIniUpdLowID(id);
-        });
+        thrSection("ActWorkEraseFromIniUpdLowID", [id] { ActWorkEraseFromIniUpdLowID(id); });
         ActRunUpdateGo = true;
     }
 }

@@ -9,8 +9,8 @@
 // the pass goes on.
 //
 // Parts of the engine built elsewhere are reached through TCoreTimerThrHooks; a hook that is
-// not set is skipped. System events (uCoreSysEvt) and action threads (uCorePutAct) are called
-// directly.
+// not set is skipped. System events (uCoreSysEvt), action threads (uCorePutAct) and the end of
+// expired runs (uCoreUtil) are called directly.
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -92,8 +92,6 @@ struct TCoreTimerThrHooks {
     std::function<TDateTime()> LantronixSearchDeadline;
     std::function<bool()> TvkThrLantronixAllGo;
     std::function<void()> TvkThrLantronixClear;
-    // An expired run: its Quillon.ini section goes and ActLowID moves up.
-    std::function<void(int32_t actId)> ActWorkEraseFromIniUpdLowID;
     // The UDP barcode sender (TdmCoreUdpSrv.BarcodeUdpSendProc).
     std::function<void()> BarcodeUdpSendProc;
     // MessageBeep(1000); by default a beep of a windowed program on its main thread.

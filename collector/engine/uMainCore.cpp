@@ -5,6 +5,7 @@
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/uCoreUtil.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
@@ -533,10 +534,9 @@ void TfMainCore::btn3Click() {
 }
 
 void TfMainCore::btn1Click() {
-    Insp_Cmd_Err_Str.assign(1, 'A');
     // The test raises on purpose; it is reported like any exception of the main loop.
     try {
-        if (MainTimerHooks.ErrorTestCmd) MainTimerHooks.ErrorTestCmd();
+        ErrorTestCmd("A");
     } catch (const std::exception& e) {
         TdmMainTimer::AppException(e.what(), "");
     } catch (...) {
@@ -544,11 +544,9 @@ void TfMainCore::btn1Click() {
     }
 }
 
-void TfMainCore::btn2Click() {
-    const bool on = !InspTickStopOn.load();
-    InspTickStopOn = on;
-    btn2->setText(on ? QStringLiteral("On") : QStringLiteral("Off"));
-}
+void TfMainCore::btn2Click() { InspTickStopToggle(); }
+
+void TfMainCore::ShowTickStop(bool on) { btn2->setText(on ? QStringLiteral("On") : QStringLiteral("Off")); }
 
 void TfMainCore::btnLngGenClick() { GenerateLngFile(QStringLiteral("LngCore.xml")); }
 

@@ -34,7 +34,7 @@ class QTextEdit;
 
 // ---- Calls into windows built elsewhere (a hook that is not set is skipped) ----
 // The supervision requests (display mode, tick stop, the viewer's mirror) are those of
-// uCoreInspektor; the error test is the main timer's ErrorTestCmd.
+// uCoreInspektor; the error test is ErrorTestCmd of uCoreUtil.
 struct TMainCoreHooks {
     // The status windows TfCoreEvtStt, TfCoreActRun, TfCoreHttpCli and TfCoreDebug.
     std::function<void()> ShowEvtStt, ShowActRun, ShowHttpCli, ShowDebug;
@@ -62,6 +62,7 @@ public:
     void ScrHeaderLine() override;
     void ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text, int32_t counter,
                       uint8_t newState, uint8_t oldState, uint16_t input) override;
+    void ShowTickStop(bool on) override;
 
     // Placement, display mode, translation and caption (start-up).
     void ScrFormInit();

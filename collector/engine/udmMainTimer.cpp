@@ -3,10 +3,12 @@
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreEml.h"
+#include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/uCoreUtil.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uErrLog.h"
@@ -104,10 +106,12 @@ AnsiString sockWho(const TModulRec& r) {
 
 int32_t sendTimCnt(int ndx) { return MainTimerHooks.SendTimCnt ? MainTimerHooks.SendTimCnt(ndx) : 0; }
 
-void statusWindow(std::atomic<bool>& go, const TMainTimerStatusWindow& w, const char* section) {
+// A refresh request of a hidden window is dropped.
+void statusWindow(std::atomic<bool>& go, TCoreStatusWindow window, const char* section) {
     if (!go.exchange(false)) return;
-    if (!w.Visible || !w.Visible()) return;
-    udmSection(section, w.UpdateRX);
+    ICoreWindows* w = CoreWindows;
+    if (!w || !w->StatusWindowShown(window)) return;
+    udmSection(section, [w, window] { w->StatusWindowUpdateRX(window); });
 }
 
 }  // namespace
@@ -134,11 +138,6 @@ void UdmSecEnd() {
     ++UdmTimErrCnt;
     ModulMsgToLogFile(-1, 7, UdmSecErrStr);
     ModulMsgToDbLog(-1, 7, UdmSecErrStr);
-}
-
-void AddLiToScrDTAndLogFi(const AnsiString& text, int32_t color, bool tab) {
-    AddStrToLogFi(text);
-    AddLiToScrDT(text, color, tab);
 }
 
 TCoreDebugReport CoreDebugReportMake(const std::vector<TTvkThrFigures>& threads) {
@@ -340,7 +339,7 @@ void TdmMainTimer::tmrOnTimer() {
         AddLiToScrDTAndLogFi(AnU8("Přišel povel k vyvolání chyby"), 0, true);
         // The test command raises on purpose; nothing may leave the timer's event.
         try {
-            if (MainTimerHooks.ErrorTestCmd) MainTimerHooks.ErrorTestCmd();
+            ErrorTestCmd(Insp_Cmd_Err_Str);
         } catch (const std::exception& e) {
             AppException(e.what(), "");
         } catch (...) {
@@ -438,6 +437,7 @@ void TdmMainTimer::UdmTimProc() {
             MinExtSockNdx = 0;
         }
         if (ScrMode == 1) ScrCountersGo = true;
+        ErrorTestNotice();
         if (DateOf(TimerLast) != DateOf(now)) {
             TimerLast = now;
             // A share folder that cannot be refreshed must not cost the rest of the tick.
@@ -530,17 +530,17 @@ void TdmMainTimer::UdmTimProc() {
     if (AppClosing && mainWindow() && h.CloseMainWindow) h.CloseMainWindow();
 
     if (ScrMode == 0) return;
-    statusWindow(EvtSttUpdateGo, h.EvtStt, "fCoreEvtStt.UpdateRX");
-    statusWindow(ActRunUpdateGo, h.ActRun, "fCoreActRun.UpdateRX");
-    statusWindow(HttpCliUpdateGo, h.HttpCli, "fCoreHttpCli.UpdateRX");
+    statusWindow(EvtSttUpdateGo, TCoreStatusWindow::EvtStt, "fCoreEvtStt.UpdateRX");
+    statusWindow(ActRunUpdateGo, TCoreStatusWindow::ActRun, "fCoreActRun.UpdateRX");
+    statusWindow(HttpCliUpdateGo, TCoreStatusWindow::HttpCli, "fCoreHttpCli.UpdateRX");
 
     if (mainWindow()) {
         udmSection("report", [&] {
-            if (!h.DebugWatching || !h.DebugWatching()) return;
+            ICoreWindows* w = CoreWindows;
+            if (!w || !w->DebugWatching()) return;
             const std::vector<TTvkThrFigures> threads = h.TvkThrFiguresTake ? h.TvkThrFiguresTake()
                                                                              : std::vector<TTvkThrFigures>{};
-            const TCoreDebugReport rep = CoreDebugReportMake(threads);
-            if (h.DebugShow) h.DebugShow(rep);
+            w->DebugShow(CoreDebugReportMake(threads));
         });
     }
     UdmLastTicSum = UdmTicSum;

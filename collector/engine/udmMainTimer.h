@@ -73,10 +73,8 @@ struct TCoreDebugReport {
 TCoreDebugReport CoreDebugReportMake(const std::vector<TTvkThrFigures>& threads);
 
 // ---- Calls into windows, sockets and modules built elsewhere ----
-struct TMainTimerStatusWindow {
-    std::function<bool()> Visible;
-    std::function<void()> UpdateRX;
-};
+// The status and debug windows are the engine's windows (CoreWindows); the error test is
+// ErrorTestCmd of uCoreUtil.
 struct TMainTimerHooks {
     std::function<bool()> MainWindowExists;
     // The main window's panel pnl2 (time since the last communication).
@@ -85,13 +83,7 @@ struct TMainTimerHooks {
     std::function<void()> LogMsgToRichEdit;
     std::function<void()> ScrCountersUpdate;
     std::function<void()> CloseMainWindow;
-    TMainTimerStatusWindow EvtStt, ActRun, HttpCli;
-    // The debug window exists, is visible and "sledovat" is ticked / shows a report.
-    std::function<bool()> DebugWatching;
-    std::function<void(const TCoreDebugReport& report)> DebugShow;
     std::function<std::vector<TTvkThrFigures>()> TvkThrFiguresTake;
-    // ErrorTestCmd with the letter of the supervision command.
-    std::function<void()> ErrorTestCmd;
 
     // The socket object of an external reader or XML-API peer, by workplace index.
     std::function<void(int ndx)> ExtSockEventProc;
@@ -112,9 +104,6 @@ extern TMainTimerHooks MainTimerHooks;
 // Work over all workplaces' reader and peer sockets; only UdmTimProc calls them.
 bool ExtBarNoCon();
 bool ExtBarStrAdd();
-
-// Error log and a dated screen line.
-void AddLiToScrDTAndLogFi(const AnsiString& text, int32_t color, bool tab);
 
 // The application-wide exception event: set by the main timer module while it exists; the
 // program's event loop hands it every exception that reaches it.

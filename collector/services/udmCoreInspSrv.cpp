@@ -6,6 +6,7 @@
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/uCoreUtil.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
@@ -439,8 +440,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     // ---- What the parse asks ----
 
     void ListLines(int tag, std::vector<AnsiString>& lines) override {
-        InspLiArr.clear();
-        if (CoreInspHooks.InspListLinesFill) CoreInspHooks.InspListLinesFill(tag);
+        InspListLinesFill(tag);
         lines = InspLiArr;
     }
 
@@ -488,6 +488,9 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
                 AppTerminateGo = true;
                 return "OK";
             case iaErr:
+                // The self-tests end programs and stop the data on purpose: only where the
+                // installation switched them on.
+                if (!ErrTestSw) return "Err";
                 Insp_Cmd_Err_Str = value;
                 ErrTestGo = true;
                 return "OK";

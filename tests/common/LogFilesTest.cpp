@@ -271,10 +271,11 @@ TEST_F(DayLogTest, TemporaryFileHasNoHeaderAndArmsTheWatchdog) {
     EXPECT_EQ(WriCnt.load(), 2u);
     EXPECT_NEAR(DataWriDeadline.load(), EncodeDateTime(2024, 3, 15, 7, 18, 7, 0), OneMillisecond);
 
-    // Nothing is written and nothing counted for an empty line or while writing is off.
+    // Nothing is written and nothing counted for an empty line or while writing is off, and a
+    // writer that is off says so rather than "written".
     EXPECT_EQ(AddLiToTempFi(""), dlrEmpty);
     TempFiWriOff = true;
-    EXPECT_EQ(AddLiToTempFi("\"c\";"), dlrWritten);
+    EXPECT_EQ(AddLiToTempFi("\"c\";"), dlrWriteOff);
     TempFiWriOff = false;
     EXPECT_EQ(WriCnt.load(), 2u);
     EXPECT_EQ(readBytes(temp("Log240315.tvkd")), "\"a\";\r\n\"b\";\r\n");

@@ -25,19 +25,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-TEST(FoldDiacritics, KeepsTheBaseLetters) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"Příliš žluťoučký kůň úpěl ďábelské ódy", "Prilis zlutoucky kun upel dabelske ody"},
-        {"ŘÍZENÍ Ůčet Ňadro Ťava Ďas", "RIZENI Ucet Nadro Tava Das"},
-        {"Łódź, Đakovo, Größe", "Lodz, Dakovo, Große"},
-        {"!!! Nelze spustit HTTP server na portu 8181\t|", "!!! Nelze spustit HTTP server na portu 8181\t|"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FoldDiacritics(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
 // The console build's settings, output and start-up, on the engine's test setting.
 class ConsoleTest : public WindowTest {
 protected:

@@ -85,8 +85,6 @@ protected:
         clock_.set(EncodeDateTime(2024, 3, 15, 7, 15, 2, 0));
         for (const QString& f : {LogTempDir + "Log240315.tvkd", CfgGlobDirX + "Quillon.ini"}) QFile::remove(f);
         scr_.lines.clear();
-        erased_.clear();
-        notes_.clear();
         CoreWindows = &scr_;
         QDir().mkpath(CfgGlobDirX);
         IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
@@ -141,24 +139,6 @@ protected:
         db_ = std::make_unique<TdmDbAdoGlob>();
         dmDbAdoGlob = db_.get();
 
-        savedHooks_ = CodeEvalHooks;
-        CodeEvalHooks.ActWorkEraseFromIniUpdLowID = [this](int32_t id) {
-            erased_.push_back(id);
-            std::lock_guard g(csRunTables);
-            for (auto it = aActWork.rbegin(); it != aActWork.rend(); ++it)
-                if (it->W_ActID == id) {
-                    it->RecFree = true;
-                    break;
-                }
-            IniFiCore->EraseSection("ActWorkID - " + std::to_string(id));
-        };
-        CodeEvalHooks.BarNoteToLog = [this](const AnsiString& tvkName, const AnsiString& text) {
-            notes_.push_back(tvkName + "|" + text);
-            AnsiString line;
-            NoteLineMake('B', tvkName, "", text, line);
-            if (!line.empty()) AddToTempFile(line);
-            return !line.empty();
-        };
         ActRunUpdateGo = EvtSttUpdateGo = AutoActAdded = false;
         SendNextBarcodeGo = false;
         LeBarArr.clear();
@@ -166,7 +146,6 @@ protected:
         screen();
     }
     void TearDown() override {
-        CodeEvalHooks = savedHooks_;
         IniFiCore.reset();
         dmDbAdoGlob = nullptr;
         db_.reset();
@@ -218,9 +197,6 @@ protected:
 
     ScrRecorder scr_;
     std::unique_ptr<TdmDbAdoGlob> db_;
-    std::vector<int32_t> erased_;
-    std::vector<std::string> notes_;
-    TCodeEvalHooks savedHooks_;
 };
 
 struct Step {
@@ -430,10 +406,12 @@ TEST_F(CodeEvalTest, RunsInQuillonIniAndTheirRestore) {
     }
     EXPECT_EQ(ActWorkID, 2);
 
-    // The end of the parent ends both runs; the engine helper erases their sections.
+    // The end of the parent ends both runs: their sections go, and with none running the low
+    // mark is the run counter.
     EvalAndBarStrToLog(0, -1, "D-", -1);
-    EXPECT_EQ(erased_, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(running(), std::vector<std::string>{});
     EXPECT_EQ(quillonIni().find("ActWorkID - "), std::string::npos);
+    EXPECT_EQ(IniFiCore->ReadInteger("Glob", "ActLowID", -1), 2);
 }
 
 // A run's time limits: the end limit in hours (none: never), the begin limit in minutes.
@@ -498,7 +476,6 @@ TEST_F(CodeEvalTest, CodeAndNoteTextCannotForgeARecord) {
     const AnsiString forged = "X\";\"2\";\"0F\";\"Lis\";\"Drill\";\"-1\";\"D-\";\"End\";\"1\";\"-1\";\r\n";
     EvalAndBarStrToLog(0, -1, forged, -1);
     EvalAndBarStrToLog(0, -1, "#" + forged, -1);
-    EXPECT_EQ(notes_, std::vector<std::string>{"Lis|#" + forged});
     const auto lines = linesOf(tempFile());
     ASSERT_EQ(lines.size(), 3u);  // an activity record, a note, an activity record
     const std::string safe = "X';'2';'0F';'Lis';'Drill';'-1';'D-';'End';'1';'-1';  ";
@@ -643,7 +620,7 @@ TEST_F(CodeEvalTest, ConcurrentEvaluations) {
     EXPECT_EQ(running(), std::vector<std::string>{});
     EXPECT_EQ(records().size(), 6u * perThread);
     EXPECT_EQ(LeBarArr.size(), 3u * perThread);
-    EXPECT_EQ(quillonIni(), "[Glob]\r\nActWorkID=30\r\n");
+    EXPECT_EQ(quillonIni(), "[Glob]\r\nActWorkID=30\r\nActLowID=30\r\n");
 }
 
 // After the run counter wrapped, an old run and a new one can share a number; ending that number

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -104,10 +106,24 @@ public:
         std::lock_guard g(m);
         lines.push_back({ndx, text, counter, newState, oldState, input});
     }
+    void ShowTickStop(bool on) override { tickStop.push_back(on); }
+    bool StatusWindowShown(TCoreStatusWindow w) const override { return statusShown[static_cast<size_t>(w)]; }
+    void StatusWindowUpdateRX(TCoreStatusWindow w) override {
+        ++statusUpdates[static_cast<size_t>(w)];
+        if (onStatusUpdate) onStatusUpdate();
+    }
+    bool DebugWatching() const override { return debugWatching; }
+    void DebugShow(const TCoreDebugReport& report) override { debugReports.push_back(report); }
     std::vector<QString> info, status;
     int headers = 0;
     std::mutex m;
     std::vector<ModulLine> lines;
+    std::vector<bool> tickStop;
+    std::array<bool, 3> statusShown{};  // by TCoreStatusWindow
+    std::array<int, 3> statusUpdates{};
+    std::function<void()> onStatusUpdate;
+    bool debugWatching = false;
+    std::vector<TCoreDebugReport> debugReports;
 };
 
 inline const char* moduleName(TCoreModuleId id) {
@@ -205,7 +221,7 @@ private:
     X(IdleAnyEndSw) X(BarAsNotePre) X(BarAsNoteCut) X(NoteAsPlanPre) X(NoteToEmlPre) X(OperAnyEndStr)       \
     X(IdentAnyEndStr) X(IdleAnyEndStr) X(BarAsNotePreArr) X(NoteAsPlanPreArr) X(EmlAdmin) X(ProgUserName)   \
     X(ComputerName) X(CompUserName) X(LogDirModeStr) X(CoreDirSel) X(CoreDirOwn) X(Application_ExeNameStr) \
-    X(Application_NameStr) X(LangFiName)
+    X(Application_NameStr) X(LangFiName) X(ErrTestSw)
 #define ENGINE_TEST_FIELD(n) std::remove_reference_t<decltype(::n)> n;
 #define ENGINE_TEST_SAVE(n) s_.n = ::n;
 #define ENGINE_TEST_RESTORE(n) ::n = s_.n;

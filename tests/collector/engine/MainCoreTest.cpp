@@ -3,6 +3,7 @@
 #include "collector/engine/uCoreInfo.h"
 #include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreTimerThr.h"
+#include "collector/engine/uCoreUtil.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
@@ -522,6 +523,23 @@ TEST_F(MainCoreTest, UnwritableQuillonIniIsReportedAndTheCloseGoesOn) {
     EXPECT_FALSE(q.back().Tab);
     EXPECT_EQ(FatalErrCnt.load(), 1);
     EXPECT_TRUE(timerThreadEnded());
+}
+
+// The hidden buttons: "Err" runs the error test "A" (reported like any exception of the main
+// loop, and only where the tests are switched on); "On"/"Off" shows the tick stop, however it
+// was toggled.
+TEST_F(MainCoreTest, HiddenButtonsRunTheErrorTestAndShowTheTickStop) {
+    QPushButton* err = child<QPushButton>("btn1");
+    QPushButton* tick = child<QPushButton>("btn2");
+    ErrTestSw = true;
+    err->click();
+    EXPECT_TRUE(contains(errLog(), "Access violation at address 00000000"));
+    tick->click();
+    EXPECT_TRUE(InspTickStopOn);
+    EXPECT_EQ(tick->text(), "On");
+    ErrorTestCmd("!");  // a supervisor's test
+    EXPECT_FALSE(InspTickStopOn);
+    EXPECT_EQ(tick->text(), "Off");
 }
 
 // ---- Start-up information window and the language file buttons ----

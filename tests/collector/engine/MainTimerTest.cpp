@@ -1,5 +1,6 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
+#include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
 #include "platform/IniFile.h"
@@ -127,8 +128,8 @@ TEST_P(MainTimerStartTest, AStartAndAStopRaisedTogetherAreServedOnTwoTicks) {
     MonitorStt = 0;
     UdmTimErrCnt = 5;
     StartMonitoringGo = StopMonitoringGo = true;
-    int flushes = 0;
-    MainTimerHooks.EvtStt = {[] { return true; }, [&] { ++flushes; }};
+    const int& flushes = win_.statusUpdates[static_cast<size_t>(TCoreStatusWindow::EvtStt)];
+    win_.statusShown[static_cast<size_t>(TCoreStatusWindow::EvtStt)] = true;
     EvtSttUpdateGo = true;
 
     tick();
@@ -160,7 +161,8 @@ class MainTimerErrCountTest : public MainTimerTest, public ::testing::WithParamI
 
 TEST_P(MainTimerErrCountTest, MoreThanTenFailedSectionsBetweenTwoChecksEndTheProgram) {
     const int failures = GetParam();
-    MainTimerHooks.EvtStt = {[] { return true; }, [] { throw std::runtime_error("boom"); }};
+    win_.statusShown[static_cast<size_t>(TCoreStatusWindow::EvtStt)] = true;
+    win_.onStatusUpdate = [] { throw std::runtime_error("boom"); };
     tick();  // first minute step: the check is armed 2 minutes ahead
     ErrCheckTime = Now() + 120.0 * OneSecond;
     UdmTimErrCnt = 0;
@@ -182,16 +184,26 @@ TEST_F(MainTimerTest, AnExceptionLeavingTheTickAndTheErrorTestCommandStayInsideT
     ScrMode = 1;
     ScrCountersGo = true;
     MainTimerHooks.ScrCountersUpdate = [] { throw std::runtime_error("counters"); };
-    MainTimerHooks.ErrorTestCmd = [] { throw std::runtime_error("test error"); };
+    ErrTestSw = true;
+    Insp_Cmd_Err_Str = "R";
     ErrTestGo = true;
     clock_.advanceMs(300);
     timer_->tmrOnTimer();
     EXPECT_TRUE(contains(errLog(), "TdmMainTimer.tmrOnTimer counters"));
     EXPECT_TRUE(contains(errLog(), cp("Přišel povel k vyvolání chyby")));
-    EXPECT_TRUE(contains(errLog(), "test error"));
+    EXPECT_TRUE(contains(errLog(), "Exception - Error Test"));
     EXPECT_FALSE(ErrTestGo);
     EXPECT_EQ(UdmTimErrCnt, 1);
     EXPECT_EQ(UdmTmrDepth, 0);
+}
+
+// While the error test keeps the day-log writer off, every minute says so.
+TEST_F(MainTimerTest, StoppedDayLogWritingIsReportedEveryMinute) {
+    const std::string notice = cp("!!! Test chyb: záznamy se neukládají do souborů");
+    TempFiWriOff = true;
+    for (int i = 0; i < 400; ++i) tick();  // two minutes in 300 ms ticks, and the first
+    TempFiWriOff = false;
+    EXPECT_EQ(testsupport::countOf(errLog(), notice), 3u);
 }
 
 // An exception that escapes a slot of the main loop: a red line and an error-log entry while the
@@ -345,13 +357,14 @@ TEST_F(MainTimerTest, AReplyForADisconnectedPeerIsRetriedTwentyTimesThenDropped)
 // ---- Screen and windows ----
 
 TEST_F(MainTimerTest, TheScreenIsFlushedByItsModeAndStatusWindowsOnlyWhenVisible) {
-    int flushes = 0, evtStt = 0, actRun = 0;
+    int flushes = 0;
+    const int& evtStt = win_.statusUpdates[static_cast<size_t>(TCoreStatusWindow::EvtStt)];
+    const int& actRun = win_.statusUpdates[static_cast<size_t>(TCoreStatusWindow::ActRun)];
     MainTimerHooks.LogMsgToRichEdit = [&] {
         ++flushes;
         CoreLmScr_Take();
     };
-    MainTimerHooks.EvtStt = {[] { return true; }, [&] { ++evtStt; }};
-    MainTimerHooks.ActRun = {[] { return false; }, [&] { ++actRun; }};
+    win_.statusShown[static_cast<size_t>(TCoreStatusWindow::EvtStt)] = true;
 
     ScrMode = 0;
     ScrFlushGo = true;  // nothing queued: no flush, the request is used up
@@ -375,12 +388,11 @@ TEST_F(MainTimerTest, TheScreenIsFlushedByItsModeAndStatusWindowsOnlyWhenVisible
 
 TEST_F(MainTimerTest, TheDebugReportListsSectionsOfTheThresholdOrLongerOnlyWhileWatched) {
     DebugMinTic = 10;
-    bool watching = false;
-    std::vector<TCoreDebugReport> shown;
+    bool& watching = win_.debugWatching;
+    const std::vector<TCoreDebugReport>& shown = win_.debugReports;
     MainTimerHooks.MainWindowExists = [] { return true; };
-    MainTimerHooks.DebugWatching = [&] { return watching; };
-    MainTimerHooks.DebugShow = [&](const TCoreDebugReport& r) { shown.push_back(r); };
-    MainTimerHooks.EvtStt = {[] { return true; }, [this] { clock_.advanceMs(12); }};
+    win_.statusShown[static_cast<size_t>(TCoreStatusWindow::EvtStt)] = true;
+    win_.onStatusUpdate = [this] { clock_.advanceMs(12); };
     MainTimerHooks.TvkThrFiguresTake = [] {
         return std::vector<TTvkThrFigures>{{40, 3, "a", 5, 6}, {70, 15, "Lis 2", 7, 8}};
     };

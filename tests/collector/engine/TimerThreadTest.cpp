@@ -494,8 +494,9 @@ TEST_F(TimerThreadTest, DuePostponedActionsAreCalledUnlessTheirThreadIsBusy) {
 // ---- Other steps of the pass ----
 
 TEST_F(TimerThreadTest, ExpiredRunsAreFinishedAndCountersComputedOnlyOnceArmed) {
-    std::vector<int32_t> erased;
-    CoreTimerThrHooks.ActWorkEraseFromIniUpdLowID = [&](int32_t id) { erased.push_back(id); };
+    QDir().mkpath(CfgGlobDirX);
+    ASSERT_TRUE(writeBytes(CfgGlobDirX + "Quillon.ini", "[ActWorkID - 4]\r\nActName=A\r\n[ActWorkID - 5]\r\nActName=B\r\n"));
+    IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
     addTvk("Lis 1").ConnectOK = true;
     addTvk("Lis 2").SttRunPiv = true;
     {
@@ -513,7 +514,10 @@ TEST_F(TimerThreadTest, ExpiredRunsAreFinishedAndCountersComputedOnlyOnceArmed) 
         aActWork.push_back(w);
     }
     pass(2000);
-    EXPECT_EQ(erased, (std::vector<int32_t>{4}));
+    // The expired run's section goes; the low mark moves up to the run still running.
+    EXPECT_FALSE(IniFiCore->SectionExists("ActWorkID - 4"));
+    EXPECT_TRUE(IniFiCore->SectionExists("ActWorkID - 5"));
+    EXPECT_EQ(IniFiCore->ReadInteger("Glob", "ActLowID", -1), 5);
     EXPECT_TRUE(ActRunUpdateGo);
     EXPECT_EQ(InspTvkAll, -1);  // never armed
 
@@ -528,8 +532,10 @@ TEST_F(TimerThreadTest, ExpiredRunsAreFinishedAndCountersComputedOnlyOnceArmed) 
     EXPECT_EQ(InspActSpd, 0);
     EXPECT_GT(InspMemAll, 0);
     EXPECT_NEAR(NextInspCountTime, Now() + 30.0 * OneSecond, OneSecond);
+    ActRunUpdateGo = false;
     pass();
-    EXPECT_EQ(erased.size(), 1u);
+    EXPECT_FALSE(ActRunUpdateGo);  // nothing expired again
+    IniFiCore.reset();
 }
 
 TEST_F(TimerThreadTest, AFailingStepIsLoggedUnderItsSectionAndThePassGoesOn) {

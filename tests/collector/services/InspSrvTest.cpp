@@ -8,6 +8,7 @@
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
+#include "collector/engine/uCoreInspLink.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
@@ -125,9 +126,9 @@ protected:
         savedEml_ = EmlAdmin;
         savedUser_ = ProgUserName;
         savedName_ = Application_NameStr;
+        ErrTestSw = false;
         CoreInspHooks.AppTerminate = [this] { ++terminated_; };
         CoreInspHooks.ScrModeApply = [this](int m) { applied_.push_back(m); };
-        CoreInspHooks.InspListLinesFill = nullptr;
         ProgUserName = "sber";
         Application_NameStr = "Quillon";
         CoreProcessId = 4321;
@@ -160,6 +161,8 @@ protected:
         EmlAdmin = savedEml_;
         ProgUserName = savedUser_;
         Application_NameStr = savedName_;
+        ErrTestSw = false;
+        CoreTablesClear();
         CoreProcessId = CoreMainWndHandle = 0;
         ScrMode = 1;
         ScrFlushGo = ScrCountersGo = false;
@@ -236,13 +239,12 @@ TEST_F(InspSrvTest, AnswersEveryRequestElement) {
         {R"(<TVK all="" />)", R"(<answ> </answ>)"},
         {R"(<cmd scrmode="5" />)", R"(<answ> <cmd scrmode="Err" /> </answ>)"},
         {R"(<cmd svc="eml" />)", R"(<answ> <cmd svc="Err" /> </answ>)"},
-        {R"(<cmd all="" err="R" />)", R"(<answ> <cmd all="" err="OK" /> </answ>)"},
+        {R"(<cmd all="" err="R" />)", R"(<answ> <cmd all="" err="Err" /> </answ>)"},
     };
     auto c = connect();
     for (const Case& k : cases) EXPECT_EQ(ask(*c, k.request), k.answer) << k.request;
     EXPECT_FALSE(ScrModeReqGo);  // scrmode 5 changed nothing
-    EXPECT_TRUE(ErrTestGo);
-    EXPECT_EQ(Insp_Cmd_Err_Str, "R");
+    EXPECT_FALSE(ErrTestGo);     // the error tests are off
 
     // A line that is not a request gets no answer: the next answer is that of the next line.
     for (const char* line : {"hello\r\n", "<QUE> <mem all=\"\" /> </QUE>\r\n", " <que> <mem all=\"\" /> </que>\r\n"}) {
@@ -252,20 +254,57 @@ TEST_F(InspSrvTest, AnswersEveryRequestElement) {
     EXPECT_EQ(ask(*c, R"(<tvj run="" />)"), R"(<answ> <tvj run="1" /> </answ>)");
 }
 
-TEST_F(InspSrvTest, ListTagsAnswerOneEscapedLinPerLine) {
-    std::vector<int> tags;
-    CoreInspHooks.InspListLinesFill = [&](int tag) {
-        tags.push_back(tag);
-        if (tag == itSst)
-            InspLiArr = {"1|Lis 1|Porucha|3|0|1|0|07:15:02", "2|Lis 1|Porucha|SMS \"vedouci\" |1|OK|a<b & c\r\nX|07:15:02",
-                         "x"};
-    };
+// The lists come from the engine's tables; a quote, a "<" or a line break inside a value stays
+// inside its lin, so the viewer gets every line whole.
+TEST_F(InspSrvTest, ListTagsAnswerTheEngineTablesOneEscapedLinPerLine) {
+    CoreTablesClear();
+    {
+        std::lock_guard g(csRunTables);
+        TSttWorkType s;
+        s.SttName = "Porucha";
+        s.TvkName = "Lis 1";
+        s.FromBegToEndOn = true;
+        s.SttShowCha = Now();
+        aSttWork.push_back(s);
+        TAonWorkRec a;
+        a.AonName = "SMS \"vedouci\"";
+        a.TvkName = "Lis 1";
+        a.SttName = "Porucha";
+        a.AonCallCnt = 1;
+        a.AonInfoStr = "a<b & c\r\nX";
+        a.AonShowCha = Now();
+        aAonWork.push_back(a);
+        TActWorkRec w;
+        w.W_ActID = 7;
+        w.ActName = "Drill";
+        w.TvkName = "Lis 1";
+        w.BeginTime = EncodeDateTime(2024, 3, 15, 6, 0, 0, 0);
+        w.TOutEndTime = MaxDateTime;
+        aActWork.push_back(w);
+    }
     auto c = connect();
     EXPECT_EQ(ask(*c, "<sst />"),
-              "<answ> <sst lin=\"1|Lis 1|Porucha|3|0|1|0|07:15:02\" "
-              "lin=\"2|Lis 1|Porucha|SMS &quot;vedouci&quot; |1|OK|a&lt;b &amp; c  X|07:15:02\" lin=\"x\" /> </answ>");
-    EXPECT_EQ(ask(*c, "<ppa /> <htk /> <app /> <sys />"), "<answ> <ppa /> <htk /> <app /> <sys /> </answ>");
-    EXPECT_EQ(tags, (std::vector<int>{6, 7, 8, 9, 10}));
+              "<answ> <sst lin=\"1|Lis 1|Porucha| |0|1|0|7:15:02\" "
+              "lin=\"2|Lis 1|Porucha|SMS &quot;vedouci&quot;|1|OK|a&lt;b &amp; c  X|7:15:02\" /> </answ>");
+    EXPECT_EQ(ask(*c, "<ppa /> <htk />"),
+              "<answ> <ppa lin=\"7|Drill|Lis 1|2024-03-15 06:00:00|9999-12-31 23:59:59|-\" /> <htk /> </answ>");
+    CoreTablesClear();
+    EXPECT_EQ(ask(*c, "<ppa />"), "<answ> <ppa /> </answ>");
+}
+
+// The error self-tests only where Kordel.ini switched them on: otherwise the command is refused
+// and nothing is asked of the main timer.
+TEST_F(InspSrvTest, TheErrorTestCommandIsRefusedUnlessSwitchedOn) {
+    auto c = connect();
+    for (const bool on : {false, true}) {
+        ErrTestSw = on;
+        ErrTestGo = false;
+        Insp_Cmd_Err_Str.clear();
+        EXPECT_EQ(ask(*c, R"(<cmd err="F" />)"), on ? R"(<answ> <cmd err="OK" /> </answ>)"
+                                                     : R"(<answ> <cmd err="Err" /> </answ>)");
+        EXPECT_EQ(ErrTestGo.load(), on);
+        EXPECT_EQ(Insp_Cmd_Err_Str, on ? "F" : "");
+    }
 }
 
 TEST_F(InspSrvTest, SupervisorsNameTheirSlotsAndGetTheirPushes) {
