@@ -15,6 +15,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -624,9 +625,10 @@ void InspEventLog(bool error, const QString& text) {
 
 namespace {
 
+// Result lines of the mail threads (UTF-8), taken over by the next pass.
 struct TMailBox {
     std::mutex m;
-    std::vector<QString> lines;
+    std::vector<std::string> lines;
     std::atomic<int> running{0};
 };
 TMailBox& mailBox() {
@@ -635,14 +637,28 @@ TMailBox& mailBox() {
     return *box;
 }
 
+// What a mail thread gets: plain copies, so that no implicitly shared text crosses threads.
+struct TMailJob {
+    std::string from, to, subject, body, server, user, password;
+    int port = 465;
+    bool tls = true, auth = true;
+};
+
+TMailJob mailJob(const TEmlAccount& a, const QString& text) {
+    auto u8 = [](const QString& s) { return s.toStdString(); };
+    return {u8(a.EmlFrom), u8(a.EmlTo), u8(a.EmlSubj), u8(a.EmlBody + "\r\n" + text), u8(a.ServerName),
+            u8(a.UserName), u8(a.Password), a.SMTPport, a.EmlSslOn, a.Authentication};
+}
+
 // Sends one mail; the log lines of its result.
-bool sendAdminMail(const TEmlAccount& a, const QString& text, std::vector<QString>& lines) {
+bool sendAdminMail(const TMailJob& j, std::vector<QString>& lines) {
+    auto q = [](const std::string& s) { return QString::fromStdString(s); };
     QString err;
-    const bool sent = SendMail2(err, a.EmlFrom, a.EmlTo, a.EmlSubj, a.EmlBody + "\r\n" + text, QString(), a.ServerName,
-                                a.UserName, a.Password, a.SMTPport, a.EmlSslOn, a.Authentication);
+    const bool sent = SendMail2(err, q(j.from), q(j.to), q(j.subject), q(j.body), QString(), q(j.server), q(j.user),
+                                q(j.password), j.port, j.tls, j.auth);
     if (sent) {
         lines.push_back(W("odeslán E-mailem na adresu :"));
-        lines.push_back(a.EmlTo);
+        lines.push_back(q(j.to));
         if (err.isEmpty()) return true;
         lines.push_back(W("při odesílání nastala chyba :"));
         lines.push_back(err);
@@ -656,23 +672,23 @@ bool sendAdminMail(const TEmlAccount& a, const QString& text, std::vector<QStrin
 }  // namespace
 
 bool Inspektor_MailToAdmin(const QString& text, bool wait) {
-    const TEmlAccount account = EmlAdmin;
+    const TMailJob job = mailJob(EmlAdmin, text);
     if (wait) {
         std::vector<QString> lines;
-        const bool ok = sendAdminMail(account, text, lines);
+        const bool ok = sendAdminMail(job, lines);
         for (const QString& l : lines) Inspektor_AddLiToLogFiOrView(l);
         return ok;
     }
     TMailBox& box = mailBox();
     ++box.running;
     try {
-        std::thread([account, text] {
+        std::thread([job] {
             std::vector<QString> lines;
-            sendAdminMail(account, text, lines);
+            sendAdminMail(job, lines);
             TMailBox& b = mailBox();
             {
                 std::lock_guard g(b.m);
-                b.lines.insert(b.lines.end(), lines.begin(), lines.end());
+                for (const QString& l : lines) b.lines.push_back(l.toStdString());
             }
             --b.running;
         }).detach();
@@ -686,13 +702,13 @@ bool Inspektor_MailToAdmin(const QString& text, bool wait) {
 }
 
 void Inspektor_MailResultsLog() {
-    std::vector<QString> lines;
+    std::vector<std::string> lines;
     {
         TMailBox& b = mailBox();
         std::lock_guard g(b.m);
         lines.swap(b.lines);
     }
-    for (const QString& l : lines) Inspektor_AddLiToLogFiOrView(l);
+    for (const std::string& l : lines) Inspektor_AddLiToLogFiOrView(QString::fromStdString(l));
 }
 
 int Inspektor_MailRunning() { return mailBox().running.load(); }
