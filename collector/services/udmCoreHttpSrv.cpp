@@ -1119,6 +1119,8 @@ void TdmCoreHttpSrv::SetActive(bool active) {
     errno = 0;
     MHD_Daemon* daemon = MHD_start_daemon(
         flags, static_cast<uint16_t>(d_->port), nullptr, nullptr, &accessHandler, this,
+        // First, so that what the library says about the options that follow reaches our log.
+        MHD_OPTION_EXTERNAL_LOGGER, &componentLog, nullptr,
         MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(kThreadCount),
         // Shared out among the request threads: each needs a part of it.
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(std::max(kThreadCount, MaxConnections.load())),
@@ -1128,7 +1130,6 @@ void TdmCoreHttpSrv::SetActive(bool active) {
         MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
         MHD_OPTION_URI_LOG_CALLBACK, &requestBegin, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &requestEnd, nullptr,
-        MHD_OPTION_EXTERNAL_LOGGER, &componentLog, nullptr,
         MHD_OPTION_END);
     if (!daemon) {
         const int e = errno;

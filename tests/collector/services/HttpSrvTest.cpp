@@ -293,6 +293,8 @@ TEST_F(HttpSrvTest, DataXmlAnswersAreByteExact) {
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<root>\n\t<data>\n"
               "\t\t<day name=\"Log240315.tvkd\" CoreFiSize=\"6\" LocalFiSize=\"6\" CheStrSize=\"0\"/>\n"
               "\t</data>\n</root>\n");
+    // Opening the server is no error: nothing of the HTTP library's option checks in the log.
+    EXPECT_EQ(errLog().find("MHD_OPTION"), std::string::npos) << errLog();
 }
 
 TEST_F(HttpSrvTest, IncrementalFetchVerifiesItsCheckTextAndFollowsTheFile) {

@@ -543,7 +543,43 @@ TEST_F(InspSrvTest, ReportLinesGoToTheViewerOnlyAndKeepTheirQuotesInside) {
     EXPECT_EQ(other->line().rfind("<tick ", 0), 0u);
 }
 
+// Holds addr:port bound (not listening) so that no other program on this machine can listen
+// there while the test needs the port free on that address too.
+class PortHold {
+public:
+    PortHold(const char* addr, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, addr, &a.sin_addr);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~PortHold() { release(); }
+    bool ok() const { return ok_; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 TEST_F(InspSrvTest, ListensOnLoopbackAndRefusesClientsNotAllowed) {
+    // The port the server got on 127.0.0.1 must be free on 127.0.0.2 as well; other suites on
+    // this machine bind ports there too.
+    std::unique_ptr<PortHold> hold;
+    for (int tries = 0; tries < 50; ++tries) {
+        hold = std::make_unique<PortHold>("127.0.0.2", port_);
+        if (hold->ok()) break;
+        srv_->SetActive(false);
+        srv_->SetPort(0);
+        srv_->SetActive(true);
+        port_ = srv_->Port();
+    }
+    ASSERT_TRUE(hold->ok());
     Client elsewhere(port_, "127.0.0.1", "127.0.0.2");
     EXPECT_FALSE(elsewhere.ok());  // not listening beyond 127.0.0.1
     Client stranger(port_, "127.0.0.2");
@@ -559,6 +595,7 @@ TEST_F(InspSrvTest, ListensOnLoopbackAndRefusesClientsNotAllowed) {
     ini.WriteString("Glob", "InspListenAdr", "127.0.0.2, 192.0.2.7,nesmysl");
     IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Kordel.ini");
     srv_->SetPort(port_);
+    hold->release();
     srv_->SetActive(true);
     IniFiGl.reset();
     EXPECT_EQ(srv_->Port(), port_);
