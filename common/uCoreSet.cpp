@@ -42,30 +42,10 @@ void showWriteResult(int code, const QString& path) {
     AddLiToScr(DayLogResultText(code) + An(code == dlrNoFolder ? folderOf(path) : path), clScrRed, false);
 }
 
-// The activity record of type 2/0F.
-AnsiString actLine(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view barCode,
-                   std::string_view barState, int32_t actId, int32_t inCount, TDateTime time) {
-    return DayLogRecLine(2, 0x0F, timeOfDay(time), "0F",
-                         {{"ModulName", tvkName.empty() ? AnsiString("?????") : AnsiString(tvkName)},
-                          {"ActivityName", actName.empty() ? AnsiString("?") : AnsiString(actName)},
-                          {"BarSig", AnIntToStr(barSig)},
-                          {"BarCode", AnsiString(barCode)},
-                          {"BarState", AnsiString(barState)},
-                          {"ActID", AnIntToStr(actId)},
-                          {"InCount", AnIntToStr(inCount)}});
-}
-
 void actToDb(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view actLen,
              int32_t inCount, int32_t actId, std::string_view barState, std::string_view barCode, TDateTime time) {
-    AnsiString parts;
-    if (!actName.empty()) XmlElemAdd(parts, "ActName", actName);
-    if (barSig != -1) XmlElemAdd(parts, "BarSig", AnIntToStr(barSig));
-    if (!barState.empty()) XmlElemAdd(parts, "BarStt", barState);
-    if (actId != -1) XmlElemAdd(parts, "ID", AnIntToStr(actId));
-    if (inCount != -1) XmlElemAdd(parts, "Count", AnIntToStr(inCount));
-    if (!actLen.empty()) XmlElemAdd(parts, "ActLe", actLen);
-    const AnsiString xml = parts.empty() ? AnsiString() : "<root>" + parts + "</root>";
-    DbLogRowAdd(DbLogDTStr(time), 2, "0F", AnsiString(tvkName), "B", AnsiString(barCode), xml);
+    DbLogRowAdd(DbLogDTStr(time), 2, "0F", AnsiString(tvkName), "B", AnsiString(barCode),
+                ActDbLogXml(actName, barSig, actLen, inCount, actId, barState));
 }
 
 void attr(AnsiString& line, const char* name, std::string_view value) {
@@ -339,14 +319,38 @@ void DbLogRowAdd(const AnsiString& DTstr, int32_t Tp1, const AnsiString& Tp2, co
 
 // ---- Activity record ----
 
+AnsiString ActRecLine(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view barCode,
+                      std::string_view barState, int32_t actId, int32_t inCount, TDateTime time) {
+    return DayLogRecLine(2, 0x0F, timeOfDay(time), "0F",
+                         {{"ModulName", tvkName.empty() ? AnsiString("?????") : AnsiString(tvkName)},
+                          {"ActivityName", actName.empty() ? AnsiString("?") : AnsiString(actName)},
+                          {"BarSig", AnIntToStr(barSig)},
+                          {"BarCode", AnsiString(barCode)},
+                          {"BarState", AnsiString(barState)},
+                          {"ActID", AnIntToStr(actId)},
+                          {"InCount", AnIntToStr(inCount)}});
+}
+
+AnsiString ActDbLogXml(std::string_view actName, int32_t barSig, std::string_view actLen, int32_t inCount,
+                       int32_t actId, std::string_view barState) {
+    AnsiString parts;
+    if (!actName.empty()) XmlElemAdd(parts, "ActName", actName);
+    if (barSig != -1) XmlElemAdd(parts, "BarSig", AnIntToStr(barSig));
+    if (!barState.empty()) XmlElemAdd(parts, "BarStt", barState);
+    if (actId != -1) XmlElemAdd(parts, "ID", AnIntToStr(actId));
+    if (inCount != -1) XmlElemAdd(parts, "Count", AnIntToStr(inCount));
+    if (!actLen.empty()) XmlElemAdd(parts, "ActLe", actLen);
+    return parts.empty() ? AnsiString() : "<root>" + parts + "</root>";
+}
+
 void ActToTempFile(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view barCode,
                    std::string_view barState, int32_t actId, int32_t inCount, TDateTime time) {
-    AddToTempFile(actLine(tvkName, actName, barSig, barCode, barState, actId, inCount, time));
+    AddToTempFile(ActRecLine(tvkName, actName, barSig, barCode, barState, actId, inCount, time));
 }
 
 void ActToDayFile(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view barCode,
                   std::string_view barState, int32_t actId, int32_t inCount, TDateTime time) {
-    const AnsiString line = actLine(tvkName, actName, barSig, barCode, barState, actId, inCount, time);
+    const AnsiString line = ActRecLine(tvkName, actName, barSig, barCode, barState, actId, inCount, time);
     if (DateOf(time) == DateOf(Now()))
         AddToTempFile(line);
     else

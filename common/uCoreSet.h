@@ -115,6 +115,14 @@ void DbLogRowAdd(const AnsiString& DTstr, int32_t Tp1, const AnsiString& Tp2, co
 
 // ---- Activity record (day-log type 2/0F and its row of table `log`) ----
 
+// The record line with the time of day of `time` ("?????" for no workplace, "?" for no activity).
+AnsiString ActRecLine(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view barCode,
+                      std::string_view barState, int32_t actId, int32_t inCount, TDateTime time);
+// The row's xmlmix: "<root>" + ActName, BarSig, BarStt, ID, Count, ActLe + "</root>", each only
+// when given (non-empty, not -1); empty when none is.
+AnsiString ActDbLogXml(std::string_view actName, int32_t barSig, std::string_view actLen, int32_t inCount,
+                       int32_t actId, std::string_view barState);
+
 // The activity record with the time of day of `time`, into today's temporary file.
 void ActToTempFile(std::string_view tvkName, std::string_view actName, int32_t barSig, std::string_view barCode,
                    std::string_view barState, int32_t actId, int32_t inCount, TDateTime time);

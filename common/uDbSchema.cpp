@@ -200,3 +200,59 @@ QString TDbDialect::Insert(const TDbTable& t, const std::vector<QString>& column
     }
     return "INSERT INTO " + QuoteIdent(t.Name) + " (" + names.join(", ") + ") VALUES (" + values.join(", ") + ")";
 }
+
+// ---- Setting up a database ----
+
+QString TDbDialect::CreateDatabase(const QString& database) const { return "CREATE DATABASE " + QuoteIdent(database); }
+
+QString TDbDialect::CreateLogin(const QString& user, const QString& passwordSql, const QString& database) const {
+    switch (kind_) {
+        case TDbKind::MsSql:
+            return "CREATE LOGIN " + QuoteIdent(user) + " WITH PASSWORD=" + passwordSql +
+                   ", DEFAULT_DATABASE=" + QuoteIdent(database) + ", DEFAULT_LANGUAGE=[us_english]";
+        case TDbKind::PostgreSQL: return "CREATE ROLE " + QuoteIdent(user) + " LOGIN PASSWORD " + passwordSql;
+        case TDbKind::SQLite: break;  // a file has no logins
+    }
+    return QString();
+}
+
+QString TDbDialect::CreateUser(const QString& database, const QString& user) const {
+    switch (kind_) {
+        case TDbKind::MsSql:
+            return "USE " + QuoteIdent(database) + "\r\nCREATE USER " + QuoteIdent(user) + " FOR LOGIN " +
+                   QuoteIdent(user);
+        case TDbKind::PostgreSQL:
+            return "GRANT CONNECT, TEMPORARY ON DATABASE " + QuoteIdent(database) + " TO " + QuoteIdent(user);
+        case TDbKind::SQLite: break;
+    }
+    return QString();
+}
+
+QStringList TDbDialect::GrantRights(const QString& database, const QString& user, bool wider) const {
+    QStringList out;
+    switch (kind_) {
+        case TDbKind::MsSql: {
+            QStringList roles{"db_datareader", "db_datawriter"};
+            if (wider) roles << "db_owner" << "db_ddladmin";
+            for (const QString& role : roles)
+                out << "EXEC sp_addrolemember " + QuoteLiteral(role) + ", " + QuoteLiteral(user);
+            break;
+        }
+        case TDbKind::PostgreSQL: {
+            const QString u = QuoteIdent(user);
+            out << "GRANT USAGE ON SCHEMA public TO " + u
+                << "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + u
+                << "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO " + u
+                << "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + u
+                << "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO " + u;
+            if (wider)
+                out << "GRANT ALL PRIVILEGES ON DATABASE " + QuoteIdent(database) + " TO " + u
+                    << "GRANT CREATE ON SCHEMA public TO " + u
+                    << "GRANT ALL PRIVILEGES ON ALL TABLES IN SCHEMA public TO " + u
+                    << "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON TABLES TO " + u;
+            break;
+        }
+        case TDbKind::SQLite: break;
+    }
+    return out;
+}

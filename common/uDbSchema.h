@@ -67,6 +67,23 @@ public:
     // converted from their text on the server.
     QString Insert(const TDbTable& table, const std::vector<QString>& columns) const;
 
+    // ---- Setting up a database (run by an administrator's connection) ----
+    // Names enter as delimited identifiers; the password as the SQL text given (a literal made
+    // by QuoteLiteral, or a script's placeholder).
+    // CREATE DATABASE.
+    QString CreateDatabase(const QString& database) const;
+    // The server login of the application: with its password, and on SQL Server its default
+    // database and English as its language. PostgreSQL: a role that may log in.
+    QString CreateLogin(const QString& user, const QString& passwordSql, const QString& database) const;
+    // The login's user in the database: on SQL Server "USE" and CREATE USER (one batch, lines
+    // ended by CR LF); on PostgreSQL the right to connect to it.
+    QString CreateUser(const QString& database, const QString& user) const;
+    // The rights of the application: reading and writing the rows of every table; wider adds
+    // owning the database and changing its tables. SQL Server: sp_addrolemember calls in the
+    // current database (db_datareader, db_datawriter; wider: db_owner, db_ddladmin).
+    // PostgreSQL: run while connected to the database, also for tables made later.
+    QStringList GrantRights(const QString& database, const QString& user, bool wider) const;
+
 private:
     explicit TDbDialect(TDbKind kind) : kind_(kind) {}
     TDbKind kind_;

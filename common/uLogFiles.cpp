@@ -224,19 +224,28 @@ int AddLiToTempFi(std::string_view line) {
 
     plat::ExclusiveFile f;
     int code = [&] {
-        QString path = TempDayLogPath();
-        if (!QFileInfo::exists(path)) {
-            QString csv = TempCsvLogPath();
-            if (QFileInfo::exists(csv)) path = csv;
+        // The collector's move deletes the file while it holds it: a file opened just before
+        // then is found gone once its lock is ours, and the line goes into the next file
+        // instead of into one that nobody will read.
+        for (int attempt = 0;; ++attempt) {
+            QString path = TempDayLogPath();
+            if (!QFileInfo::exists(path)) {
+                QString csv = TempCsvLogPath();
+                if (QFileInfo::exists(csv)) path = csv;
+            }
+            if (QFileInfo::exists(path)) {
+                const plat::ExclusiveFile::Status st = f.openExisting(path, true);
+                if (st == plat::ExclusiveFile::Status::Missing && attempt < 3) continue;
+                if (st != plat::ExclusiveFile::Status::Ok) return dlrNoOpen;
+            } else {
+                if (!ensureFolder(LogTempDir)) return dlrNoFolder;
+                if (f.create(path, false) != plat::ExclusiveFile::Status::Ok) return dlrNoCreate;
+            }
+            if (f.stillAtPath()) break;
+            f.close();
+            if (attempt >= 3) return dlrNoOpen;
         }
-        if (QFileInfo::exists(path)) {
-            if (f.openExisting(path, true) != plat::ExclusiveFile::Status::Ok) return dlrNoOpen;
-            if (!f.seekEnd()) return dlrNoSeek;
-        } else {
-            if (!ensureFolder(LogTempDir)) return dlrNoFolder;
-            if (f.create(path, false) != plat::ExclusiveFile::Status::Ok) return dlrNoCreate;
-            if (!f.seekEnd()) return dlrNoSeek;
-        }
+        if (!f.seekEnd()) return dlrNoSeek;
         if (!f.writeAll(oneLine(line))) return dlrNoWrite;
         if (!f.flush()) return dlrNoFlush;
         return dlrWritten;

@@ -219,6 +219,7 @@ QString TdmDbAdoGlob::connect(Conn& c) {
     TDataLink link;
     QString err;
     if (!ReadDataLinkFile(udl, link, &err)) return openFailed(err);
+    if (!CatalogOverride.isEmpty()) link.InitialCatalog = CatalogOverride;
     c.secret = password(link);
     TDbConnParams p;
     if (!DataLinkToConnParams(link, c.secret, QFileInfo(udl).absolutePath(), p, &err))

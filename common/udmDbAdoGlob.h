@@ -74,6 +74,9 @@ public:
     QString PassIniFile;
     // Rows beyond this many queued rows are dropped, counted and reported in the error log.
     size_t MaxQueuedRows = 1000000;
+    // The database to open instead of the data link's Initial Catalog (empty: the data link's).
+    // Kordel's database setup reaches a database it has just created through it.
+    QString CatalogOverride;
 
     // (Re)opens the calling thread's connection from CfgNameDB. " " within the hold-off after
     // a failed open, "Chyba při připojování k databázi" + CR + reason when the open fails,

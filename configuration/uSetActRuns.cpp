@@ -1,5 +1,6 @@
 #include "configuration/uSetActRuns.h"
 
+#include "common/uDateTimeUtils.h"
 #include "common/uLogFiles.h"
 
 #include <QFileInfo>
@@ -63,4 +64,38 @@ bool TvkdFile_To_ActToTvkArr(const QString& folder, const std::function<void(int
     if (progress) progress(0);
     ActRunsFromEvents(aBarActEvent, runs);
     return true;
+}
+
+// ---- The page "Seznam událostí" ----
+
+TDateTime StartOfThisWeek(TDateTime now) {
+    while (DayOfWeek(now) != 2) now -= 1.0;  // 2 = Monday
+    return now;
+}
+
+TDateTime StartOfLastWeek(TDateTime now) { return StartOfThisWeek(now) - 7.0; }
+
+TDateTime StartOfThisMonth(TDateTime now) {
+    for (;;) {
+        int y, m, d;
+        DecodeDate(now, y, m, d);
+        if (d == 1) return now;
+        now -= 1.0;
+    }
+}
+
+std::vector<TActRunRow> ActRunRows(const QString& dataFolder, TDateTime dateFrom, TDateTime dateTo,
+                                   const std::function<void(int)>& progress, const std::function<bool()>& stopped) {
+    TActToTvkArr runs;
+    TvkdFile_To_ActToTvkArr(dataFolder, progress ? progress : [](int) {}, stopped ? stopped : [] { return false; },
+                            DateOf(dateFrom), DateOf(dateTo), runs);
+    auto text = [](TDateTime t) {
+        return t > 0 ? QString::fromStdString(FormatDateTime("yyyy-mm-dd hh:nn:ss", t, vFmtISO)) : QString();
+    };
+    std::vector<TActRunRow> rows;
+    rows.reserve(runs.size());
+    for (const TActToTvkRec& r : runs)
+        rows.push_back({plat::AnsiToWide(r.C_TvkName), plat::AnsiToWide(r.C_ActName), text(r.C_BegTime),
+                        text(r.C_EndTime)});
+    return rows;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // folder: the data folder, ending with '/'. dateFrom, dateTo: whole days, both included (no file
 // is read when dateFrom is later). progress gets the share of the current file read, in percent
@@ -17,3 +18,22 @@
 bool TvkdFile_To_ActToTvkArr(const QString& folder, const std::function<void(int)>& progress,
                              const std::function<bool()>& stopped, TDateTime dateFrom, TDateTime dateTo,
                              TActToTvkArr& runs);
+
+// ---- The page "Seznam událostí" ----
+// The begin date of "Začátku tohoto týdne": now stepped back by whole days to a Monday (the
+// time of day stays); "Začátku minulého týdne" is 7 days earlier; "Začátku tohoto měsíce": back
+// to the first day of the month.
+TDateTime StartOfThisWeek(TDateTime now);
+TDateTime StartOfLastWeek(TDateTime now);
+TDateTime StartOfThisMonth(TDateTime now);
+
+// One row of the grid: workplace, activity, begin and end as "yyyy-mm-dd hh:nn:ss" (a run that
+// has not ended shows no end).
+struct TActRunRow {
+    QString Tvk, Act, Begin, End;
+};
+// The runs of the data folder for the dates from dateFrom to dateTo (date parts only), in the
+// order the reader returns them.
+std::vector<TActRunRow> ActRunRows(const QString& dataFolder, TDateTime dateFrom, TDateTime dateTo,
+                                   const std::function<void(int)>& progress = {},
+                                   const std::function<bool()>& stopped = {});

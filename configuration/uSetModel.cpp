@@ -30,6 +30,28 @@ QString CheckEntityName(const QString& name) {
     return {};
 }
 
+namespace {
+template <typename Rec>
+int findName(const std::vector<TSetNode<Rec>>& list, const std::string& key, int skipRow) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (static_cast<int>(i) != skipRow && plat::AnsiUpper(RecName(list[i].R)) == key) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+int FindEntityName(const TSetData& d, TSetList list, const AnsiString& name, int skipRow) {
+    const std::string key = plat::AnsiUpper(name);
+    switch (list) {
+        case TSetList::Units: return findName(d.Units, key, skipRow);
+        case TSetList::Activity: return findName(d.Activity, key, skipRow);
+        case TSetList::EvtStt: return findName(d.EvtStt, key, skipRow);
+        case TSetList::DoIt: return findName(d.DoIt, key, skipRow);
+        case TSetList::BarMark: return findName(d.BarMark, key, skipRow);
+        case TSetList::Clients: return findName(d.Clients, key, skipRow);
+    }
+    return -1;
+}
+
 TSetModel::TSetModel() = default;
 TSetModel::~TSetModel() = default;
 

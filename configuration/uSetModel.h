@@ -209,6 +209,20 @@ struct TSetNode {
     bool operator==(const TSetNode&) const = default;
 };
 
+// Puts the record of a dialog into its list: over the node at row, or as a new node at the end
+// when row is -1 (or outside the list); sets the node's check box. Returns the row.
+template <typename Rec>
+int StoreNode(std::vector<TSetNode<Rec>>& list, int row, Rec rec, bool checked) {
+    if (row < 0 || row >= static_cast<int>(list.size())) {
+        list.emplace_back();
+        row = static_cast<int>(list.size()) - 1;
+    }
+    TSetNode<Rec>& n = list[static_cast<size_t>(row)];
+    n.R = std::move(rec);
+    n.Checked = checked;
+    return row;
+}
+
 // The six lists in the order of the main window's pages.
 enum class TSetList { Units, Activity, EvtStt, DoIt, BarMark, Clients };
 // The change area of each list: 2 workplaces, 3 activities, 4 states, 5 actions, 7 identifiers,
@@ -307,6 +321,11 @@ struct TSetData {
 // be used, else the reason. No control characters, none of [ ] = ;, no path separator, no "..",
 // not empty, no blanks at either end (the file would not keep them).
 QString CheckEntityName(const QString& name);
+
+// The row of the list's node named `name` with letter case ignored (as the settings file
+// compares section names), leaving out the row skipRow; -1 when there is none. Two entities of
+// one list would otherwise share their sections.
+int FindEntityName(const TSetData& d, TSetList list, const AnsiString& name, int skipRow = -1);
 
 class TSetModel : public QObject {
     Q_OBJECT

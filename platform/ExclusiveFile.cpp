@@ -116,6 +116,19 @@ bool ExclusiveFile::readAll(std::string& out) {
     return fd_ >= 0 && ReadToEnd(fd_, out);
 }
 
+bool ExclusiveFile::stillAtPath() const {
+    if (fd_ < 0) return false;
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) != 0) return false;
+    if (::stat(QFile::encodeName(path_).constData(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool ExclusiveFile::removeHeld() {
+    if (fd_ < 0) return false;
+    return ::unlink(QFile::encodeName(path_).constData()) == 0 || errno == ENOENT;
+}
+
 bool ExclusiveFile::flush() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 
 void ExclusiveFile::close() {

@@ -41,6 +41,11 @@ public:
     bool readAll(std::string& out);
     bool flush();  // to disk (fdatasync)
     void close();
+    // The open file is still the one its path names: false once another program has deleted or
+    // replaced it (a writer that opened it just before then would write into a file nobody reads).
+    bool stillAtPath() const;
+    // Deletes the file under its path while it is held; true when it is gone.
+    bool removeHeld();
 
     // Key of the in-process lock of a path (absolute, cleaned).
     static QString lockKey(const QString& path);

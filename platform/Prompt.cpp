@@ -30,14 +30,18 @@ void setPrompt(IPrompt* p) { installed.store(p); }
 
 void setDefaultPrompt(IPrompt* p) { programDefault.store(p); }
 
-void ShowWarning(const QString& caption, const QString& text, bool systemModal) {
+void ShowMessage(const QString& caption, const QString& text, PromptIcon icon, bool systemModal) {
     PromptRequest r;
     r.caption = caption;
     r.text = text;
-    r.icon = PromptIcon::Warning;
+    r.icon = icon;
     r.buttons = PromptButtons::Ok;
     r.systemModal = systemModal;
     prompt().ask(r);
+}
+
+void ShowWarning(const QString& caption, const QString& text, bool systemModal) {
+    ShowMessage(caption, text, PromptIcon::Warning, systemModal);
 }
 
 bool AskYesNo(const QString& caption, const QString& text, PromptIcon icon, bool systemModal) {

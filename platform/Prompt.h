@@ -51,6 +51,8 @@ public:
     ScopedPrompt& operator=(const ScopedPrompt&) = delete;
 };
 
+// A message with the OK button.
+void ShowMessage(const QString& caption, const QString& text, PromptIcon icon, bool systemModal = false);
 // A warning with the OK button.
 void ShowWarning(const QString& caption, const QString& text, bool systemModal);
 // A question with Yes and No; true for Yes.

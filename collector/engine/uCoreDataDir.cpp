@@ -10,6 +10,7 @@
 #include "common/uErrLog.h"
 #include "common/uKordelIni.h"
 #include "common/uTvgGlob.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialDirs.h"
 
@@ -50,28 +51,37 @@ QString folderOf(const QString& path) {
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
-// The whole temporary file, or the reason it could not be read ("" and an empty buffer for an
-// empty file).
-AnsiString readTempFile(const QString& path, std::string& buf) {
+// The whole temporary file, held without sharing so that no other program appends to it while
+// it is carried over and deleted: Kordel adds hand-made activity records to it.
+enum class TTempRead { Ok, Gone, Busy, Failed };
+TTempRead readTempFile(plat::ExclusiveFile& f, const QString& path, std::string& buf, AnsiString& err) {
     buf.clear();
     try {
-        if (!QFileInfo::exists(path)) return "Neexistuje";
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return AnU8("Nejde otevřít");
-        AnsiString err;
-        const qint64 len = f.size();
-        if (len < 0) {
-            err = "Chyba Seek";
-        } else if (len > 0) {
-            buf.resize(static_cast<size_t>(len));
-            if (f.read(buf.data(), len) != len) err = AnU8("Nepodařilo se načíst celý");
+        switch (f.openExisting(path, false)) {
+            case plat::ExclusiveFile::Status::Ok: break;
+            case plat::ExclusiveFile::Status::Missing: return TTempRead::Gone;
+            case plat::ExclusiveFile::Status::Busy: return TTempRead::Busy;
+            case plat::ExclusiveFile::Status::Error: err = AnU8("Nejde otevřít"); return TTempRead::Failed;
         }
-        f.close();
-        return err;
+        if (!f.readAll(buf)) {
+            buf.clear();
+            err = AnU8("Nepodařilo se načíst celý");
+            return TTempRead::Failed;
+        }
+        return TTempRead::Ok;
     } catch (const std::exception& e) {
         buf.clear();
-        return AnU8("Výjimka ") + e.what();
+        err = AnU8("Výjimka ") + e.what();
+        return TTempRead::Failed;
     }
+}
+
+// Deletes the held temporary file; a file that stays is reported (its records would be moved
+// again).
+bool removeTemp(plat::ExclusiveFile& f) {
+    if (f.removeHeld()) return true;
+    AddStrToLogFi(L_NeSmazSoubor + An(f.path()));
+    return false;
 }
 
 // The data-folder file was appended with a size other than its backup copy's: the copy is kept
@@ -170,13 +180,17 @@ void FileRenameToErrN(const QString& folder, const QString& name) {
 
 bool LogTempFileToDataDir(const QString& name) {
     const QString tempPath = LogTempDir + name;
+    plat::ExclusiveFile temp;
     std::string buf;
-    const AnsiString readErr = readTempFile(tempPath, buf);
-    if (readErr.empty() && buf.empty()) return true;
-    if (!readErr.empty()) {
-        scrAndLog(readErr + " soubor " + An(tempPath));
-        return false;
+    AnsiString readErr;
+    switch (readTempFile(temp, tempPath, buf, readErr)) {
+        case TTempRead::Ok: break;
+        case TTempRead::Gone: return true;
+        // Another program is appending a record: the file goes on the next move.
+        case TTempRead::Busy: return false;
+        case TTempRead::Failed: scrAndLog(readErr + " soubor " + An(tempPath)); return false;
     }
+    if (buf.empty()) return removeTemp(temp);
 
     QString dataName = name;
     int64_t dataSize = -1;
@@ -190,6 +204,9 @@ bool LogTempFileToDataDir(const QString& name) {
     // The temporary file stays and is appended again on the next move: nothing of it may have
     // gone anywhere else yet.
     if (code != dlrWritten) return false;
+    // The records are in the data folder: the temporary file goes while it is still held, or the
+    // next move would append them a second time (and a record added meanwhile would be lost).
+    const bool removed = removeTemp(temp);
 
     if (ApiSw) {
         try {
@@ -198,8 +215,7 @@ bool LogTempFileToDataDir(const QString& name) {
             AddStrToLogFi("LogTempFileToDataDir LogLiToApiClients " + AnsiString(e.what()));
         }
     }
-    // The records are in the data folder: whatever befalls the backup copy, the temporary file
-    // must go, or the next move would append them to the data folder a second time.
+    // Whatever befalls the backup copy, the records are in the data folder.
     if (BakDataSw) {
         try {
             appendBackupCopy(dataName, buf, dataSize);
@@ -209,7 +225,7 @@ bool LogTempFileToDataDir(const QString& name) {
             scrAndLog("LogTempFileToDataDir " + An(BakDataDir + dataName));
         }
     }
-    return true;
+    return removed;
 }
 
 bool LogTempDirToDataDir() {
@@ -223,11 +239,8 @@ bool LogTempDirToDataDir() {
     DayFilePendingFlush();
 
     const QStringList names = QDir(LogTempDir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        if (!IsTempDayFileName(name)) continue;
-        if (!LogTempFileToDataDir(name)) continue;
-        if (!QFile::remove(LogTempDir + name)) AddStrToLogFi(L_NeSmazSoubor + An(LogTempDir + name));
-    }
+    for (const QString& name : names)
+        if (IsTempDayFileName(name)) LogTempFileToDataDir(name);
     return true;
 }
 

@@ -9,17 +9,19 @@
 
 #include <QString>
 
-// Appends the temporary day file LogTempDir + name to the data-folder file of that name; only
-// then are the records fed to the XML-API clients (ApiSw) and appended to the backup copy
-// (BakDataSw), so a failed append that is retried never hands them out twice. True when the
-// temporary file was empty or the data-folder append succeeded: the caller may delete it.
+// Appends the temporary day file LogTempDir + name to the data-folder file of that name and
+// deletes it, holding it without sharing all the while, so that another program (Kordel) never
+// appends to it in between; only then are the records fed to the XML-API clients (ApiSw) and
+// appended to the backup copy (BakDataSw), so a failed append that is retried never hands them
+// out twice. True when the temporary file is gone (or was never there); false when it stays for
+// the next move (held by another program, or its records could not be appended).
 // Timer thread, under csTempFile and csDataXml.
 bool LogTempFileToDataDir(const QString& name);
 
 // The 20-second move: with csTempFile (tried, never waited for) and csDataXml (tried) held,
-// every "Log??????.csv" / "Log??????.tvkd" of LogTempDir goes through LogTempFileToDataDir and is
-// deleted when it returns true. False when a lock was held by somebody else and nothing was
-// moved (the caller tries again soon). Errors of the folder listing are thrown.
+// every "Log??????.csv" / "Log??????.tvkd" of LogTempDir goes through LogTempFileToDataDir.
+// False when a lock was held by somebody else and nothing was moved (the caller tries again
+// soon). Errors of the folder listing are thrown.
 bool LogTempDirToDataDir();
 
 // True for a name "Log" + 6 characters + ".csv" or ".tvkd" (letter case ignored).

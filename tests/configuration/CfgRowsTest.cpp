@@ -13,6 +13,7 @@
 
 #include <map>
 
+using settest::pgSettings;
 using settest::SetTest;
 using testsupport::cp;
 
@@ -161,15 +162,6 @@ TEST_F(CfgRowsDbTest, AnUnreachableDatabaseIsReportedOnceAndTheFilesAreStillWrit
 }
 
 namespace {
-
-std::map<QString, QString> pgSettings() {
-    std::map<QString, QString> s;
-    for (const QString& part : qEnvironmentVariable("VELKARO_TEST_PG").split(' ', Qt::SkipEmptyParts)) {
-        const int eq = part.indexOf('=');
-        if (eq > 0) s[part.left(eq)] = part.mid(eq + 1);
-    }
-    return s;
-}
 
 QSqlDatabase pgConnect(const QString& name, const QString& database) {
     auto s = pgSettings();

@@ -5,51 +5,30 @@
 #include "common/uDataLink.h"
 #include "common/udmDbAdoGlob.h"
 #include "configuration/uSetSave.h"
-#include "platform/SpecialDirs.h"
 #include "tests/configuration/SetTestSupport.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTcpServer>
 
 #include <unistd.h>
 
 using settest::findNode;
-using settest::SetTest;
 using testsupport::cp;
 
 namespace {
 
-int freePort() {
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
-
-QString serverExe() { return QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer"; }
-
-class EndToEndTest : public SetTest {
+class EndToEndTest : public settest::CollectorTest {
 protected:
     void TearDown() override {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.terminate();
-            if (!proc_.waitForFinished(15000)) {
-                proc_.kill();
-                proc_.waitForFinished(5000);
-            }
-        }
         sim_.stop();
-        SetTest::TearDown();
+        CollectorTest::TearDown();
     }
-    QProcess proc_;
     varnelsim::Simulator sim_;
 };
 
 }  // namespace
 
 TEST_F(EndToEndTest, AWorkplaceMovedInKordelIsCollectedAtItsNewAddress) {
-    if (!QFileInfo(serverExe()).isExecutable()) GTEST_SKIP() << "QuillonServer is not built";
+    if (!collectorBuilt()) GTEST_SKIP() << "QuillonServer is not built";
 
     // The device at an address of this test's own (one of 127.0.0.0/8 by the process id).
     varnelsim::DeviceConfig dev;
@@ -90,26 +69,18 @@ TEST_F(EndToEndTest, AWorkplaceMovedInKordelIsCollectedAtItsNewAddress) {
     ASSERT_TRUE(SaveAllSettings(m, &db).Completed) << prompt.texts().toStdString();
     db.ReleaseThreadConnection();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(plat::kEnvCommonAppData, tmp.path() + "common");
-    env.insert(plat::kEnvLocalAppData, tmp.path() + "local");
-    env.insert(plat::kEnvRuntimeDir, tmp.path() + "run");
-    proc_.setProcessEnvironment(env);
-    proc_.setProcessChannelMode(QProcess::MergedChannels);
-    proc_.setWorkingDirectory(QFileInfo(serverExe()).absolutePath());
-    proc_.start(serverExe(), {});
-    ASSERT_TRUE(proc_.waitForStarted(5000));
+    ASSERT_TRUE(startCollector());
 
     // The collector connects and identifies the device (a hang guard, not a timing).
     const bool connected = sim_.waitConnected(0, true, 30000);
-    QByteArray out = proc_.readAll();
+    QByteArray out = collector_.readAll();
     ASSERT_TRUE(connected) << out.constData();
     EXPECT_TRUE(sim_.waitRequests(0, 2, 20000));
     QElapsedTimer t;
     t.start();
     while (!out.contains(QByteArray::fromStdString(sim_.host(0))) && t.elapsed() < 20000) {
-        proc_.waitForReadyRead(200);
-        out += proc_.readAll();
+        collector_.waitForReadyRead(200);
+        out += collector_.readAll();
     }
     EXPECT_TRUE(out.contains(QByteArray::fromStdString(sim_.host(0)))) << out.constData();
 }

@@ -11,15 +11,21 @@
 #include "configuration/uSetUi.h"
 #include "configuration/u_ARPTx.h"
 #include "platform/Prompt.h"
+#include "platform/SpecialDirs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace settest {
@@ -117,6 +123,51 @@ private:
     std::vector<QString> saved_;
     std::unique_ptr<TARPManager> adapters_;
 };
+
+// A test that runs the real QuillonServer on its folders (the settings it saved there).
+class CollectorTest : public SetTest {
+protected:
+    void TearDown() override {
+        if (collector_.state() != QProcess::NotRunning) {
+            collector_.terminate();
+            if (!collector_.waitForFinished(15000)) {
+                collector_.kill();
+                collector_.waitForFinished(5000);
+            }
+        }
+        SetTest::TearDown();
+    }
+    static QString collectorExe() { return QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer"; }
+    static bool collectorBuilt() { return QFileInfo(collectorExe()).isExecutable(); }
+    static int freePort() {
+        QTcpServer s;
+        return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
+    }
+    // Starts it with the test's common, local and runtime folders; its output stays readable.
+    bool startCollector() {
+        QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
+        penv.insert(plat::kEnvCommonAppData, tmp.path() + "common");
+        penv.insert(plat::kEnvLocalAppData, tmp.path() + "local");
+        penv.insert(plat::kEnvRuntimeDir, tmp.path() + "run");
+        collector_.setProcessEnvironment(penv);
+        collector_.setProcessChannelMode(QProcess::MergedChannels);
+        collector_.setWorkingDirectory(QFileInfo(collectorExe()).absolutePath());
+        collector_.start(collectorExe(), {});
+        return collector_.waitForStarted(5000);
+    }
+    QProcess collector_;
+};
+
+// The test PostgreSQL server of scripts/pg-test-server.sh (host, port, dbname, user, password);
+// empty when none runs.
+inline std::map<QString, QString> pgSettings() {
+    std::map<QString, QString> s;
+    for (const QString& part : qEnvironmentVariable("VELKARO_TEST_PG").split(' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq > 0) s[part.left(eq)] = part.mid(eq + 1);
+    }
+    return s;
+}
 
 // The node of a list with that name (nullptr when none).
 template <typename Rec>

@@ -2,11 +2,16 @@
 // The loopback SMTP server of tools/smtp-test-server, run by a test for its suite: listeners for
 // plain SMTP, STARTTLS and implicit TLS with certificates it makes for the run; every message it
 // takes is kept as JSON for the test to read.
+#include "common/uSendMailRX.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -91,6 +96,40 @@ private:
     pid_t pid_ = -1;
     int input_ = -1, output_ = -1;
     QJsonObject ready_;
+};
+
+// A suite of Base with one SMTP server for all its tests, emptied before each test, and the mail
+// options (trusting the server's certificate) put back after each.
+template <class Base>
+class WithSmtpServer : public Base {
+protected:
+    // Login and password the server accepts.
+    static constexpr const char* kSmtpUser = "mailer";
+    static constexpr const char* kSmtpPassword = "Heslo-Tajne-42";
+
+    static void SetUpTestSuite() {
+        smtp_ = std::make_unique<SmtpServer>();
+        smtpError_ = smtp_->start();
+    }
+    static void TearDownTestSuite() { smtp_.reset(); }
+    void SetUp() override {
+        Base::SetUp();
+        ASSERT_TRUE(smtpError_.isEmpty()) << smtpError_.toStdString();
+        savedSmtp_ = SmtpOptions;
+        SmtpOptions.CaFile = smtp_->pem("good_pem");
+        SmtpOptions.ConnectTimeoutMs = 5000;
+        SmtpOptions.TotalTimeoutMs = 15000;
+        smtp_->take();
+    }
+    void TearDown() override {
+        SmtpOptions = savedSmtp_;
+        Base::TearDown();
+    }
+    inline static std::unique_ptr<SmtpServer> smtp_;
+    inline static QString smtpError_;
+
+private:
+    TSmtpOptions savedSmtp_;
 };
 
 }  // namespace testsupport
