@@ -217,6 +217,15 @@ AnsiString GetNumWithRightDecimaslSeparatorA(std::string_view text) {
     return s;
 }
 
+QStringList ShiftLabelsSetTexts(const int (&from)[3], const int (&to)[3]) {
+    auto two = [](int v) { return QString::number(v).rightJustified(2, '0'); };
+    QStringList out;
+    for (int k = 0; k < 3; ++k)
+        out << QString::number(k + 1) + " - " + LngWi("od", "od") + " " + two(from[k]) + ":00 " + LngWi("do", "do") +
+                   " " + two(to[k]) + ":59 " + LngWi("Hodmin", "hod:min");
+    return out;
+}
+
 QString EnCodeStringW(std::string_view text) { return QString::fromLatin1(EnCodeString(text).c_str()); }
 
 QString ShellExecuteErrStr(int code) {

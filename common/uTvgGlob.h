@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -187,6 +188,10 @@ AnsiString EnCodeCData(std::string_view text);
 // The same, appended to out (whole day files of tens of megabytes pass through here).
 void EnCodeCDataAppend(AnsiString& out, std::string_view text);
 AnsiString DeCodeCData(std::string_view text);
+
+// The three shift labels: "1 - od 06:00 do 13:59 hod:min" for shift 1 from 6 to 13 (whole
+// hours: a shift runs from its first hour's :00 to its last hour's :59).
+QStringList ShiftLabelsSetTexts(const int (&from)[3], const int (&to)[3]);
 
 int64_t GetFiSize(const QString& path);
 bool PortRangeOk(int64_t first, int64_t second);

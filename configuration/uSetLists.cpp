@@ -337,6 +337,13 @@ void TSetListModel::Reload() {
     emit countsChanged();
 }
 
+void TSetListModel::NodeChanged(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    m_.MarkSettingsChanged(ListArea(list_));
+    emit countsChanged();
+}
+
 // ---- Incremental search ----
 
 int TListSearch::count(const TSetListModel& list, const QString& text) const {

@@ -52,8 +52,16 @@ public:
     // Count texts under the workplace and activity lists.
     std::array<QString, 3> CountTexts() const;
 
-    // After nodes were changed outside the model (a dialog, a load, a merge).
+    // After nodes were changed outside the model (a load, a merge).
     void Reload();
+
+    // A node made by a dialog goes to the end of the list and the list's area is marked; its row.
+    template <typename Rec>
+    int AppendNode(TSetNode<Rec> node);
+    // A dialog changed the node at row: it is shown again and the list's area is marked.
+    void NodeChanged(int row);
+    // After a dialog closed, also a cancelled one: the count labels are shown again.
+    void RefreshCounts() { emit countsChanged(); }
 
 signals:
     void countsChanged();
@@ -64,6 +72,18 @@ private:
     int sortColumn_ = -1;
     bool sortAscending_ = true;
 };
+
+template <typename Rec>
+int TSetListModel::AppendNode(TSetNode<Rec> node) {
+    auto& nodes = NodesOf<Rec>(m_.D);
+    const int row = static_cast<int>(nodes.size());
+    beginInsertRows(QModelIndex(), row, row);
+    nodes.push_back(std::move(node));
+    endInsertRows();
+    m_.MarkSettingsChanged(ListArea(list_));
+    emit countsChanged();
+    return row;
+}
 
 // The incremental search over the names of a list: matches of the upper-cased text in the
 // upper-cased names, counted in list order, and a chosen match.

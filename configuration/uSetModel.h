@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // One group membership of a workplace or an activity.
@@ -316,6 +317,21 @@ struct TSetData {
     TSetGlob Glob;
     bool operator==(const TSetData&) const = default;
 };
+
+// The node list that holds records of type Rec.
+template <typename Rec>
+std::vector<TSetNode<Rec>>& NodesOf(TSetData& d) {
+    if constexpr (std::is_same_v<Rec, TvstTVKonRec>) return d.Units;
+    else if constexpr (std::is_same_v<Rec, TvstActivityRec>) return d.Activity;
+    else if constexpr (std::is_same_v<Rec, TvstEvtSttRec>) return d.EvtStt;
+    else if constexpr (std::is_same_v<Rec, TvstDoItRec>) return d.DoIt;
+    else if constexpr (std::is_same_v<Rec, TvstBarMarkRec>) return d.BarMark;
+    else return d.Clients;
+}
+template <typename Rec>
+const std::vector<TSetNode<Rec>>& NodesOf(const TSetData& d) {
+    return NodesOf<Rec>(const_cast<TSetData&>(d));
+}
 
 // Checks a name that becomes part of an INI section name (an entity name): empty when it may
 // be used, else the reason. No control characters, none of [ ] = ;, no path separator, no "..",

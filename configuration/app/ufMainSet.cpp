@@ -1,6 +1,8 @@
 #include "configuration/app/ufMainSet.h"
 
 #include "configuration/app/ufSetStart.h"
+#include "configuration/app/ufUnitSettings.h"
+#include "configuration/app/ufVirtWpSet.h"
 
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
@@ -341,6 +343,27 @@ void TfMainSet::RemoveFocused(TSetList list) {
     if (!plat::AskYesNo(QApplication::applicationName(), m.RemovalQuestion(row), plat::PromptIcon::Question, false))
         return;
     focusRow(list, m.RemoveNode(row));
+}
+
+void TfMainSet::AddNode(TSetList list, bool virtualUnit) {
+    TSetListModel& m = ListModel(list);
+    switch (list) {
+        case TSetList::Units:
+            if (virtualUnit)
+                AddVirtUnit(model_, m, this);
+            else
+                AddUnit(model_, m, this);
+            break;
+        default: break;
+    }
+}
+
+void TfMainSet::EditNode(TSetList list, int row) {
+    TSetListModel& m = ListModel(list);
+    switch (list) {
+        case TSetList::Units: EditUnit(model_, m, row, this); break;
+        default: break;
+    }
 }
 
 void TfMainSet::searchChanged(TSetList list) {

@@ -59,9 +59,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The entity dialogs come with the next issue's editors; until then these open nothing.
-    virtual void AddNode(TSetList, bool /*virtualUnit*/) {}
-    virtual void EditNode(TSetList, int /*row*/) {}
+    // "Přidat" of a list (on the workplace page "Přidat skutečné" or "Přidat virtuální") and the
+    // editing of the node at row (button "Editovat", double click, Enter): the entity's dialog.
+    virtual void AddNode(TSetList list, bool virtualUnit);
+    virtual void EditNode(TSetList list, int row);
 
 private:
     QWidget* listPage(TSetList list, const QString& groupCaption);

@@ -1,6 +1,7 @@
 #include "reporting/data/uDayEval.h"
 
 #include "common/uLanguage.h"
+#include "common/uTvgGlob.h"
 #include "platform/AnsiCodec.h"
 
 #include <algorithm>
@@ -63,12 +64,7 @@ int HodNdxToShiftNo(int h) {
 QStringList ShiftLabelTexts() {
     const int from[] = {DaySet.Shift1From, DaySet.Shift2From, DaySet.Shift3From};
     const int to[] = {DaySet.Shift1To, DaySet.Shift2To, DaySet.Shift3To};
-    auto two = [](int v) { return QString::number(v).rightJustified(2, '0'); };
-    QStringList out;
-    for (int k = 0; k < 3; ++k)
-        out << QString::number(k + 1) + " - " + LngWi("od", "od") + " " + two(from[k]) + ":00 " + LngWi("do", "do") +
-                   " " + two(to[k]) + ":59 " + LngWi("Hodmin", "hod:min");
-    return out;
+    return ShiftLabelsSetTexts(from, to);
 }
 
 // ---- Virtual workplaces ----

@@ -5,7 +5,7 @@
 #include "configuration/app/ufMainSet.h"
 #include "configuration/app/ufSetStart.h"
 #include "platform/IniFile.h"
-#include "tests/configuration/SetTestSupport.h"
+#include "tests/configuration/DialogTestSupport.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,34 +23,12 @@ using testsupport::writeBytes;
 
 namespace {
 
-class MainWindowTest : public SetTest {
+class MainWindowTest : public settest::MainWindowFixture {
 protected:
-    void open(const QStringList& args = {"Kordel"}) {
-        win = std::make_unique<TfMainSet>(env);
-        ASSERT_TRUE(win->Init(args));
-        win->show();
-        QApplication::processEvents();
-    }
-    void openDemo() {
-        writeKordel(settest::demoKordelIni(cfg()));
-        TDataLink sqlite{"SQLite", cfg() + "Tarvex.db", "", "", ""};
-        ASSERT_TRUE(WriteDataLinkFile(cfg() + "Tarvex.udl", sqlite));
-        open();
-    }
     template <typename T>
     T* child(const char* name) {
-        T* w = win->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        return settest::Child<T>(*win, name);
     }
-    void TearDown() override {
-        if (win) {
-            win->Model().AfterSave();  // no close question left
-            win.reset();
-        }
-        SetTest::TearDown();
-    }
-    std::unique_ptr<TfMainSet> win;
 };
 
 }  // namespace
