@@ -144,3 +144,44 @@ AnsiString ExportText(const TSetData& d, TSetList list, const TActImExSettings& 
 // Writes the text to the chosen file: asks before overwriting, reports a file that cannot be
 // created and a short write. True when written.
 bool WriteCsvFile(const QString& path, const AnsiString& text);
+
+// ---- Import ----
+
+// Entries that a pending import overwrote, as they were before it, by upper-cased name:
+// cancelling the import puts them back instead of losing them.
+struct TSetPending {
+    std::map<AnsiString, TSetNode<TvstTVKonRec>> Units;
+    std::map<AnsiString, TSetNode<TvstActivityRec>> Activity;
+};
+
+struct TCsvImportResult {
+    bool Imported = false;  // rows were looked at (false: a message told why not)
+    int New = 0;
+    int Duplicates = 0;
+    int Replaced = 0;
+    QStringList Skipped;  // one text per line left out, beginning with its line number
+};
+
+// The rows of a file text (windows-1250, or UTF-8 after a byte-order mark) added to or applied
+// to the list as pending entries. A line that cannot become an entry is left out and named.
+TCsvImportResult ImportCsvText(TSetData& d, TSetList list, const TActImExSettings& s, TSetPending& pending,
+                               std::string_view bytes);
+// "Importovat" once the open dialog closed (path empty: cancelled): reads the file, imports it
+// and shows the summary, or tells why nothing was imported. Marks no change.
+TCsvImportResult ImportCsvFile(TSetData& d, TSetList list, const TActImExSettings& s, TSetPending& pending,
+                               const QString& path);
+// "Celkem importováno : ..." with the lines left out.
+QString ImportSummary(const TCsvImportResult& r);
+
+// Whether the list holds entries of an import not confirmed or cancelled yet.
+bool ImportPending(const TSetData& d, TSetList list);
+// "Potvrdit import": the pending entries become ordinary ones, to be saved.
+void ConfirmImport(TSetModel& m, TSetList list, TSetPending& pending);
+// "Zrušit import": added entries go, overwritten ones come back as they were.
+void CancelImport(TSetData& d, TSetList list, TSetPending& pending);
+// "Vybrat vše" / Vybrat "nic" and "Smazat vybrané" of the workplace and activity pages.
+void SetAllChecked(TSetModel& m, TSetList list, bool checked);
+void DeleteChecked(TSetModel& m, TSetList list);
+// The text colour of an entry by its import state (0xRRGGBB): black, green new, navy duplicate,
+// maroon overwritten; pending entries are drawn bold.
+uint32_t PendingRgb(uint8_t impTyp);
