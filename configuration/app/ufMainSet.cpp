@@ -1,5 +1,7 @@
 #include "configuration/app/ufMainSet.h"
 
+#include "configuration/app/ufActivitySet.h"
+#include "configuration/app/ufEventSet.h"
 #include "configuration/app/ufSetStart.h"
 #include "configuration/app/ufUnitSettings.h"
 #include "configuration/app/ufVirtWpSet.h"
@@ -354,6 +356,8 @@ void TfMainSet::AddNode(TSetList list, bool virtualUnit) {
             else
                 AddUnit(model_, m, this);
             break;
+        case TSetList::Activity: AddActivity(model_, m, db_.get(), this); break;
+        case TSetList::EvtStt: AddSystemState(model_, m, this); break;
         default: break;
     }
 }
@@ -362,6 +366,8 @@ void TfMainSet::EditNode(TSetList list, int row) {
     TSetListModel& m = ListModel(list);
     switch (list) {
         case TSetList::Units: EditUnit(model_, m, row, this); break;
+        case TSetList::Activity: EditActivity(model_, m, row, db_.get(), this); break;
+        case TSetList::EvtStt: EditSystemState(model_, m, row, this); break;
         default: break;
     }
 }

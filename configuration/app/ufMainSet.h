@@ -35,6 +35,8 @@ public:
     TSetListModel& ListModel(TSetList list) { return *lists_[static_cast<size_t>(list)]; }
     QTreeView* ListView(TSetList list) const { return views_[static_cast<size_t>(list)]; }
     QTabWidget* MainPages() const { return pgcMain_; }
+    // The database connection of the program (the hand-made records' rows, the database setup).
+    TdmDbAdoGlob* Db() const { return db_.get(); }
     // The texts collected during the start for the information window, and that window.
     const QString& MainStartInfo() const { return mainStartInfo_; }
     TfSetInfo* InfoWindow() const { return info_; }
