@@ -28,13 +28,6 @@ QString u8(const char* text) { return QString::fromUtf8(text); }
 
 using S = TActivityForm;
 
-QHBoxLayout* line(std::initializer_list<QWidget*> widgets) {
-    auto* l = new QHBoxLayout;
-    for (QWidget* w : widgets) l->addWidget(w);
-    l->addStretch(1);
-    return l;
-}
-
 // The page the dialog opens on: the count evaluation.
 constexpr int kFirstPage = 2;
 
@@ -137,8 +130,8 @@ void TfActivitySet::buildGroups(QTabWidget* pages) {
     QPushButton* del = NamedButton(page, "btnDelGr", u8("OK - Smazat"));
     lblGroup_ = NamedLabel(page, "lblGroup", "---");
     v->addWidget(chklGroups_, 1);
-    v->addLayout(line({NamedLabel(page, "lblAddGr", u8("Nová skupina :")), cbbAddGr_, add}));
-    v->addLayout(line({NamedLabel(page, "lblDelGr", u8("Vybraná skupina :")), lblGroup_, del}));
+    v->addLayout(WidgetLine({NamedLabel(page, "lblAddGr", u8("Nová skupina :")), cbbAddGr_, add}));
+    v->addLayout(WidgetLine({NamedLabel(page, "lblDelGr", u8("Vybraná skupina :")), lblGroup_, del}));
 
     connect(add, &QPushButton::clicked, this, [this] {
         const QString why = edit_.AddGroup(cbbAddGr_->currentText());
@@ -259,7 +252,7 @@ void TfActivitySet::buildRecord(QTabWidget* pages) {
     f->addRow(u8("Čas :"), dtpTime_);
     f->addRow(u8("Záznam :"), cbbBegEnd_);
     v->addLayout(f);
-    v->addLayout(line({save}));
+    v->addLayout(WidgetLine({save}));
     v->addWidget(lblRecResult_);
     v->addStretch(1);
     connect(save, &QPushButton::clicked, this, [this] { SaveRecord(); });

@@ -1,6 +1,9 @@
 #include "configuration/app/ufMainSet.h"
 
+#include "configuration/app/ufActRunsPage.h"
+#include "configuration/app/ufActionSet.h"
 #include "configuration/app/ufActivitySet.h"
+#include "configuration/app/ufDataPages.h"
 #include "configuration/app/ufEventSet.h"
 #include "configuration/app/ufSetStart.h"
 #include "configuration/app/ufUnitSettings.h"
@@ -108,6 +111,8 @@ TfMainSet::TfMainSet(const TSetEnv& env, QWidget* parent) : QMainWindow(parent),
             pgcAct_ = new QTabWidget(holder);
             pgcAct_->setObjectName("pgcAct");
             pgcAct_->addTab(page, u8("Aktivity"));
+            pgcAct_->addTab(new TfActRunsPage(pgcAct_, [this] { return model_.Dirs.CfgGlobDirRef + "Data/"; }),
+                            u8("Seznam událostí"));
             l->addWidget(pgcAct_);
             pgcMain_->addTab(holder, u8(p.caption));
         } else {
@@ -128,6 +133,7 @@ TfMainSet::TfMainSet(const TSetEnv& env, QWidget* parent) : QMainWindow(parent),
     pgcData_->setObjectName("pgcData");
     (new QVBoxLayout(data))->addWidget(pgcData_);
     pgcMain_->addTab(data, u8("Data"));
+    dataPages_ = new TfDataPages(pgcData_, model_, db_.get());
 
     // The save area.
     auto* bottom = new QHBoxLayout;
@@ -265,6 +271,7 @@ bool TfMainSet::Init(const QStringList& arguments) {
     if (!model_.LoadingFinished()) return false;  // refused to start from a network drive
     if (model_.KordelIni) statusBar()->showMessage(LngWi("NastaveniUlozeno", "Nastavení uloženo v  ") +
                                                    model_.KordelIni->fileName());
+    dataPages_->Load();
     restorePages(arguments);
     SetMainFormCaption(this, "%s v.%d.%d.%d.%d");
     restorePlacement();
@@ -358,6 +365,7 @@ void TfMainSet::AddNode(TSetList list, bool virtualUnit) {
             break;
         case TSetList::Activity: AddActivity(model_, m, db_.get(), this); break;
         case TSetList::EvtStt: AddSystemState(model_, m, this); break;
+        case TSetList::DoIt: AddAction(model_, m, this); break;
         default: break;
     }
 }
@@ -368,6 +376,7 @@ void TfMainSet::EditNode(TSetList list, int row) {
         case TSetList::Units: EditUnit(model_, m, row, this); break;
         case TSetList::Activity: EditActivity(model_, m, row, db_.get(), this); break;
         case TSetList::EvtStt: EditSystemState(model_, m, row, this); break;
+        case TSetList::DoIt: EditAction(model_, m, row, this); break;
         default: break;
     }
 }

@@ -19,6 +19,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeView;
 class TdmDbAdoGlob;
+class TfDataPages;
 class TfSetInfo;
 
 class TfMainSet : public QMainWindow, public ISetWindow {
@@ -87,6 +88,7 @@ private:
     QTabWidget* pgcAct_ = nullptr;
     QTabWidget* pgcCePr_ = nullptr;
     QTabWidget* pgcData_ = nullptr;
+    TfDataPages* dataPages_ = nullptr;
     QPushButton* btnSaveAll_ = nullptr;
     QPushButton* btnSaveCh_ = nullptr;
     QLabel* pnl17_ = nullptr;

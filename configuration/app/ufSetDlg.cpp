@@ -106,6 +106,13 @@ QLabel* WarningLabel(QWidget* parent, const char* name, const QString& text) {
     return w;
 }
 
+QHBoxLayout* WidgetLine(std::initializer_list<QWidget*> widgets) {
+    auto* l = new QHBoxLayout;
+    for (QWidget* w : widgets) l->addWidget(w);
+    l->addStretch(1);
+    return l;
+}
+
 QVBoxLayout* AddPage(QTabWidget* tabs, const char* name, const QString& caption) {
     auto* page = new QWidget(tabs);
     page->setObjectName(name);

@@ -16,6 +16,7 @@
 #include <QListWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QCheckBox;
@@ -23,6 +24,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 // The error box of a refused "Ok": the program's title as caption, "Pozor!", two line breaks
@@ -83,6 +85,8 @@ QComboBox* NamedCombo(QWidget* parent, const char* name, const QStringList& item
 QGroupBox* NamedGroup(QWidget* parent, const char* name, const QString& caption);
 // A red warning label.
 QLabel* WarningLabel(QWidget* parent, const char* name, const QString& text);
+// A row of widgets, left-aligned.
+QHBoxLayout* WidgetLine(std::initializer_list<QWidget*> widgets);
 // A page of a tab widget with a vertical layout; its layout.
 QVBoxLayout* AddPage(class QTabWidget* tabs, const char* name, const QString& caption);
 

@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimeEdit>
+
+#include <tuple>
 #include <QTreeView>
 
 using settest::Child;
@@ -132,4 +135,28 @@ TEST_F(ActivityDialogTest, TheRecordPageWritesTheTypedCodeIntoTheChosenDaysFile)
                   cp("\"22:45:30\";\"2\";\"0F\";\"Lis 2\";\"Výrobek A7\";\"-1\";\"A7-END\";\"End\";\"-1\";\"-1\";\r\n"));
     EXPECT_EQ(win->Model().D.Activity[1].R.EndCode, "");
     EXPECT_TRUE(prompt.asked.empty()) << prompt.texts().toStdString();
+}
+
+TEST_F(ActivityDialogTest, TheRunsPageListsTheRunsOfTheChosenDays) {
+    openDemo();
+    win->Model().D.Glob.DataToDB = false;
+    for (const auto& [end, day, hour] : {std::tuple{false, 9, 6}, std::tuple{true, 10, 14}}) {
+        const TActRecResult r = WriteHandActRecord(win->Model(), nullptr, "Lis 1", cp("Výrobek A7"), end, "P",
+                                                   EncodeDateTime(2024, 3, day, hour, 0, 0, 0));
+        ASSERT_TRUE(r.Ok()) << r.Text().toStdString();
+    }
+    auto* grid = Child<QTableWidget>(*win, "SgAct");
+    EXPECT_EQ(grid->rowCount(), 1);
+    Child<QDateTimeEdit>(*win, "dtpActFrom")->setDate(QDate(2024, 3, 9));
+    Child<QDateTimeEdit>(*win, "dtpActTo")->setDate(QDate(2024, 3, 10));
+    click("btnActRefresh");
+    ASSERT_EQ(grid->rowCount(), 1);
+    QStringList cells;
+    for (int c = 0; c < 4; ++c) cells << (grid->item(0, c) ? grid->item(0, c)->text() : QString());
+    EXPECT_EQ(cells, (QStringList{"Lis 1", U("Výrobek A7"), "2024-03-09 06:00:00", "2024-03-10 14:00:00"}));
+    // A range without day files keeps one empty row.
+    Child<QDateTimeEdit>(*win, "dtpActTo")->setDate(QDate(2024, 3, 8));
+    click("btnActRefresh");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0), nullptr);
 }
