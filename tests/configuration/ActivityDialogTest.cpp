@@ -154,6 +154,9 @@ TEST_F(ActivityDialogTest, TheRunsPageListsTheRunsOfTheChosenDays) {
     QStringList cells;
     for (int c = 0; c < 4; ++c) cells << (grid->item(0, c) ? grid->item(0, c)->text() : QString());
     EXPECT_EQ(cells, (QStringList{"Lis 1", U("Výrobek A7"), "2024-03-09 06:00:00", "2024-03-10 14:00:00"}));
+    win->MainPages()->setCurrentWidget(Child<QWidget>(*win, "tsActivity"));
+    Child<QTabWidget>(*win, "pgcAct")->setCurrentWidget(Child<QWidget>(*win, "tsActRuns"));
+    settest::SaveShot(*win, "kordel-activity-runs");
     // A range without day files keeps one empty row.
     Child<QDateTimeEdit>(*win, "dtpActTo")->setDate(QDate(2024, 3, 8));
     click("btnActRefresh");
