@@ -74,11 +74,15 @@ TEST_F(ActionDialogTest, ANewBarcodeActionAndTestsThatTellWhatFailed) {
         EXPECT_TRUE(Child<QLabel>(dlg, "lblBarResult")->text().startsWith("Error - "))
             << Child<QLabel>(dlg, "lblBarResult")->text().toStdString();
         // Nor a mail server at this port.
+        Child<QLineEdit>(dlg, "edtFrom")->setText("kordel@example.invalid");
+        Child<QLineEdit>(dlg, "edtTo")->setText("mistr@example.invalid");
         Child<QLineEdit>(dlg, "edtHost")->setText("127.0.0.1");
         Child<QLineEdit>(dlg, "edtPort")->setText(QString::number(closedPort()));
         Child<QCheckBox>(dlg, "chkSslOn")->setChecked(false);
         Child<QPushButton>(dlg, "btnEmlTest")->click();
-        EXPECT_TRUE(Child<QPlainTextEdit>(dlg, "mmoEml")->toPlainText().contains(U("E-mailem se nepodařilo odeslat")));
+        const QString memo = Child<QPlainTextEdit>(dlg, "mmoEml")->toPlainText();
+        EXPECT_TRUE(memo.contains(U("E-mailem se nepodařilo odeslat\nChyba :"))) << memo.toStdString();
+        EXPECT_FALSE(memo.contains("sender")) << memo.toStdString();
         Child<QLineEdit>(dlg, "edtPort")->setText("x");
 
         Child<QLineEdit>(dlg, "eName")->setText(U("Začátek A7"));
