@@ -246,6 +246,8 @@ QVariant TSetListModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::DisplayRole) return columnText(node.R, index.column());
         if (role == Qt::CheckStateRole && index.column() == 0 && HasCheckBox())
             return node.Checked ? Qt::Checked : Qt::Unchecked;
+        if constexpr (requires { node.R.ImpTyp; })
+            if (role == ImportStateRole) return static_cast<int>(node.R.ImpTyp);
         return {};
     });
 }

@@ -19,6 +19,9 @@ QString ClientColumnText(const TvstClientsRec& r, int column);
 int CompareUnits(const TvstTVKonRec& a, const TvstTVKonRec& b, int column);
 int CompareActivities(const TvstActivityRec& a, const TvstActivityRec& b, int column);
 
+// The import state of a workplace or activity node (0, or the mark of a pending import).
+inline constexpr int ImportStateRole = Qt::UserRole + 1;
+
 class TSetListModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -222,6 +222,8 @@ QWidget* TfMainSet::listPage(TSetList list, const QString& groupCaption) {
                 [this, i](int column) { lists_[i]->HeaderClicked(column); });
     }
     layout->addWidget(box, 1);
+    if (list == TSetList::Units || list == TSetList::Activity)
+        layout->addWidget(new TfImExBar(model_, *lists_[i], view, imex_, page));
 
     // The page's actions.
     auto* buttons = new QHBoxLayout;
@@ -272,6 +274,8 @@ bool TfMainSet::Init(const QStringList& arguments) {
     if (model_.KordelIni) statusBar()->showMessage(LngWi("NastaveniUlozeno", "Nastavení uloženo v  ") +
                                                    model_.KordelIni->fileName());
     dataPages_->Load();
+    imex_.AppIni = AppIniPath();
+    imex_.Settings = LoadActImExSettings(imex_.AppIni);
     restorePages(arguments);
     SetMainFormCaption(this, "%s v.%d.%d.%d.%d");
     restorePlacement();

@@ -3,6 +3,7 @@
 // settings and the data folders, the save buttons with the text of the changed areas, and the
 // window's own state in KordelApp.ini. The logic lives in the configuration library; this class
 // shows its models and forwards the user's input.
+#include "configuration/app/ufImExBar.h"
 #include "configuration/uSetLists.h"
 #include "configuration/uSetModel.h"
 #include "configuration/uSetStart.h"
@@ -98,6 +99,7 @@ private:
     QLabel* lblTvkSel_ = nullptr;
     QLabel* lblActSel_ = nullptr;
     TListSearch tvkSearch_, actSearch_;
+    TImExShared imex_;  // export and import settings, what pending imports overwrote
     QLabel* splash_ = nullptr;
     TfSetInfo* info_ = nullptr;
     QString mainStartInfo_;
