@@ -10,8 +10,6 @@ cd "$top"
 # Collector files whose system calls have not moved into platform/ yet. Each entry names what is
 # left; remove it when the file is clean.
 system_header_exceptions=(
-  collector/engine/uCoreApp.cpp          # user and host name, process id
-  collector/console/uMainCoreServer.cpp  # is standard input a terminal
   collector/services/udmCoreHttpSrv.cpp  # listening socket, day-file listing and reads
   supervision/MainCoreService.cpp        # the wait-status macros of systemctl's exit code
 )

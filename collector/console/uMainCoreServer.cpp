@@ -6,6 +6,7 @@
 #include "collector/engine/udmMainTimer.h"
 #include "common/uTvgGlob.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 
 #include <cstdio>
 #include <mutex>
-#include <unistd.h>
 
 TfMainCoreServer* fMainCoreServer = nullptr;
 
@@ -30,7 +30,7 @@ void waitEnter() {
 
 }  // namespace
 
-TServerConsoleHooks ServerConsoleHooks{[] { return ::isatty(STDIN_FILENO) == 1; }, waitEnter};
+TServerConsoleHooks ServerConsoleHooks{[] { return plat::StdinIsTerminal(); }, waitEnter};
 
 TfMainCoreServer::TfMainCoreServer() {
     setObjectName("fMainCoreServer");

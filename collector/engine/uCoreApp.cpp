@@ -23,8 +23,10 @@
 #include "common/uUtils.h"
 #include "platform/Clock.h"
 #include "platform/ProcessLimits.h"
+#include "platform/Process.h"
 #include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
+#include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,8 +41,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <pwd.h>
-#include <unistd.h>
 
 ICoreWindows* CoreWindows = nullptr;
 
@@ -159,22 +159,15 @@ size_t slot(TCoreModuleId id) { return static_cast<size_t>(id); }
 
 QString userName() {
     try {
-        struct passwd pw {};
-        struct passwd* res = nullptr;
-        std::array<char, 1024> buf{};
-        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &res) != 0 || !res || !res->pw_name)
-            return {};
-        return QString::fromLocal8Bit(res->pw_name);
+        return plat::ProcessUserName();
     } catch (...) {
         return QStringLiteral("!!!!!");
     }
 }
 
 QString computerName() {
-    char buf[256] = {};
-    if (::gethostname(buf, sizeof buf - 1) != 0) return {};
     // The name as a 16-character buffer holds it, as the supervisors have always seen it.
-    return QString::fromLocal8Bit(buf).left(15);
+    return plat::HostName().left(15);
 }
 
 // The executable's file name without its extension (the caption of the collector's boxes).
@@ -483,7 +476,7 @@ bool MainCore_Init() {
     journal(true, "MainCore_Init start");
     // Device connections, HTTP connections and files share one descriptor table.
     journal(false, "Open files limit : " + AnIntToStr(plat::RaiseOpenFileLimit()));
-    CoreProcessId = ::getpid();
+    CoreProcessId = plat::CurrentProcessId();
     CoreMainWndHandle = CoreWindows ? CoreProcessId : 0;
     // The supervisors find this program by the pid file of its window class; a second copy
     // started beside a running one still runs, but cannot be found under that class.

@@ -4,10 +4,24 @@
 // the main thread, the device threads, the timer thread, the HTTP server threads and the
 // action and e-mail threads. The workplace table aTvkCore lives in collector/devices.
 //
-// Locks: one lock per table set, documented beside each declaration. Lock order, where a
-// routine needs several: csCfgTables, then csRunTables, then csHttpGetCli; csLeBarArr and
-// csEml are leaves (no other lock is taken while one of them is held). A workplace record's
-// own Lock may be taken inside any of them, never the other way round.
+// Locks: one lock per table set, documented beside each declaration. The collector's lock
+// order, in one place: a lock is taken only while holding locks above it on its own line or
+// in the column it hangs from; a leaf takes no other lock while it is held.
+//
+//   csTvkCoreSize (workplace table, devices)   shared by lookups, exclusive while rebuilt
+//     csCfgTables                              configuration tables
+//       csRunTables                            run-time tables
+//         csHttpGetCli                         HTTP clients
+//         csLeBarArr                           leaf: terminals waiting for their next barcode
+//     TModulRec::Lock, then its BufLock        one workplace; inside any lock above, never
+//                                              the other way round
+//   csTempFile, then csDataXml (common)        day files; the move only tries csTempFile
+//   aTcpApiLock, then RecTypeLiLock (common)   XML-API clients and their record types
+//   csVarnCliSock, then BufLock or csSIGs      one Varnel client (devices)
+//   passLock_, then csDbLogRec (common)        database writer
+//   leaves: csEml, csScrLines, csBarUdpStr, csThrLastName
+//   last of all: the per-file lock of an ExclusiveFile (error log, day files), which any of
+//   the locks above may hold while a line is written
 #include "collector/devices/uCoreModul.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"

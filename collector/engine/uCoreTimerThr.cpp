@@ -21,17 +21,16 @@
 #include "platform/Beep.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/SystemInfo.h"
 #include "platform/ThreadName.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -526,16 +525,9 @@ void PutActThrSet(std::shared_ptr<ICorePutActThr> thr) {
 }
 
 int64_t ProcessWorkingSetSize() {
-    std::ifstream f("/proc/self/status");
-    if (!f) throw std::system_error(errno, std::generic_category(), "/proc/self/status");
-    std::string line;
-    while (std::getline(f, line)) {
-        if (line.rfind("VmRSS:", 0) != 0) continue;
-        long long kb = 0;
-        if (std::sscanf(line.c_str() + 6, "%lld", &kb) != 1) break;
-        return static_cast<int64_t>(kb) * 1024;
-    }
-    throw std::system_error(std::make_error_code(std::errc::not_supported), "VmRSS");
+    const int64_t rss = plat::ResidentMemoryBytes();
+    if (rss < 0) throw std::system_error(std::make_error_code(std::errc::not_supported), "VmRSS");
+    return rss;
 }
 
 void ThrSecBegin(const AnsiString& name) {

@@ -51,5 +51,5 @@ expect pass "reporting using reporting and common" \
 expect fail "system header in common" "$(tree sys common/uSerialPortComm.cpp '#include <QString>' '#  include <termios.h>')" \
   "common/uSerialPortComm.cpp:2: system header <termios.h>"
 expect fail "socket header in supervision" "$(tree sys2 supervision/uSvc.cpp '#include <sys/socket.h>')" "<sys/socket.h>"
-expect pass "named exception" "$(tree exc collector/engine/uCoreApp.cpp '#include <pwd.h>')"
+expect pass "named exception" "$(tree exc collector/services/udmCoreHttpSrv.cpp '#include <sys/socket.h>')"
 exit $status
