@@ -673,3 +673,14 @@ uint32_t PendingRgb(uint8_t impTyp) {
     }
     return 0x000000;
 }
+
+void AutoActEndTOutEdited(TSetModel& m, const QString& text) {
+    int v;
+    if (AnTryStrToInt(An(text), v)) m.D.Glob.AutoActEndTOut = v;
+    m.MarkSettingsChanged(ListArea(TSetList::Activity));
+}
+
+void AutoActAutoEndClicked(TSetModel& m, bool checked) {
+    m.D.Glob.AutoActAutoEnd = checked;
+    m.MarkSettingsChanged(ListArea(TSetList::Activity));
+}

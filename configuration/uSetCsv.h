@@ -185,3 +185,11 @@ void DeleteChecked(TSetModel& m, TSetList list);
 // The text colour of an entry by its import state (0xRRGGBB): black, green new, navy duplicate,
 // maroon overwritten; pending entries are drawn bold.
 uint32_t PendingRgb(uint8_t impTyp);
+
+// ---- The activity page's options of automatically added activities ----
+// Hours between the begin and the end code of such an activity ([Glob] AutoActEndTOut): text
+// that is no integer keeps the value. Marks the activity area.
+void AutoActEndTOutEdited(TSetModel& m, const QString& text);
+// Such an activity ends when another one begins on the same workplace ([Glob] AutoActAutoEnd).
+// Marks the activity area.
+void AutoActAutoEndClicked(TSetModel& m, bool checked);

@@ -346,3 +346,14 @@ TEST_F(ImportRoundTripTest, FiveHundredWorkplacesExportedImportedAndSaved) {
     }
     EXPECT_GT(compared, 500 * 10);
 }
+
+TEST_F(ImportTest, AutomaticActivityOptionsMarkTheActivityArea) {
+    AutoActEndTOutEdited(m, "12");
+    EXPECT_EQ(m.D.Glob.AutoActEndTOut, 12);
+    AutoActEndTOutEdited(m, "12h");
+    EXPECT_EQ(m.D.Glob.AutoActEndTOut, 12);
+    AutoActAutoEndClicked(m, true);
+    EXPECT_TRUE(m.D.Glob.AutoActAutoEnd);
+    EXPECT_TRUE(m.AreaChanged(3));
+    EXPECT_FALSE(m.AreaChanged(1));
+}
