@@ -1,0 +1,346 @@
+#include "reporting/data/uWebThread.h"
+
+#include "common/uAnsiCompat.h"
+#include "common/uLanguage.h"
+#include "common/uLogFiles.h"
+#include "common/uTvgGlob.h"
+#include "platform/Clock.h"
+#include "platform/ThreadName.h"
+#include "reporting/data/uDayLogParse.h"
+#include "reporting/data/uWebGlob.h"
+
+#include <curl/curl.h>
+#include <libxml/parser.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+std::array<std::atomic<uint8_t>, FetchKindCount> AnyFeState{};
+std::atomic<bool> WebThreadRun{false};
+std::atomic<bool> FetchDoneDue{false};
+std::atomic<bool> FetchEnabled{true};
+std::atomic<bool> WebThreadTerminate{false};
+
+bool CliMonReadShare = false;
+QString ShareDataDir;
+QString CmdLiToCore = "http://127.0.0.1:8181/";
+int32_t FetchBlockMax = 0;
+bool UserDataSw = false;
+std::atomic<long> InetConnectTimeout{5000};
+std::atomic<long> InetTotalTimeout{120000};
+
+QStringList FetchFiList;
+QString BlockFiName;
+int32_t BlockNo = 0;
+int64_t BlockSeek = 0;
+int64_t BlockLastRead = 0;
+bool BlockRun = false;
+bool BlockContinue = false;
+bool FileListRun = false;
+tFetchNote FetchNote;
+
+TFetchProgress FetchProgress;
+AnsiString OnlineTextBlock;
+QStringList StartWinLbl3;
+bool WebThreadBusy = false;
+TDateTime WebThreadBusyUntil = 0;
+
+void SetOnlineDataUntil(TDateTime t) {
+    std::lock_guard g(csFetchHandOver);
+    OnlineDataUntil = t;
+}
+
+TDateTime GetOnlineDataUntil() {
+    std::lock_guard g(csFetchHandOver);
+    return OnlineDataUntil;
+}
+
+void FetchGlobalsReset() {
+    for (auto& s : AnyFeState) s.store(feIdle);
+    WebThreadRun.store(false);
+    FetchDoneDue.store(false);
+    FetchEnabled.store(true);
+    WebThreadTerminate.store(false);
+    FetchFiList.clear();
+    BlockFiName.clear();
+    BlockNo = 0, BlockSeek = 0, BlockLastRead = 0;
+    BlockRun = BlockContinue = FileListRun = false;
+    FetchNote = tFetchNote{};
+    std::lock_guard g(csFetchHandOver);
+    FetchProgress = TFetchProgress{};
+    OnlineTextBlock.clear();
+    StartWinLbl3.clear();
+    WebThreadBusy = false;
+    WebThreadBusyUntil = 0;
+}
+
+// ---- Names ----
+
+bool IsDayLogName(const QString& name) {
+    const bool tvkd = name.size() == 14 && name.endsWith(".tvkd");
+    const bool csv = name.size() == 13 && name.endsWith(".csv");
+    if (!(tvkd || csv) || !name.startsWith("Log")) return false;
+    for (int i = 3; i < 9; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+bool IsListName(const QString& name) { return name == "logxxxxxx.tvkd" || name == "logxxxxxx.csv"; }
+
+bool IsTodayName(const QString& name) { return name == TodayDayLogName() || name == TodayCsvLogName(); }
+
+void FileListSet() {
+    std::lock_guard g(csFetchHandOver);
+    StartWinLbl3 << "...";
+    if (FetchFiList.isEmpty()) return;
+    FetchProgress.FileMin = 1;
+    FetchProgress.FileMax = static_cast<int32_t>(FetchFiList.size());
+    FetchProgress.FileChanged = true;
+    FileListRun = true;
+}
+
+bool IsTodayOrYesterdayName(const QString& name) {
+    return IsTodayName(name) || name == YesterdayDayLogName() || name == YesterdayCsvLogName();
+}
+
+// ---- Mirror files ----
+
+QString RenameFiToErr(const QString& folder, const QString& name) {
+    for (int n = 1; n < 100000; ++n) {
+        const QString to = folder + "Err" + QString::number(n) + name;
+        if (QFile::exists(to)) continue;
+        return QFile::rename(folder + name, to) ? to : QString();
+    }
+    return QString();
+}
+
+QString RenameFiToErrInfo(const QString& folder, const QString& name, const AnsiString& fileTail,
+                          const AnsiString& dataHead) {
+    const QString to = RenameFiToErr(folder, name);
+    if (to.isEmpty() || (fileTail.empty() && dataHead.empty())) return to;
+    const AnsiString dash = AnsiString(30, '-') + "\r\n";
+    QFile f(to);
+    if (f.open(QIODevice::Append)) {  // the renamed copy is evidence; a failed note is no error
+        const AnsiString text = dash + fileTail + dash + dataHead + dash;
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    return to;
+}
+
+// ---- Transport ----
+
+namespace {
+
+// Far above any day file: a server that streams without end is cut off here.
+constexpr size_t kMaxAnswer = size_t(1) << 30;
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<AnsiString*>(user);
+    const size_t n = size * count;
+    if (body->size() + n > kMaxAnswer) return 0;
+    body->append(data, n);
+    return n;
+}
+
+}  // namespace
+
+AnsiString InetGetUrl(const QString& url) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    QString u = url;
+    if (!u.toLower().contains("http://")) u = "http://" + u;
+    CURL* curl = curl_easy_init();
+    if (!curl) return AnsiString();
+    const QByteArray ub = u.toUtf8();
+    AnsiString body;
+    curl_easy_setopt(curl, CURLOPT_URL, ub.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "InetURL:/1.0");
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, InetConnectTimeout.load());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, InetTotalTimeout.load());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    // A body cut short is no answer: merging half a day file would corrupt the mirror.
+    if (rc != CURLE_OK) return "Status:";
+    if (status == 200 || status == 302) return body;
+    return "Status:" + AnIntToStr(status);
+}
+
+// ---- The thread ----
+
+TWebThread::TWebThread(int fetchType) : ThreadStateNo(fetchType) {
+    xmlInitParser();  // once, before any fetch thread parses
+    if (fetchType >= 0 && fetchType < FetchKindCount) AnyFeState[static_cast<size_t>(fetchType)].store(feRunning);
+    WebThreadRun.store(true);
+}
+
+void TWebThread::Start() {
+    std::thread([this] {
+        plat::SetCurrentThreadName("WebThread");
+        Execute();
+        delete this;
+    }).detach();
+}
+
+void TWebThread::Execute() {
+    if (CliMonReadShare && !(ThrFeSize > 0 || !ThrFeText.empty()))
+        ShareDirExecuteProc();
+    else
+        HttpGetExecuteProc();
+}
+
+namespace {
+
+void trace(const AnsiString& text) { AddDebugTrace(text); }
+AnsiString quoted(const QString& s) { return "\"" + An(s) + "\""; }
+
+void busyStart() {
+    std::lock_guard g(csFetchHandOver);
+    WebThreadBusy = true;
+    WebThreadBusyUntil = Now() + 3000.0 / MSecsPerDay;
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of one branch of the attempt loop.
+struct TBranchTexts {
+    const char* start;
+    const char* begin;
+    const char* end;
+    const char* via;
+    const char* done;
+    const char* alertDefault;
+};
+const TBranchTexts kHttpTexts{" Start HTTP Get : ", "Begin onData", "End onData", " HTTP Get : ", " End HTTP Get : ",
+                              "!!! Pozor !!! - HTTP Get"};
+const TBranchTexts kShareTexts{" Start ShareDirExecuteProc : ", "Begin ShareDir_onData", "End ShareDir_onData",
+                               " Share Dir : ", " End Share Dir : ", "!!! Pozor !!! - Share Dir"};
+
+}  // namespace
+
+// One attempt at most per second; every answer, an empty one too, counts, so that a job ends
+// after its third attempt whatever the server does.
+void TWebThread::attemptLoop(bool share) {
+    const TBranchTexts& tx = share ? kShareTexts : kHttpTexts;
+    busyStart();
+    trace(tx.start + quoted(ThrFeURL));
+    while (true) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ThrFeRun && ThrFeToutMgr.IsTimeout()) {
+            ThrFeRun = true;
+            ThrFeToutMgr.Start(1000);
+            if (share)
+                FeDataStr = QDir(ShareDataDir).exists() ? "OK" : "Err";
+            else
+                FeDataStr = InetGetUrl(ThrFeURL);
+            trace(tx.begin);
+            share ? ShareDir_onData() : HttpGet_onData();
+            trace(tx.end);
+            trace(" onDATA len=" + AnIntToStr(static_cast<int64_t>(FeDataStr.size())) + tx.via + quoted(ThrFeURL));
+            ThrFeRun = false;
+        }
+        if (WebThreadTerminate.load() || VenOK || VenErr) break;
+    }
+    trace(tx.done + quoted(ThrFeURL));
+    if (VenErr) {
+        AddStrToAlerts(LngAn("PozorHTTPGet", tx.alertDefault) + " : " + quoted(ThrFeURL) + "\r" +
+                       LngAn("ZkontrolujteCoJe", "Zkontrolujte co je nastaveno v menu: Nastavení / Umístění dat") +
+                       "\r" +
+                       LngAn("JeLiNastaveniVPo", "Je li nastavení v pořádku, zkontrolujte je-li spuštěn program Quillon") +
+                       "\r ");
+        SetOnlineDataUntil(0);
+        FetchEnabled.store(false);
+    }
+    finish();
+}
+
+void TWebThread::HttpGetExecuteProc() { attemptLoop(false); }
+void TWebThread::ShareDirExecuteProc() { attemptLoop(true); }
+
+void TWebThread::finish() {
+    if (ThreadStateNo >= 0 && ThreadStateNo < FetchKindCount)
+        AnyFeState[static_cast<size_t>(ThreadStateNo)].store(feFinished, std::memory_order_release);
+    FetchDoneDue.store(true, std::memory_order_release);
+    {
+        std::lock_guard g(csFetchHandOver);
+        WebThreadBusy = false;
+    }
+    WebThreadRun.store(false, std::memory_order_release);
+}
+
+void TWebThread::HttpGet_onData() {
+    // Only a note job reads its answer as a note answer: a day file may well hold "OK".
+    const bool noteJob = ThreadStateNo == 5 && FetchNote.Sent;
+    if (noteJob && FeDataStr.find("OK") != AnsiString::npos) {
+        FetchNote.Sent = false;
+        FetchNote.OK = true;
+        trace(" WebThread Fetch - OK");
+        VenOK = true;
+    } else if (noteJob && FeDataStr.find("Err") != AnsiString::npos) {
+        FetchNote.Sent = false;
+        FetchNote.Err = 1;
+        AddStrToAlerts(AnU8("Server hlásí chybu ") + "\"" + FeDataStr + "\" HTTP Get : " + quoted(ThrFeURL));
+        VenOK = true;
+    } else if (FeDataStr.empty() || FeDataStr.rfind("Status:", 0) == 0 || noteJob) {
+        // A failed attempt.
+    } else {
+        xmlDocPtr doc = xmlReadMemory(FeDataStr.data(), static_cast<int>(FeDataStr.size()), "data.xml", nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+        if (!doc || !xmlDocGetRootElement(doc)) {
+            const xmlError* e = xmlGetLastError();
+            if (!doc) AddStrToAlerts("Parse XML not OK");
+            if (e && e->message) AddStrToAlerts("Parse XML Error Message:|" + AnsiString(e->message) + "|");
+            AddStrToAlerts("URL:|" + An(ThrFeURL.left(200)) + "|");
+            AddStrToAlerts("Data:|" + FeDataStr.substr(0, 200) + "|");
+            AddStrToAlerts("-----------------");
+            AddStrToAlerts(AnU8("Může to být špatným spojením se serverem"));
+            AddStrToAlerts(AnU8("Zkontrolujte stav připojení k síti"));
+            AddStrToAlerts(AnU8("Zkuste zmenšit velikost přenášeného bloku dat"));
+            SetOnlineDataUntil(0);
+        } else {
+            try {
+                AddCoreToLocalData(doc, ThrFeName, ThrFeSize);
+                VenOK = true;
+            } catch (const std::exception&) {
+                AddStrToAlerts("CoreToDataXmlAndHistVst Error");
+                SetOnlineDataUntil(0);
+            }
+        }
+        if (doc) xmlFreeDoc(doc);
+    }
+    ++onDataCnt;
+    // A good answer wins over the failed attempts before it.
+    if (onDataCnt > 2 && !VenOK) VenErr = true;
+}
+
+void TWebThread::ShareDir_onData() {
+    if (FetchNote.Sent) {
+        // Notes never travel through the folder.
+        FetchNote.Sent = false;
+        FetchNote.Err = 1;
+        AddStrToAlerts(AnU8("FetchStr chybně ve ShareDir - HTTP Get : ") + quoted(ThrFeURL));
+        VenOK = true;
+    } else if (FeDataStr == "OK") {
+        try {
+            ShareDir_AddCoreToLocalData(ThrFeName, ThrFeSize);
+            VenOK = true;
+        } catch (const std::exception&) {
+            AddStrToAlerts("CoreToDataXmlAndHistVst Error");
+            SetOnlineDataUntil(0);
+        }
+    }
+    ++onDataCnt;
+    if (onDataCnt > 2 && !VenOK) VenErr = true;
+}

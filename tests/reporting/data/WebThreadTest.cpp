@@ -1,0 +1,130 @@
+// The fetch thread against a scripted HTTP server on loopback: how many attempts a job makes,
+// when it fails for good, and that nothing half-received reaches the mirror.
+#include "tests/reporting/data/FetchTestSupport.h"
+#include "tools/scripted-http/ScriptedHttp.h"
+
+#include <gmock/gmock.h>
+
+#include <QElapsedTimer>
+#include <thread>
+
+using namespace fetchtest;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+const std::string kFirst = "[head];\r\n\"07:00:01\";\"3\";\"31\";\"Lis 1\";\r\n";
+const std::string kMore = "\"07:05:00\";\"3\";\"60\";\"Lis 1\";\r\n";
+
+class WebThreadTest : public MirrorTest {
+protected:
+    void SetUp() override {
+        MirrorTest::SetUp();
+        InetTotalTimeout.store(3000);
+        testsupport::writeBytes(LogDataDir + Today().c_str(), kFirst);
+        url_ = srv_.base() + "data.xml?name=" + Today() + "&size=" + std::to_string(kFirst.size());
+    }
+    void TearDown() override {
+        InetTotalTimeout.store(120000);
+        MirrorTest::TearDown();
+    }
+    // Runs one job to its end; the attempts are a second apart on the test's clock.
+    void runJob(int kind, const QString& name, int64_t size, const AnsiString& text = "") {
+        auto* t = new TWebThread(kind);
+        t->ThrFeURL = QString::fromStdString(url_);
+        t->ThrFeName = name;
+        t->ThrFeSize = size;
+        t->ThrFeText = text;
+        t->ThrFeToutMgr.Restart();
+        t->Start();
+        QElapsedTimer real;
+        real.start();
+        while (WebThreadRun.load(std::memory_order_acquire) && real.elapsed() < 30000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            clock_.advanceMs(1000);
+        }
+        ASSERT_FALSE(WebThreadRun.load()) << "the job never ended";
+        EXPECT_EQ(AnyFeState[static_cast<size_t>(kind)].load(), feFinished);
+        EXPECT_TRUE(FetchDoneDue.load());
+    }
+    std::string goodAnswer() { return incrementalAnswer(Today(), kFirst + kMore, int64_t(kFirst.size()), scratch()); }
+
+    scripted::HttpServer srv_;
+    std::string url_;
+};
+
+TEST_F(WebThreadTest, AJobEndsAfterItsThirdFailedAttemptWhateverTheServerDoes) {
+    struct Case {
+        const char* what;
+        scripted::Reply reply;
+    };
+    const std::string good = goodAnswer();
+    const Case cases[] = {
+        {"not found", {404, "", 0, false}},
+        {"server error", {500, "boom", 0, false}},
+        {"no XML", {200, "err", 0, false}},
+        {"empty answer", {200, "", 0, false}},
+        {"slow answer", {200, good, 1200, false}},
+        {"dropped connection", {200, good, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scripted::HttpServer srv;
+        url_ = srv.base() + "data.xml?name=" + Today();
+        InetTotalTimeout.store(c.reply.delayMs ? 300 : 3000);
+        for (int i = 0; i < 3; ++i) srv.push(c.reply);
+        FetchGlobalsReset();
+        SetOnlineDataUntil(Now() + 1);
+        runJob(0, Today().c_str(), int64_t(kFirst.size()));
+        EXPECT_EQ(srv.targets().size(), 3u);
+        EXPECT_THAT(AlertsFlush().alerts, HasSubstr("!!! Pozor !!! - HTTP Get"));
+        EXPECT_FALSE(FetchEnabled.load());
+        EXPECT_EQ(GetOnlineDataUntil(), 0.0);
+        EXPECT_EQ(local(Today().c_str()), kFirst) << "nothing half-received is merged";
+    }
+}
+
+TEST_F(WebThreadTest, AGoodAnswerAfterFailedAttemptsCompletesTheJob) {
+    srv_.push({503, "", 0, false});
+    srv_.push({200, "", 0, false});
+    srv_.push({200, goodAnswer(), 0, false});
+    runJob(0, Today().c_str(), int64_t(kFirst.size()));
+    EXPECT_EQ(local(Today().c_str()), kFirst + kMore);
+    EXPECT_THAT(AlertsFlush().alerts, Not(HasSubstr("Pozor")));
+    EXPECT_TRUE(FetchEnabled.load());
+    EXPECT_EQ(srv_.targets().size(), 3u);
+    EXPECT_EQ(srv_.targets()[0], "/data.xml?name=" + Today() + "&size=" + std::to_string(kFirst.size()));
+}
+
+TEST_F(WebThreadTest, OnlyANoteJobTakesAnAnswerForTheNote) {
+    // A day file may hold "OK" and "Err": while a note waits, a data job still merges it.
+    FetchNote.Sent = true;
+    FetchNote.Hod = 7;
+    const std::string okLines = "\"07:05:00\";\"7\";\"1\";\"Lis 1\";\"OK Err\";\r\n";
+    srv_.push({200, incrementalAnswer(Today(), kFirst + okLines, int64_t(kFirst.size()), scratch()), 0, false});
+    runJob(0, Today().c_str(), int64_t(kFirst.size()));
+    EXPECT_EQ(local(Today().c_str()), kFirst + okLines);
+    EXPECT_TRUE(FetchNote.Sent);
+    EXPECT_FALSE(FetchNote.OK);
+
+    struct {
+        const char* body;
+        bool ok;
+        int err;
+    } answers[] = {{"2024-03-15 07:15:02OK", true, -1}, {"2024-03-15 07:15:02Error", false, 1}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.body);
+        FetchGlobalsReset();
+        FetchNote.Sent = true;
+        srv_.push({200, a.body, 0, false});
+        runJob(5, Today().c_str(), -1, "text");
+        EXPECT_FALSE(FetchNote.Sent);
+        EXPECT_EQ(FetchNote.OK, a.ok);
+        EXPECT_EQ(FetchNote.Err, a.err);
+        EXPECT_TRUE(FetchEnabled.load());
+        AlertsFlush();
+    }
+}
+
+}  // namespace
