@@ -5,6 +5,7 @@
 #include "reporting/data/uDayArr.h"
 #include "reporting/data/uDayLogParse.h"
 #include "tests/reporting/data/DayTestSupport.h"
+#include "tests/reporting/data/DbTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -343,11 +344,7 @@ protected:
         module_.reset();
         DayArrTest::TearDown();
     }
-    void useSqlite() {
-        ASSERT_TRUE(testsupport::writeBytes(CfgNameDB, "[oledb]\r\nProvider=SQLite;Data Source=" +
-                                                           An(tmp_.path() + "t.db") + "\r\n"));
-        ASSERT_EQ(module_->CreateTables(), "");
-    }
+    void useSqlite() { ASSERT_TRUE(dbtest::useSqlite(*module_, tmp_.path() + "t.db")); }
     void logRow(const char* dt, int t1, const char* t2, const AnsiString& name, const char* input, const AnsiString& value,
                 const AnsiString& xml = "") {
         ASSERT_EQ(module_->AddToDbCmdLog(dt, t1, t2, name, input, value, xml), "");
@@ -424,45 +421,12 @@ TEST_F(DbDayTest, ActivitySettingsFromTableCfg) {
     EXPECT_EQ(aAct_Set[1].S_ActGroups, (std::vector<AnsiString>{An(L_Nezarazene)}));
 }
 
-std::map<QString, QString> pgSettings() {
-    std::map<QString, QString> m;
-    for (const QString& part : qEnvironmentVariable("VELKARO_TEST_PG").split(' ', Qt::SkipEmptyParts)) {
-        const int eq = part.indexOf('=');
-        if (eq > 0) m[part.left(eq)] = part.mid(eq + 1);
-    }
-    return m;
-}
-
 TEST_F(DbDayTest, PostgreSqlDay) {
-    auto s = pgSettings();
-    if (s.empty()) GTEST_SKIP() << "VELKARO_TEST_PG is not set (scripts/test.sh starts a server)";
-    const QString db = QString("velkaro_day%1").arg(::getpid());
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "day-admin");
-        admin.setHostName(s["host"]);
-        admin.setPort(s["port"].toInt());
-        admin.setUserName(s["user"]);
-        admin.setPassword(s["password"]);
-        admin.setDatabaseName(s["dbname"]);
-        ASSERT_TRUE(admin.open());
-        QSqlQuery q(admin);
-        q.exec("DROP DATABASE IF EXISTS " + db);
-        ASSERT_TRUE(q.exec("CREATE DATABASE " + db));
-    }
-    QDir().mkpath(CfgGlobDirX);
-    plat::IniFile(CfgGlobDirX + "Kordel.ini").WriteString("Glob", "DBPass", An(s["password"]));
-    ASSERT_TRUE(testsupport::writeBytes(CfgNameDB, "[oledb]\r\nProvider=PostgreSQL;User ID=" + An(s["user"]) +
-                                                       ";Initial Catalog=" + An(db) + ";Data Source=" +
-                                                       An(s["host"] + ":" + s["port"]) + "\r\n"));
-    ASSERT_EQ(module_->CreateTables(), "");
+    dbtest::PgScratchDb pg(*module_, "day");
+    if (!pg.given()) GTEST_SKIP() << "VELKARO_TEST_PG is not set (scripts/test.sh starts a server)";
+    ASSERT_TRUE(pg.ok());
     dayRows();
     expectDay();
-    module_->ReleaseThreadConnection();
-    {
-        QSqlQuery q(QSqlDatabase::database("day-admin"));
-        q.exec("DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
-    }
-    QSqlDatabase::removeDatabase("day-admin");
 }
 
 }  // namespace
