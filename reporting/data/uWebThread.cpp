@@ -270,6 +270,10 @@ void TWebThread::HttpGetExecuteProc() { attemptLoop(false); }
 void TWebThread::ShareDirExecuteProc() { attemptLoop(true); }
 
 void TWebThread::finish() {
+    // The texts share their data with the scheduler's copies: let go of them before the
+    // hand-over, so that nothing of this thread touches them once the main thread owns them.
+    ThrFeURL = QString();
+    ThrFeName = QString();
     if (ThreadStateNo >= 0 && ThreadStateNo < FetchKindCount)
         AnyFeState[static_cast<size_t>(ThreadStateNo)].store(feFinished, std::memory_order_release);
     FetchDoneDue.store(true, std::memory_order_release);
