@@ -149,6 +149,13 @@ bool ChildExitStatus(pid_t pid, int& status) {
     return true;
 }
 
+bool ChildExitCode(pid_t pid, int& code) {
+    int status = 0;
+    if (!ChildExitStatus(pid, status) || !WIFEXITED(status)) return false;
+    code = WEXITSTATUS(status);
+    return true;
+}
+
 bool RequestClose(pid_t pid, int* error) {
     if (error) *error = 0;
     if (pid <= 0) {

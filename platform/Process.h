@@ -29,6 +29,9 @@ int ReapChildren();
 // The exit status of a reaped child of ours as waitpid gave it; false when not known (not our
 // child, or not ended yet).
 bool ChildExitStatus(pid_t pid, int& status);
+// The exit code of a reaped child of ours that ended by itself; false when it was ended by a
+// signal, is not our child or has not ended yet.
+bool ChildExitCode(pid_t pid, int& code);
 
 // SIGTERM: the close request.
 bool RequestClose(pid_t pid, int* error = nullptr);

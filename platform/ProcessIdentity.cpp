@@ -210,4 +210,24 @@ void RemoveTermHandler() {
     RemoveSignalHandler(SIGINT);
 }
 
+namespace {
+
+int controlSignal(ServiceControl request) {
+    switch (request) {
+        case ServiceControl::Stop: return SIGTERM;
+        case ServiceControl::Interrupt: return SIGINT;
+        case ServiceControl::Pause: return SIGUSR1;
+        case ServiceControl::Continue: return SIGUSR2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool InstallServiceControlHandler(ServiceControl request, std::function<void()> handler) {
+    return InstallSignalHandler(controlSignal(request), std::move(handler));
+}
+
+void RemoveServiceControlHandler(ServiceControl request) { RemoveSignalHandler(controlSignal(request)); }
+
 }  // namespace plat

@@ -55,4 +55,11 @@ void RemoveTermHandler();
 bool InstallSignalHandler(int sig, std::function<void()> handler);
 void RemoveSignalHandler(int sig);
 
+// The requests a service manager sends a service, which arrive as signals: Stop (SIGTERM),
+// Interrupt (SIGINT, Ctrl-C when it runs at a terminal), Pause (SIGUSR1), Continue (SIGUSR2).
+enum class ServiceControl { Stop, Interrupt, Pause, Continue };
+// The handler runs on the main loop, as with InstallSignalHandler.
+bool InstallServiceControlHandler(ServiceControl request, std::function<void()> handler);
+void RemoveServiceControlHandler(ServiceControl request);
+
 }  // namespace plat

@@ -11,7 +11,6 @@ cd "$top"
 # left; remove it when the file is clean.
 system_header_exceptions=(
   collector/services/udmCoreHttpSrv.cpp  # listening socket, day-file listing and reads
-  supervision/MainCoreService.cpp        # the wait-status macros of systemctl's exit code
 )
 
 # Headers of the operating system's own interfaces (files, sockets, processes, signals, users).

@@ -21,11 +21,9 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -157,14 +155,14 @@ bool TfMainCoreService::collectorAlive() const {
            (CoreProcessInfo.dwProcessId > 0 && plat::ProcessRunning(CoreProcessInfo.dwProcessId));
 }
 
-bool TfMainCoreService::pollWindowGone() {
+bool TfMainCoreService::pollCollectorGone() {
     for (int i = 0; i < kStopPolls; ++i) {
-        if (!Inspektor_CoreWindowExists()) return true;
+        if (!Inspektor_CoreStillRunning()) return true;
         plat::ServiceNotify("EXTEND_TIMEOUT_USEC=" + QString::number(kExtendUsec));
         PollPause(kPollMs);
         ++polls_;
     }
-    return !Inspektor_CoreWindowExists();
+    return !Inspektor_CoreStillRunning();
 }
 
 void TfMainCoreService::suspendAndWait(const char* journalText, const QString& dayLogText, const char* errorPrefix,
@@ -178,15 +176,15 @@ void TfMainCoreService::suspendAndWait(const char* journalText, const QString& d
             ConnAfterBtnDisconnect = true;
             if (dmInspTimer) dmInspTimer->tmr1.stop();
             if (pause) log(W("Program QuillonService byl pozastaven"));
-            bool gone = pollWindowGone();
+            bool gone = pollCollectorGone();
             if (!gone) {
                 if (Inspektor_TerminateProcess()) {
                     log(W("Příkaz ") + quote + "Terminate" + quote + W(" pro ukončení byl proveden"));
-                    gone = !Inspektor_CoreWindowExists();
+                    gone = !Inspektor_CoreStillRunning();
                     if (!gone) {
                         PollPause(kPollMs);
                         ++polls_;
-                        gone = !Inspektor_CoreWindowExists();
+                        gone = !Inspektor_CoreStillRunning();
                     }
                 } else {
                     log(W("!!! Nepodařilo se provést příkaz ") + quote + "Terminate" + quote);
@@ -294,15 +292,16 @@ int QuillonServiceRun() {
         exitCode = service.CollectorLeftRunning() ? 1 : 0;
         QCoreApplication::exit(exitCode);
     };
-    plat::InstallSignalHandler(SIGTERM, stop);
-    plat::InstallSignalHandler(SIGINT, stop);
-    plat::InstallSignalHandler(SIGUSR1, [&] {
+    using plat::ServiceControl;
+    plat::InstallServiceControlHandler(ServiceControl::Stop, stop);
+    plat::InstallServiceControlHandler(ServiceControl::Interrupt, stop);
+    plat::InstallServiceControlHandler(ServiceControl::Pause, [&] {
         if (stopping) return;
         bool paused = false;
         service.ServicePause(paused);
         notify(service.CollectorLeftRunning() ? W("STATUS=Pozastavení se nepodařilo") : W("STATUS=Pozastaveno"));
     });
-    plat::InstallSignalHandler(SIGUSR2, [&] {
+    plat::InstallServiceControlHandler(ServiceControl::Continue, [&] {
         if (stopping) return;
         bool continued = false;
         service.ServiceContinue(continued);
@@ -319,7 +318,9 @@ int QuillonServiceRun() {
         notify(W("STATUS=Službu se nepodařilo spustit, viz ") + ServiceLogPath());
     }
     waitForMails();
-    for (int sig : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) plat::RemoveSignalHandler(sig);
+    for (ServiceControl c :
+         {ServiceControl::Stop, ServiceControl::Interrupt, ServiceControl::Pause, ServiceControl::Continue})
+        plat::RemoveServiceControlHandler(c);
     return rc;
 }
 
@@ -349,10 +350,8 @@ QString systemctlPath() {
 bool systemctl(const QStringList& args) {
     int err = 0;
     const pid_t pid = plat::SpawnProcess(systemctlPath(), args, {}, &err);
-    int status = -1;
-    if (pid > 0 && plat::WaitChild(pid, 120000) && plat::ChildExitStatus(pid, status) && WIFEXITED(status) &&
-        WEXITSTATUS(status) == 0)
-        return true;
+    int code = -1;
+    if (pid > 0 && plat::WaitChild(pid, 120000) && plat::ChildExitCode(pid, code) && code == 0) return true;
     std::fprintf(stderr, "systemctl %s: %s\n", args.join(' ').toLocal8Bit().constData(),
                  pid > 0 ? "skončil chybou" : std::strerror(err));
     return false;

@@ -28,7 +28,7 @@ public:
 
     // The last Stop or Pause left a collector running.
     bool CollectorLeftRunning() const { return collectorLeft_; }
-    // Polls of the collector's window the last Stop or Pause made.
+    // Polls of the collector the last Stop or Pause made (its window, then its process).
     int Polls() const { return polls_; }
 
 protected:
@@ -39,7 +39,7 @@ protected:
 private:
     // Stop and Pause share everything but their texts.
     void suspendAndWait(const char* journalText, const QString& dayLogText, const char* errorPrefix, bool pause);
-    bool pollWindowGone();
+    bool pollCollectorGone();
     bool collectorAlive() const;
     bool collectorLeft_ = false;
     int polls_ = 0;

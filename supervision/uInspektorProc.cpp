@@ -94,6 +94,14 @@ pid_t Inspektor_CoreWindowPid() {
     return 0;
 }
 
+bool Inspektor_CoreStillRunning() {
+    if (Inspektor_CoreWindowExists()) return true;
+    const pid_t reported = Inspektor_CoreWinHandle > 0 ? static_cast<pid_t>(Inspektor_CoreWinHandle) : 0;
+    for (pid_t pid : {reported, CoreProcessInfo.dwProcessId})
+        if (pid > 0 && plat::ProcessRunning(pid)) return true;
+    return false;
+}
+
 bool Inspektor_PostWinMsgClose() {
     const pid_t pid = Inspektor_CoreWindowPid();
     return pid > 0 && plat::RequestClose(pid);

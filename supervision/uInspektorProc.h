@@ -55,6 +55,10 @@ bool Inspektor_TerminateProcess();
 // runs. 0 when there is none.
 pid_t Inspektor_CoreWindowPid();
 inline bool Inspektor_CoreWindowExists() { return Inspektor_CoreWindowPid() != 0; }
+// The collector has not ended yet: its window exists, or its process (the pid it reported, or
+// the collector this client started) still runs. A collector lets go of its window before its
+// process has ended, and a start in between is refused as a second collector.
+bool Inspektor_CoreStillRunning();
 // Window message $040C to the collector's window: SIGTERM. False when there is no window.
 bool Inspektor_PostWinMsgClose();
 

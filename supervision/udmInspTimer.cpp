@@ -375,7 +375,7 @@ void stepDailyRestart(TDateTime now) {
 void stepDailyPoll(TDateTime now) {
     if (!due(InspAutoRestartDtTestTi, now)) return;
     InspAutoRestartDtTestTi = MaxDateTime;
-    if (!Inspektor_CoreWindowExists()) {
+    if (!Inspektor_CoreStillRunning()) {
         log(W("Sběr dat byl ukončen"));
         dailyStartAgain();
         return;

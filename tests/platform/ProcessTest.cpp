@@ -98,6 +98,32 @@ TEST_F(ProcessTest, AnEndedChildIsNotRunningBeforeAnybodyWaitedForIt) {
     EXPECT_TRUE(WIFEXITED(status));
 }
 
+// A caller that needs the exit code (systemctl's, for one) gets it only from a child that ended
+// by itself: a child ended by a signal has none, however its status word reads.
+TEST_F(ProcessTest, ExitCodeOnlyForAChildThatEndedByItself) {
+    struct Case {
+        const char* script;
+        bool exited;
+        int code;
+    } cases[] = {
+        {"exit 0", true, 0},
+        {"exit 3", true, 3},
+        {"kill -KILL $$", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const pid_t pid = plat::SpawnProcess("/bin/sh", {"-c", c.script}, {});
+        ASSERT_GT(pid, 0);
+        int code = -1;
+        EXPECT_FALSE(plat::ChildExitCode(pid + 100000, code));  // not ours
+        ASSERT_TRUE(plat::WaitChild(pid, 5000));
+        EXPECT_EQ(plat::ChildExitCode(pid, code), c.exited);
+        if (c.exited) {
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
+
 TEST_F(ProcessTest, CloseRequestEndsAChildAndKillEndsOneThatIgnoresIt) {
     struct Case {
         const char* what;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <sys/stat.h>
@@ -20,26 +19,20 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Runs the event loop for at most ms of real time or until cond holds.
-template <typename Cond>
-void runFor(int ms, Cond cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// The service with its waits moved onto the test's clock; each poll gives a real collector a
-// moment to end and lets the test act (`onPoll` with the number of polls made so far).
+// The service with its waits moved onto the test's clock; each poll lets the test act (`onPoll`
+// with the number of polls made so far) and waits for a collector that ends on the close
+// request to have ended, however slowly the machine runs.
 class TestService : public TfMainCoreService {
 public:
     explicit TestService(plat::ManualClock& clock) : clock_(clock) {}
     std::function<void(int)> onPoll;
+    bool endsOnClose = true;
 
 protected:
     void PollPause(int ms) override {
         clock_.advanceMs(ms);
         if (onPoll) onPoll(Polls() + 1);
-        runFor(20, [] { return !Inspektor_CoreWindowExists(); });
+        if (endsOnClose) testsupport::spinUntil([] { return !Inspektor_CoreStillRunning(); });
     }
 
 private:
@@ -68,16 +61,17 @@ protected:
         ::chmod(QFile::encodeName(iniPath()).constData(), 0644);
     }
     // Settings that start the fake collector through [Redir].
-    void fakeCollectorSettings(bool ignoreTerm) {
-        useFakeCollector(ignoreTerm);
+    void fakeCollectorSettings(const char* onClose) {
+        useFakeCollector(onClose);
         writeIni("[Inspektor]\r\nInspPort=" + std::to_string(server_.port()) +
                  "\r\nStartCoreTout=30\r\nSvcStartServer=1\r\n[Redir]\r\nQuillonServer=" +
                  fake().toStdString() + "\r\n");
     }
     // Starts the service on the fake collector and makes its window known, as after the
     // collector identified itself.
-    pid_t startService(TestService& svc, bool ignoreTerm) {
-        fakeCollectorSettings(ignoreTerm);
+    pid_t startService(TestService& svc, const char* onClose) {
+        fakeCollectorSettings(onClose);
+        svc.endsOnClose = !*onClose;
         bool started = false;
         svc.ServiceStart(started);
         EXPECT_TRUE(started) << log().toStdString();
@@ -190,21 +184,23 @@ TEST_F(ServiceTest, AnotherProgramToStartMustBeTrusted) {
 TEST_F(ServiceTest, StopEndsTheCollectorAndReportsWhetherItEnded) {
     struct Case {
         const char* what;
-        bool ignoresClose;
-        int killAtPoll;  // the test ends the collector at this poll (0: never)
-        int polls;       // polls made
+        const char* onClose;  // what the fake collector does with the close request
+        int killAtPoll;       // the test ends the collector at this poll (0: never)
+        int polls;            // polls made
         bool terminated;
     } cases[] = {
-        {"closes at once", false, 0, 0, false},
-        {"closes after two seconds", true, 7, 7, false},
-        {"never closes and is ended", true, 0, 51, true},
+        {"closes at once", "", 0, 0, false},
+        {"closes after two seconds", "ignore", 7, 7, false},
+        {"never closes and is ended", "ignore", 0, 51, true},
+        // Its window is gone at once, but the process is still there.
+        {"lets go of its window but does not end", "linger", 0, 51, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(ServiceLogPath());
         QFile::remove(tmp_.path() + "starts.txt");
         TestService svc(clock_);
-        const pid_t pid = startService(svc, c.ignoresClose);
+        const pid_t pid = startService(svc, c.onClose);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(testsupport::spinUntil([&] { return plat::FindWindowProcess("TfMainCoreServer") == pid; }));
         svc.onPoll = [&](int n) {
@@ -241,7 +237,7 @@ TEST_F(ServiceTest, StopThatCannotEndTheCollectorReportsFailure) {
 
 TEST_F(ServiceTest, PauseClosesTheCollectorAndContinueStartsItAgain) {
     TestService svc(clock_);
-    const pid_t first = startService(svc, false);
+    const pid_t first = startService(svc, "");
     ASSERT_GT(first, 0);
     bool paused = false;
     svc.ServicePause(paused);
@@ -265,7 +261,7 @@ TEST_F(ServiceTest, PauseClosesTheCollectorAndContinueStartsItAgain) {
 TEST_F(ServiceTest, StartIsRefusedWhileACollectorRuns) {
     const pid_t running = startFake("TfMainCore");
     ASSERT_GT(running, 0);
-    fakeCollectorSettings(false);
+    fakeCollectorSettings("");
     TestService svc(clock_);
     bool started = true;
     svc.ServiceStart(started);

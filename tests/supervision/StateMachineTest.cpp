@@ -258,25 +258,28 @@ TEST_F(AdminMailTest, IdleCloseReopenAndFatalErrorsAreMailedWhenSwitchedOn) {
 TEST_F(StateMachineTest, DailyRestartClosesTheCollectorAndStartsItAgain) {
     struct Case {
         const char* what;
-        bool ignoresClose;
+        const char* onClose;     // what the fake collector does with the close request
         const char* endLine;     // logged when the close is confirmed
         bool selfEndedLogged;    // "Sběr dat byl ukončen": only when it vanished by itself
     } cases[] = {
-        {"closes on the quit command", false, "Sběr dat byl ukončen", true},
-        {"ignores it and is ended after 20 polls", true, "Příkaz \"Terminate\" pro ukončení byl proveden", false},
+        {"closes on the quit command", "", "Sběr dat byl ukončen", true},
+        {"ignores it and is ended after 20 polls", "ignore", "Příkaz \"Terminate\" pro ukončení byl proveden", false},
+        // Its window is gone at once, but a start beside the running process would be refused.
+        {"lets go of its window but does not end", "linger", "Příkaz \"Terminate\" pro ukončení byl proveden", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(ServiceLogPath());
         QFile::remove(tmp_.path() + "starts.txt");
         server_.connections = 0;
-        useFakeCollector(c.ignoresClose);
+        useFakeCollector(c.onClose);
         // The scripted collector passes the quit command on as the close request.
         server_.responder = [](ScriptedServer& s, const QByteArray& l) {
             suptest::collectorAnswers(s, l, CoreProcessInfo.dwProcessId);
             if (l.contains("quit=")) plat::RequestClose(CoreProcessInfo.dwProcessId);
         };
         ASSERT_TRUE(Inspektor_Init());
+        ASSERT_TRUE(waitStarts(1));  // ready: it handles the close request its own way from now on
         ASSERT_TRUE(passUntil([] { return Inspektor_CoreWinHandle > 0; }, 30));
         ASSERT_TRUE(tickUntil([] { return Inspektor_TickOK; }));
         const pid_t first = CoreProcessInfo.dwProcessId;
@@ -287,7 +290,7 @@ TEST_F(StateMachineTest, DailyRestartClosesTheCollectorAndStartsItAgain) {
         EXPECT_TRUE(logHas("Start pravidelného automatického restartu"));
         EXPECT_EQ(InspAutoRestartDtStart, DateOf(Now()) + 1 + 190.0 / 1440.0);
         // The clock of the test runs ahead of the process's real end.
-        if (!c.ignoresClose) {
+        if (!*c.onClose) {
             ASSERT_TRUE(testsupport::spinUntil([&] { return !plat::ProcessRunning(first); }));
         }
         ASSERT_TRUE(passUntil([&] { return logHas(c.endLine); }, 120)) << log().toStdString();

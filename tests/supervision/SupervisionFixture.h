@@ -217,12 +217,16 @@ protected:
     }
 
     QString fake() const { return fakeCollectorCopy(tmp_.path() + "fake"); }
-    // The collector is played by tools/fake-collector, started by the code under test.
-    void useFakeCollector(bool ignoreTerm, const QString& windowClass = "TfMainCoreServer") {
+    // The collector is played by tools/fake-collector, started by the code under test; onClose is
+    // what it does with the close request ("ignore", "linger"; empty: it ends).
+    void useFakeCollector(const char* onClose, const QString& windowClass = "TfMainCoreServer") {
         QString opts = "class=" + windowClass + ";log=" + tmp_.path() + "starts.txt";
-        if (ignoreTerm) opts += ";term=ignore";
+        if (*onClose) opts += QString(";term=") + onClose;
         qputenv("VELKARO_FAKE_CORE", opts.toLocal8Bit());
         InspStartQuillonOrSrvPath = fake();
+    }
+    void useFakeCollector(bool ignoreTerm, const QString& windowClass = "TfMainCoreServer") {
+        useFakeCollector(ignoreTerm ? "ignore" : "", windowClass);
     }
     // Starts a fake collector here (not as the code under test's child) and waits for its pid file.
     pid_t startFake(const QString& windowClass, bool ignoreTerm = false) {

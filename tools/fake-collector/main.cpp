@@ -3,6 +3,8 @@
 // options from the environment variable VELKARO_FAKE_CORE, items separated by ';':
 //   class=TfMainCoreServer   the window class (default TfMainCoreServer)
 //   term=ignore              ignore the close request (SIGTERM); only SIGKILL ends it
+//   term=linger              let go of the pid file on the close request, but go on running
+//                            until SIGKILL (a collector whose end takes long)
 //   log=<file>               append one line "<pid>" to the file once it is ready
 //   port=<n>                 serve the supervision port on 127.0.0.1:<n>: two ticks in order at
 //                            once for each client, one a second afterwards, and answers to
@@ -85,13 +87,16 @@ private:
 int main(int argc, char** argv) {
     QString windowClass = "TfMainCoreServer";
     QString logPath;
-    bool ignoreTerm = false;
+    bool ignoreTerm = false, lingerOnTerm = false;
     int port = 0;
     const QString options = QString::fromLocal8Bit(qgetenv("VELKARO_FAKE_CORE"));
     for (const QString& item : options.split(';', Qt::SkipEmptyParts)) {
         const QString key = item.section('=', 0, 0), value = item.section('=', 1);
         if (key == "class") windowClass = value;
-        else if (key == "term") ignoreTerm = value == "ignore";
+        else if (key == "term") {
+            ignoreTerm = value == "ignore";
+            lingerOnTerm = value == "linger";
+        }
         else if (key == "log") logPath = value;
         else if (key == "port") port = value.toInt();
     }
@@ -99,6 +104,7 @@ int main(int argc, char** argv) {
     plat::ProcessIdentity identity;
     if (!identity.Acquire(windowClass)) return 3;
     QCoreApplication app(argc, argv);
+    if (lingerOnTerm) plat::InstallTermHandler([&identity] { identity.Release(); });
     FakeSupervisionPort supervision;
     if (port > 0 && !supervision.listen(port)) return 4;
     if (!logPath.isEmpty()) {
