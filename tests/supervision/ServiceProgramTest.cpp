@@ -81,6 +81,7 @@ public:
         return proc_.waitForStarted(10000);
     }
     void signal(int sig) { ::kill(static_cast<pid_t>(proc_.processId()), sig); }
+    qint64 pid() const { return proc_.processId(); }
     // Waits (at most ms) for a notification that contains text; every one received is kept.
     bool waitNotify(const QString& text, int ms) {
         QElapsedTimer t;
@@ -130,6 +131,21 @@ private:
 
 // The pid written in a collector's pid file; 0 when there is none.
 qint64 pidInFile(const QString& path) { return QByteArray::fromStdString(testsupport::readBytes(path)).trimmed().toLongLong(); }
+
+// A child of `parent` that runs `program`, other than `except`; 0 while there is none. This is
+// the moment the supervision starts a collector, however long the collector then needs to start.
+qint64 childRunning(qint64 parent, const QString& program, qint64 except) {
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qint64 pid = name.toLongLong();
+        if (pid <= 0 || pid == except) continue;
+        const QByteArray stat = QByteArray::fromStdString(testsupport::readBytes("/proc/" + name + "/stat"));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');  // state, ppid, ...
+        if (fields.size() > 1 && fields[1].toLongLong() == parent &&
+            QFile::symLinkTarget("/proc/" + name + "/exe") == program)
+            return pid;
+    }
+    return 0;
+}
 
 template <typename Cond>
 bool waitReal(Cond cond, int ms) {
@@ -290,14 +306,17 @@ TEST_F(ServiceProgramTest, ACollectorWhoseTicksStopIsRestartedAndTheAdministrato
     ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
     QElapsedTimer sinceStop;
     sinceStop.start();
-    ASSERT_TRUE(waitReal([&] { const qint64 p = pidInFile(pidFile); return p > 0 && p != first; }, 30000))
+    qint64 second = 0;
+    ASSERT_TRUE(waitReal([&] { return (second = childRunning(svc.pid(), svc.quillonServer(), first)) > 0; }, 30000))
         << svc.dayLog().toStdString();
     const qint64 restartedAfter = sinceStop.elapsed();
     // 1.8 s until a tick is missing, 5 s before the close request, 3 s until the process is
-    // ended, 3 s until it is started again; the last tick came up to a second before the stop.
+    // ended, 3 s until it is started again, each noticed by a pass of 300 ms; the last tick came
+    // up to a second before the stop.
     EXPECT_GE(restartedAfter, 11000);
     EXPECT_LE(restartedAfter, 18000);
     EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);  // ended and reaped
+    ASSERT_TRUE(waitReal([&] { return pidInFile(pidFile) == second; }, 30000)) << svc.dayLog().toStdString();
     ASSERT_TRUE(waitReal([&] { return svc.dayLog().contains(U("QuillonServer znovu pracuje")); }, 30000))
         << svc.dayLog().toStdString();
 
@@ -312,7 +331,6 @@ TEST_F(ServiceProgramTest, ACollectorWhoseTicksStopIsRestartedAndTheAdministrato
     EXPECT_EQ(mails[0], "Hlaseni\r\nQuillonServer nepracuje\r\n");
     EXPECT_EQ(mails[1], "Hlaseni\r\nQuillonServer znovu pracuje\r\n");
 
-    const qint64 second = pidInFile(pidFile);
     svc.signal(SIGTERM);
     int code = -1;
     ASSERT_TRUE(svc.waitExit(30000, code)) << svc.dayLog().toStdString() << svc.output().right(3000).toStdString();
