@@ -32,9 +32,7 @@ protected:
     }
     // The scripted collector answers with the pid of the collector the client started last.
     void answerAsStartedCollector() {
-        server_.responder = [](ScriptedServer& s, const QByteArray& l) {
-            suptest::collectorAnswers(s, l, CoreProcessInfo.dwProcessId);
-        };
+        server_.responder = suptest::startedCollectorAnswers;
     }
     // Ticks once a second until cond holds (at most n ticks).
     template <typename Cond>
@@ -275,7 +273,7 @@ TEST_F(StateMachineTest, DailyRestartClosesTheCollectorAndStartsItAgain) {
         useFakeCollector(c.onClose);
         // The scripted collector passes the quit command on as the close request.
         server_.responder = [](ScriptedServer& s, const QByteArray& l) {
-            suptest::collectorAnswers(s, l, CoreProcessInfo.dwProcessId);
+            suptest::startedCollectorAnswers(s, l);
             if (l.contains("quit=")) plat::RequestClose(CoreProcessInfo.dwProcessId);
         };
         ASSERT_TRUE(Inspektor_Init());

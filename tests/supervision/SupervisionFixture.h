@@ -23,8 +23,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace suptest {
@@ -131,6 +133,21 @@ inline void collectorAnswers(ScriptedServer& s, const QByteArray& line, qint64 p
     else if (line.contains("quit=")) s.send("<answ> <cmd quit=\"OK\" /> </answ>\r\n");
 }
 
+// The answers of the collector this client started. A real collector reports its window only
+// once it holds it; the scripted one waits for the fake collector's pid file before it answers
+// the handle query, so that a supervisor never acts on a collector that is still starting.
+inline void startedCollectorAnswers(ScriptedServer& s, const QByteArray& line) {
+    const pid_t pid = CoreProcessInfo.dwProcessId;
+    if (line.contains("<name ")) {
+        // Not the event loop: this runs inside the server's read handler.
+        for (int i = 0; i < 1000; ++i) {
+            if (plat::FindWindowProcess(WndClassCoreServer) == pid || plat::FindWindowProcess(WndClassCore) == pid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    collectorAnswers(s, line, pid);
+}
+
 // Folders in a temporary folder, the clock standing at 15 March 2024 07:15:02, the supervision
 // state as at program start (service flavour), a scripted server and the client socket.
 class SupervisionTest : public testsupport::CommonFolderTest {
@@ -169,6 +186,10 @@ protected:
         sock_.reset();
         for (pid_t pid : children_) plat::KillProcess(pid);
         if (CoreProcessInfo.dwProcessId > 0) plat::KillProcess(CoreProcessInfo.dwProcessId);
+        // Whatever collector still holds a window in the test's own runtime folder was started
+        // for the test; a test that stopped half-way must not leave it running.
+        for (const char* cls : {WndClassCore, WndClassCoreServer})
+            if (const pid_t pid = plat::FindWindowProcess(cls)) plat::KillProcess(pid);
         testsupport::spinUntil([] { return Inspektor_MailRunning() == 0; });
         InspektorViewSet(nullptr);
         restoreEnv(plat::kEnvRuntimeDir, savedRun_);
