@@ -65,6 +65,11 @@ TfDataPages::TfDataPages(QTabWidget* pages, TSetModel& m, TdmDbAdoGlob* db)
     connect(mail_, &TfMailFields::changed, this, [this] {
         if (!loading_) page_.SetMail(mail_->Fields());
     });
+    // A save may move the configuration to the chosen folder and take keys another program
+    // wrote: the pages show what is in use afterwards.
+    connect(&m_, &TSetModel::changesMarked, this, [this] {
+        if (m_.LoadingFinished() && !m_.SaveButtonsEnabled()) Load();
+    });
 }
 
 template <typename Signal, typename W, typename F>

@@ -102,6 +102,15 @@ TEST_F(DataPagesWindowTest, FolderModesChooseTheFolderOfTheNextSave) {
     EXPECT_TRUE(own->isReadOnly());
     EXPECT_EQ(win->Model().Dirs.CfgGlobDirEdit, cfg());
     EXPECT_EQ(Child<QLabel>(*win, "lbl113")->text(), "");
+
+    // Saved into the own folder: the page shows it as the folder in use, with no warning left.
+    Child<QRadioButton>(*win, "rbLogDirOwn")->click();
+    click("btnSaveAll");
+    ASSERT_EQ(win->Model().Dirs.CfgGlobDirRef, folder);
+    EXPECT_EQ(Child<QLabel>(*win, "lbl113")->text(), "");
+    EXPECT_TRUE(Child<QLabel>(*win, "lblDirDescr")->text().contains("Kordel.ini , velikost"))
+        << Child<QLabel>(*win, "lblDirDescr")->text().toStdString();
+    EXPECT_FALSE(own->isReadOnly());
 }
 
 TEST_F(DataPagesWindowTest, DatabaseStepsShowTheirResultAndScriptsGoWhereChosen) {
