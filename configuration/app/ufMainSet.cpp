@@ -3,6 +3,8 @@
 #include "configuration/app/ufActRunsPage.h"
 #include "configuration/app/ufActionSet.h"
 #include "configuration/app/ufActivitySet.h"
+#include "configuration/app/ufBarMarkSet.h"
+#include "configuration/app/ufClientSet.h"
 #include "configuration/app/ufDataPages.h"
 #include "configuration/app/ufEventSet.h"
 #include "configuration/app/ufSetStart.h"
@@ -370,6 +372,8 @@ void TfMainSet::AddNode(TSetList list, bool virtualUnit) {
         case TSetList::Activity: AddActivity(model_, m, db_.get(), this); break;
         case TSetList::EvtStt: AddSystemState(model_, m, this); break;
         case TSetList::DoIt: AddAction(model_, m, this); break;
+        case TSetList::BarMark: AddBarMark(model_, m, this); break;
+        case TSetList::Clients: AddClient(model_, m, this); break;
         default: break;
     }
 }
@@ -381,6 +385,8 @@ void TfMainSet::EditNode(TSetList list, int row) {
         case TSetList::Activity: EditActivity(model_, m, row, db_.get(), this); break;
         case TSetList::EvtStt: EditSystemState(model_, m, row, this); break;
         case TSetList::DoIt: EditAction(model_, m, row, this); break;
+        case TSetList::BarMark: EditBarMark(model_, m, row, this); break;
+        case TSetList::Clients: EditClient(model_, m, row, this); break;
         default: break;
     }
 }

@@ -58,6 +58,24 @@ T* Child(QWidget& w, const char* name) {
     return c;
 }
 
+// The refusal of "Ok" for each name entered: one that begins with `refusal`, or none when it is
+// empty. s is the dialog's state, refuse its check.
+struct NameCase {
+    const char* name;
+    const char* refusal;
+};
+template <typename S, typename Refuse>
+void ExpectNameRefusals(S s, Refuse refuse, std::initializer_list<NameCase> cases) {
+    for (const NameCase& c : cases) {
+        s.eName = QString::fromUtf8(c.name);
+        const QString refusal = refuse(s);
+        if (*c.refusal)
+            EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << c.name << ": " << refusal.toStdString();
+        else
+            EXPECT_TRUE(refusal.isEmpty()) << c.name << ": " << refusal.toStdString();
+    }
+}
+
 // Kordel's main window on the demo configuration (with a SQLite data link).
 class MainWindowFixture : public SetTest {
 protected:

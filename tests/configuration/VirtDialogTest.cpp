@@ -65,21 +65,11 @@ TEST_F(VirtLogicTest, ANameOfAnotherWorkplaceIsRefused) {
     TVirtDlgState s = NewVirtDialog(d);
     s.cbb1 = 0;
     s.cbb2 = 2;
-    struct Case {
-        const char* name;
-        const char* refusal;
-    } cases[] = {{"LIS 2", "Název \"LIS 2\" již existuje.\n"},
-                 {"lisy", "Název \"lisy\" již existuje.\n"},
-                 {"Lis=2", "Název nesmí obsahovat znaky"},
-                 {"Lisy 2", ""}};
-    for (const Case& c : cases) {
-        s.eName = U(c.name);
-        const QString refusal = VirtDialogRefusal(s);
-        if (*c.refusal)
-            EXPECT_TRUE(refusal.startsWith(U(c.refusal))) << c.name << ": " << refusal.toStdString();
-        else
-            EXPECT_TRUE(refusal.isEmpty()) << c.name << ": " << refusal.toStdString();
-    }
+    settest::ExpectNameRefusals(s, VirtDialogRefusal,
+                                {{"LIS 2", "Název \"LIS 2\" již existuje.\n"},
+                                 {"lisy", "Název \"lisy\" již existuje.\n"},
+                                 {"Lis=2", "Název nesmí obsahovat znaky"},
+                                 {"Lisy 2", ""}});
     s.eval.edtWrShiftNo[1] = "70000";
     EXPECT_TRUE(VirtDialogRefusal(s).contains(U("směna 2 : 70000")));
 }
