@@ -7,6 +7,7 @@
 #include "configuration/app/ufClientSet.h"
 #include "configuration/app/ufDataPages.h"
 #include "configuration/app/ufEventSet.h"
+#include "configuration/app/ufSetOptions.h"
 #include "configuration/app/ufSetStart.h"
 #include "configuration/app/ufUnitSettings.h"
 #include "configuration/app/ufVirtWpSet.h"
@@ -129,6 +130,8 @@ TfMainSet::TfMainSet(const TSetEnv& env, QWidget* parent) : QMainWindow(parent),
     pgcCePr_->setObjectName("pgcCePr");
     (new QVBoxLayout(provoz))->addWidget(pgcCePr_);
     pgcMain_->addTab(provoz, u8("Celý provoz"));
+    options_ = new TOptionPages(model_, pgcCePr_, pgcAct_);
+    connect(&model_, &TSetModel::listsReloaded, options_, &TOptionPages::Load);
     auto* data = new QWidget(pgcMain_);
     data->setObjectName("tsData");
     pgcData_ = new QTabWidget(data);
@@ -278,6 +281,7 @@ bool TfMainSet::Init(const QStringList& arguments) {
     dataPages_->Load();
     imex_.AppIni = AppIniPath();
     imex_.Settings = LoadActImExSettings(imex_.AppIni);
+    options_->Load();
     restorePages(arguments);
     SetMainFormCaption(this, "%s v.%d.%d.%d.%d");
     restorePlacement();

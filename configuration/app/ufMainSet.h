@@ -22,6 +22,7 @@ class QTreeView;
 class TdmDbAdoGlob;
 class TfDataPages;
 class TfSetInfo;
+class TOptionPages;
 
 class TfMainSet : public QMainWindow, public ISetWindow {
     Q_OBJECT
@@ -102,6 +103,7 @@ private:
     TImExShared imex_;  // export and import settings, what pending imports overwrote
     QLabel* splash_ = nullptr;
     TfSetInfo* info_ = nullptr;
+    TOptionPages* options_ = nullptr;
     QString mainStartInfo_;
     bool paint1_ = true;
     bool saving_ = false;
