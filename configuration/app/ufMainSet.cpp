@@ -177,7 +177,12 @@ TfMainSet::TfMainSet(const TSetEnv& env, QWidget* parent) : QMainWindow(parent),
     if (Language) Language->RewriteForm(this);
 }
 
-TfMainSet::~TfMainSet() { InstallSetWindow(nullptr); }
+TfMainSet::~TfMainSet() {
+    InstallSetWindow(nullptr);
+    // The option pages act on the model when a box loses the focus; the model goes before the
+    // widgets do.
+    delete options_;
+}
 
 QWidget* TfMainSet::listPage(TSetList list, const QString& groupCaption) {
     const size_t i = static_cast<size_t>(list);

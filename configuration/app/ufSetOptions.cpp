@@ -260,8 +260,10 @@ bool TOptionPages::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             upDownKey(id, key == Qt::Key_Return || key == Qt::Key_Enter ? kKeyEnter : key, true);
         } else if (event->type() == QEvent::FocusOut) {
-            // Leaving the box counts as Enter, without colour.
-            upDownKey(id, kKeyEnter, false);
+            // Leaving the box for another control counts as Enter, without colour; another
+            // window or a menu taking the focus for a while does not.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) upDownKey(id, kKeyEnter, false);
         }
         break;
     }

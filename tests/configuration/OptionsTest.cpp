@@ -176,9 +176,13 @@ TEST_F(OptionPagesTest, ControlsStoreTheirValuesAndTheShiftsStayARing) {
     EXPECT_FALSE(warning->isHidden());
     EXPECT_EQ(warning->text(), U("!!! pozor - celkem hodin : 48 !!!"));
 
-    // A letter in the colour warning's box is forgotten when the box is left.
+    // A letter in the colour warning's box is forgotten when the box is left for another
+    // control, not when another window takes the focus for a while.
     edit("ed_Idle")->setText("x");
-    QFocusEvent out(QEvent::FocusOut);
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(edit("ed_Idle"), &away);
+    EXPECT_EQ(edit("ed_Idle")->text(), "x");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(edit("ed_Idle"), &out);
     EXPECT_EQ(edit("ed_Idle")->text(), QString::number(g.NoteColorStat));
 
