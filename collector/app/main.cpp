@@ -1,5 +1,9 @@
 // Quillon: the data collector with its main window.
+#include "collector/engine/uCoreActRun.h"
 #include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreDebug.h"
+#include "collector/engine/uCoreEvtStt.h"
+#include "collector/engine/uCoreHttpCli.h"
 #include "collector/engine/uCoreInfo.h"
 #include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uMainCore.h"
@@ -31,8 +35,10 @@ int main(int argc, char** argv) {
     CoreWindows = &mainWindow;
     CoreWindowClass = QStringLiteral("TfMainCore");
     CoreModuleCreate(TCoreModuleId::MainTimer);
-    // LEAD: TfCoreEvtStt, TfCoreActRun, TfCoreHttpCli and TfCoreDebug are created here once
-    // their units exist (and MainCoreHooks.Show... shows them).
+    TfCoreEvtStt evtStt(&mainWindow);
+    TfCoreActRun actRun(&mainWindow);
+    TfCoreHttpCli httpCli(&mainWindow);
+    TfCoreDebug debug(&mainWindow);
     TfCoreInspektor inspektor(&mainWindow);
     TfCoreInfo info(&mainWindow);
 

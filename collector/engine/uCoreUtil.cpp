@@ -7,6 +7,7 @@
 #include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreStatusRows.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
@@ -25,36 +26,24 @@
 namespace {
 
 constexpr int32_t clScrMoneyGreen = 0xC0DCC0;  // red 192, green 220, blue 192
-constexpr double kShownSeconds = 60.0;
-
-AnsiString flag01(bool b) { return b ? "1" : "0"; }
 
 // "ss.zzz" of a span; negative spans (a clock set back) count as none.
 AnsiString secondsText(TDateTime span) { return FormatDateTime("ss.zzz", span > 0.0 ? span : 0.0); }
 
 // ---- List lines ----
 
+// The list line carries a blank where the window leaves a state's count cell empty.
 void sstLines(TDateTime now) {
-    const TDateTime since = now - kShownSeconds * OneSecond;
-    std::vector<TSttWorkType> states;
-    std::vector<TAonWorkRec> actions;
-    {
-        std::lock_guard g(csRunTables);
-        for (const TSttWorkType& s : aSttWork)
-            if (SttWorkShown(s, since)) states.push_back(s);
-        for (const TAonWorkRec& a : aAonWork)
-            if (AonWorkShown(a, since)) actions.push_back(a);
+    auto joined = [](const TStatusRow& row) {
+        AnsiString l;
+        for (const AnsiString& cell : row) l += "|" + cell;
+        return l;
+    };
+    for (TStatusRow row : SttStatusRows(now)) {
+        if (row[2].empty()) row[2] = " ";
+        InspLiArr.push_back("1" + joined(row));
     }
-    for (const TSttWorkType& s : states) {
-        AnsiString l = "1|" + s.TvkName + "|" + s.SttName + "|";
-        l += s.SwapToOn || s.SwapToOff ? AnIntToStr(s.SwapCnt) + "|" : AnsiString(" |");
-        l += flag01(s.SwapToOff) + "|" + flag01(s.FromBegToEndOn) + "|" + flag01(s.SwapToOn) + "|";
-        l += LocaleTimeText(s.SttShowCha);
-        InspLiArr.push_back(l);
-    }
-    for (const TAonWorkRec& a : actions)
-        InspLiArr.push_back("2|" + a.TvkName + "|" + a.SttName + "|" + a.AonName + "|" + AonCallCntText(a.AonCallCnt) +
-                            "|" + AonResNoText(a.AonResNo) + "|" + a.AonInfoStr + "|" + LocaleTimeText(a.AonShowCha));
+    for (const TStatusRow& row : AonStatusRows(now)) InspLiArr.push_back("2" + joined(row));
 }
 
 void ppaLines() {

@@ -1,5 +1,9 @@
 #include "uMainCore.h"
 
+#include "collector/engine/uCoreActRun.h"
+#include "collector/engine/uCoreDebug.h"
+#include "collector/engine/uCoreEvtStt.h"
+#include "collector/engine/uCoreHttpCli.h"
 #include "collector/engine/uCoreInfo.h"
 #include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreMonitor.h"
@@ -44,7 +48,6 @@
 #include <cmath>
 #include <exception>
 
-TMainCoreHooks MainCoreHooks;
 TfMainCore* fMainCore = nullptr;
 
 namespace {
@@ -504,27 +507,69 @@ void TfMainCore::closeEvent(QCloseEvent* event) {
 bool TfMainCore::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pnl14 && event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) {
-            if (MainCoreHooks.ShowDebug) MainCoreHooks.ShowDebug();
+            ShowDebugWindow();
         }
     } else if (watched == pnl1 && event->type() == QEvent::MouseButtonRelease) {
-        if (MainCoreHooks.ShowDebug) MainCoreHooks.ShowDebug();
+        ShowDebugWindow();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void TfMainCore::btnSttClick() {
-    if (MainCoreHooks.ShowEvtStt) MainCoreHooks.ShowEvtStt();
+    if (fCoreEvtStt) fCoreEvtStt->ShowOnMain();
     EvtSttUpdateGo = true;
 }
 
 void TfMainCore::btnActClick() {
-    if (MainCoreHooks.ShowActRun) MainCoreHooks.ShowActRun();
+    if (fCoreActRun) fCoreActRun->ShowOnMain();
     ActRunUpdateGo = true;
 }
 
 void TfMainCore::btn4Click() {
-    if (MainCoreHooks.ShowHttpCli) MainCoreHooks.ShowHttpCli();
+    if (fCoreHttpCli) fCoreHttpCli->ShowOnMain();
     HttpCliUpdateGo = true;
+}
+
+void TfMainCore::ShowDebugWindow() {
+    if (fCoreDebug) fCoreDebug->ShowOnMain();
+}
+
+namespace {
+
+QWidget* statusWindow(TCoreStatusWindow window) {
+    switch (window) {
+        case TCoreStatusWindow::EvtStt: return fCoreEvtStt;
+        case TCoreStatusWindow::ActRun: return fCoreActRun;
+        case TCoreStatusWindow::HttpCli: return fCoreHttpCli;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool TfMainCore::StatusWindowShown(TCoreStatusWindow window) const {
+    const QWidget* w = statusWindow(window);
+    return w && w->isVisible();
+}
+
+void TfMainCore::StatusWindowUpdateRX(TCoreStatusWindow window) {
+    switch (window) {
+        case TCoreStatusWindow::EvtStt:
+            if (fCoreEvtStt) fCoreEvtStt->UpdateRX();
+            break;
+        case TCoreStatusWindow::ActRun:
+            if (fCoreActRun) fCoreActRun->UpdateRX();
+            break;
+        case TCoreStatusWindow::HttpCli:
+            if (fCoreHttpCli) fCoreHttpCli->UpdateRX();
+            break;
+    }
+}
+
+bool TfMainCore::DebugWatching() const { return fCoreDebug && fCoreDebug->Watching(); }
+
+void TfMainCore::DebugShow(const TCoreDebugReport& report) {
+    if (fCoreDebug) fCoreDebug->ShowReport(report);
 }
 
 void TfMainCore::btn3Click() {

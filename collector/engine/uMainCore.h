@@ -6,8 +6,9 @@
 //
 // The form stays thin: the flush of the screen-line queue, the tab stops, the placement and the
 // texts are routines without widgets (uMainCoreModel), so the form only hands them its controls. The
-// status windows of later parts come in through TMainCoreHooks; the display-mode request, the
-// tick stop switch and the viewer's mirror are the supervision link's (uCoreInspLink).
+// status and debug windows are its neighbours in this library (uCoreEvtStt, uCoreActRun,
+// uCoreHttpCli, uCoreDebug), reached while they exist; the display-mode request, the tick stop
+// switch and the viewer's mirror are the supervision link's (uCoreInspLink).
 #include "collector/engine/uCoreApp.h"
 #include "collector/engine/uMainCoreModel.h"
 #include "platform/AnsiCodec.h"
@@ -32,15 +33,6 @@ class QScrollArea;
 class QTabWidget;
 class QTextEdit;
 
-// ---- Calls into windows built elsewhere (a hook that is not set is skipped) ----
-// The supervision requests (display mode, tick stop, the viewer's mirror) are those of
-// uCoreInspektor; the error test is ErrorTestCmd of uCoreUtil.
-struct TMainCoreHooks {
-    // The status windows TfCoreEvtStt, TfCoreActRun, TfCoreHttpCli and TfCoreDebug.
-    std::function<void()> ShowEvtStt, ShowActRun, ShowHttpCli, ShowDebug;
-};
-extern TMainCoreHooks MainCoreHooks;
-
 // ---- The window ----
 class TfMainCore final : public QWidget, public ICoreWindows {
     Q_OBJECT
@@ -63,6 +55,10 @@ public:
     void ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text, int32_t counter,
                       uint8_t newState, uint8_t oldState, uint16_t input) override;
     void ShowTickStop(bool on) override;
+    bool StatusWindowShown(TCoreStatusWindow window) const override;
+    void StatusWindowUpdateRX(TCoreStatusWindow window) override;
+    bool DebugWatching() const override;
+    void DebugShow(const TCoreDebugReport& report) override;
 
     // Placement, display mode, translation and caption (start-up).
     void ScrFormInit();
@@ -86,6 +82,8 @@ public:
     void btn3Click();
     void btn1Click();
     void btn2Click();
+    // Ctrl+click on the top bar, or a click on the narrow right panel.
+    void ShowDebugWindow();
     void btnLngGenClick();
     void btnLngLoadClick();
     void rbMouseUp(int mode);
