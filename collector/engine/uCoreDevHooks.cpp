@@ -7,6 +7,7 @@
 #include "collector/devices/ussTarvoPlus.h"
 #include "collector/engine/uCoreApp.h"
 #include "collector/engine/uCoreEval.h"
+#include "collector/engine/uCoreExtSock.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
 #include "collector/engine/uCoreSysEvt.h"
@@ -83,6 +84,8 @@ void fillEngineHooks() {
         TvkConnInfoStr(ndx, s);
         return s;
     };
+
+    ExtSockInstall();
 
     CoreTimerThrHooks.TvkDisconnect = [](int ndx) { TvkDisconnect(ndx); };
     CoreTimerThrHooks.TvkThrLantronixAllGo = [] {

@@ -23,12 +23,10 @@ int32_t UdmLastSec = -1, UdmLastMin = -1;
 TDateTime ErrCheckTime = 0.0;
 int32_t ErrCheckMinutes = 2;
 std::atomic<int32_t> UdmTimErrCnt{0};
-std::atomic<bool> ExtSockEventGo{false};
 bool ExtSockEventRun = false;
 int32_t ExtSockEventNdx = -1;
 bool MinExtSockRun = false;
 int32_t MinExtSockNdx = -1;
-std::atomic<bool> ExtBarStrAddGo{false};
 std::atomic<bool> ExtBarNoConGo{false};
 std::atomic<bool> SendMailStartGo{false}, SendMailThrResGo{false};
 TDateTime SendMailDeadline = MaxDateTime;
@@ -456,8 +454,9 @@ void TdmMainTimer::UdmTimProc() {
         sweepStep(
             MinExtSockRun, MinExtSockNdx,
             [](TModulRec& r) {
-                return r.ExtBarXapiPort != -1 && r.ConMode == 2 && r.ApiMode != 2 && extObj(r) &&
-                       !r.ExtBarXapiObj_MinRun;
+                // Readers too: nothing else connects them again after they were dropped.
+                return r.ExtBarXapiPort != -1 && ((r.ConMode == 2 && r.ApiMode != 2) || r.ConMode == 0) &&
+                       extObj(r) && !r.ExtBarXapiObj_MinRun;
             },
             [&](int i) {
                 TModulRec& r = aTvkCore[static_cast<size_t>(i)];

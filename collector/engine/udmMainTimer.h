@@ -11,6 +11,7 @@
 //
 // Windows and sockets are reached through TMainTimerHooks; a hook that is not set is skipped (a
 // missing MainWindowExists means: no main window). The e-mail queue (uCoreEml) is called directly.
+#include "collector/devices/uExtBarXapi.h"
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -30,12 +31,11 @@ extern int32_t UdmLastSec, UdmLastMin;    // second and minute of the last tick,
 extern TDateTime ErrCheckTime;            // next check of UdmTimErrCnt
 extern int32_t ErrCheckMinutes;           // period of that check, 2
 extern std::atomic<int32_t> UdmTimErrCnt; // failed sections since the last check
-extern std::atomic<bool> ExtSockEventGo;  // a reader or peer socket left an event
+// ExtSockEventGo and ExtBarStrAddGo: beside the socket object (uExtBarXapi).
 extern bool ExtSockEventRun;
 extern int32_t ExtSockEventNdx;
 extern bool MinExtSockRun;                // once-a-minute socket sweep
 extern int32_t MinExtSockNdx;
-extern std::atomic<bool> ExtBarStrAddGo;  // received socket text waits
 extern std::atomic<bool> ExtBarNoConGo;   // replies kept for a disconnected socket wait
 extern std::atomic<bool> SendMailStartGo, SendMailThrResGo;
 extern TDateTime SendMailDeadline;        // limit of the running send thread (SendMailMaxMs), MaxDateTime none
