@@ -4,8 +4,10 @@
 #include "collector/devices/uExtBarXapi.h"
 #include "collector/engine/uCoreApp.h"
 #include "collector/engine/uCoreEval.h"
+#include "collector/engine/uCoreExtApi.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
+#include "collector/engine/uCoreWorkInPlace.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
@@ -232,4 +234,6 @@ void ExtSockInstall() {
         if (const auto o = ExtBarXapiObjOf(ndx)) o->ExtCliSock_SendTimCnt = value;
     };
     MainTimerHooks.EvalAndBarStrToLog = EvalAndBarStrToLog;
+    MainTimerHooks.ExtTvkApiToLogFile = ExtTvkApiToLogFile;
+    CoreMonitorHooks.WorkInPlaceToReport = WorkInPlaceToReport;
 }

@@ -22,6 +22,6 @@ AnsiString ExtBarCliObjCreateAndConnect(int ndx);
 // Engine release: closes (when connected), destroys the socket and empties the buffers; the
 // first failure's text, empty on success.
 AnsiString ExtBarXapiRelease(int ndx);
-// Installs these routines, the sends and the line handling where the main timer, monitoring
+// Installs these routines, the sends, the peer records and the work reports where the main timer, monitoring
 // start and the engine release call them. Program block (CoreDevRegister) and tests.
 void ExtSockInstall();
