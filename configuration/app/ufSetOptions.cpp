@@ -1,6 +1,7 @@
 #include "configuration/app/ufSetOptions.h"
 
 #include "configuration/app/ufSetDlg.h"
+#include "configuration/uSetCsv.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -181,6 +182,18 @@ TOptionPages::TOptionPages(TSetModel& m, QTabWidget* pgcCePr, QTabWidget* pgcAct
                           bound(add, "edtAutoActPreBegin")}));
     addL->addLayout(line({plain(add, "Koncová předpona (ukončovací kód je předpona a název aktivity) :"),
                           bound(add, "edtAutoActPreEnd")}));
+    // These two belong to the activity area, not to the whole operation's options.
+    autoEndTOut_ = NamedEdit(add, "edtAutoActEndTOut", 60);
+    addL->addLayout(line({plain(add, "Časový limit mezi počátečním a koncovým kódem (hodin) :"), autoEndTOut_}));
+    autoEnd_ = NamedCheck(add, "chkAutoActAutoEnd",
+                          u8("Aktivitu autonaticky ukončit, pokud je na stejném pracovišti spuštěna nová, další aktivita"));
+    addL->addWidget(autoEnd_);
+    connect(autoEndTOut_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!loading_) AutoActEndTOutEdited(m_, t);
+    });
+    connect(autoEnd_, &QAbstractButton::clicked, this, [this](bool ticked) {
+        if (!loading_) AutoActAutoEndClicked(m_, ticked);
+    });
     v->addWidget(add);
     v->addStretch(1);
 }
@@ -249,6 +262,8 @@ void TOptionPages::Load() {
         upDownEdits_[id]->setText(QString::number(ud->Position()));
         setColour(upDownEdits_[id], TBoxColour::Normal);
     }
+    autoEndTOut_->setText(QString::number(g.AutoActEndTOut));
+    autoEnd_->setChecked(g.AutoActAutoEnd);
     shiftLabels();
     loading_ = false;
 }

@@ -13,6 +13,7 @@
 #include <map>
 
 class QAbstractButton;
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -73,6 +74,8 @@ private:
 
     TSetModel& m_;
     bool loading_ = false;
+    QLineEdit* autoEndTOut_ = nullptr;
+    QCheckBox* autoEnd_ = nullptr;
     std::map<TUpDownId, TUpDown*> upDowns_;
     std::map<TUpDownId, QLineEdit*> upDownEdits_;
     std::vector<std::pair<QWidget*, const TGlobOption*>> controls_;

@@ -139,6 +139,16 @@ TEST_F(OptionPagesTest, ControlsStoreTheirValuesAndTheShiftsStayARing) {
     Child<QRadioButton>(*win, "rbTypSrv1")->click();
     Child<QCheckBox>(*win, "chkNoteToEmlSw")->click();
     edit("edtAutoActPreBegin")->setText("[");
+    // The time limit and automatic end of automatically added activities mark the activity area.
+    EXPECT_EQ(edit("edtAutoActEndTOut")->text(), QString::number(loaded.AutoActEndTOut));
+    EXPECT_FALSE(win->Model().AreaChanged(3));
+    edit("edtAutoActEndTOut")->setText("x");
+    EXPECT_EQ(win->Model().D.Glob.AutoActEndTOut, loaded.AutoActEndTOut) << "text that is no number keeps the value";
+    edit("edtAutoActEndTOut")->setText("7");
+    Child<QCheckBox>(*win, "chkAutoActAutoEnd")->click();
+    EXPECT_EQ(win->Model().D.Glob.AutoActEndTOut, 7);
+    EXPECT_NE(win->Model().D.Glob.AutoActAutoEnd, loaded.AutoActAutoEnd);
+    EXPECT_TRUE(win->Model().AreaChanged(3));
     const TSetGlob& g = win->Model().D.Glob;
     EXPECT_TRUE(g.Act1TypSrvSw);
     EXPECT_NE(g.NoteToEmlSw, loaded.NoteToEmlSw);
