@@ -12,9 +12,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -625,16 +626,17 @@ void InspEventLog(bool error, const QString& text) {
 
 namespace {
 
-// Result lines of the mail threads (UTF-8), taken over by the next pass.
-struct TMailBox {
-    std::mutex m;
+// One mail's result lines (UTF-8): its thread writes them and then raises `done`; the main
+// thread reads them only once it has seen `done`. Nothing else is shared with the thread.
+struct TMailResult {
     std::vector<std::string> lines;
-    std::atomic<int> running{0};
+    std::atomic<bool> done{false};
 };
-TMailBox& mailBox() {
-    // Never destroyed: a mail thread may still report while the program ends.
-    static TMailBox* box = new TMailBox;
-    return *box;
+// Mails on their way, oldest first; the main thread's own.
+std::vector<std::shared_ptr<TMailResult>>& mailsOut() {
+    // Never destroyed: a mail thread may still finish while the program ends.
+    static auto* out = new std::vector<std::shared_ptr<TMailResult>>;
+    return *out;
 }
 
 // What a mail thread gets: plain copies, so that no implicitly shared text crosses threads.
@@ -679,36 +681,38 @@ bool Inspektor_MailToAdmin(const QString& text, bool wait) {
         for (const QString& l : lines) Inspektor_AddLiToLogFiOrView(l);
         return ok;
     }
-    TMailBox& box = mailBox();
-    ++box.running;
+    auto result = std::make_shared<TMailResult>();
     try {
-        std::thread([job] {
+        std::thread([job, result] {
             std::vector<QString> lines;
             sendAdminMail(job, lines);
-            TMailBox& b = mailBox();
-            {
-                std::lock_guard g(b.m);
-                for (const QString& l : lines) b.lines.push_back(l.toStdString());
-            }
-            --b.running;
+            for (const QString& l : lines) result->lines.push_back(l.toStdString());
+            result->done.store(true, std::memory_order_release);
         }).detach();
     } catch (const std::exception& e) {
-        --box.running;
         Inspektor_AddLiToLogFiOrView(W("E-mailem se nepodařilo odeslat"));
         Inspektor_AddLiToLogFiOrView(W("Chyba :") + QString::fromLocal8Bit(e.what()));
         return false;
     }
+    mailsOut().push_back(std::move(result));
     return true;
 }
 
 void Inspektor_MailResultsLog() {
-    std::vector<std::string> lines;
-    {
-        TMailBox& b = mailBox();
-        std::lock_guard g(b.m);
-        lines.swap(b.lines);
+    auto& out = mailsOut();
+    for (auto it = out.begin(); it != out.end();) {
+        if (!(*it)->done.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        for (const std::string& l : (*it)->lines) Inspektor_AddLiToLogFiOrView(QString::fromStdString(l));
+        it = out.erase(it);
     }
-    for (const std::string& l : lines) Inspektor_AddLiToLogFiOrView(QString::fromStdString(l));
 }
 
-int Inspektor_MailRunning() { return mailBox().running.load(); }
+int Inspektor_MailRunning() {
+    const auto& out = mailsOut();
+    return static_cast<int>(std::count_if(out.begin(), out.end(), [](const std::shared_ptr<TMailResult>& r) {
+        return !r->done.load(std::memory_order_acquire);
+    }));
+}

@@ -246,5 +246,5 @@ void InspEventLog(bool error, const QString& text);
 // result is true when the send was started.
 bool Inspektor_MailToAdmin(const QString& text, bool wait = false);
 void Inspektor_MailResultsLog();
-// Mail threads still running.
+// Mails whose thread has not finished yet. The three mail routines run on the main thread only.
 int Inspektor_MailRunning();

@@ -298,7 +298,7 @@ TEST_F(ServiceProgramTest, ACollectorWhoseTicksStopIsRestartedAndTheAdministrato
     const QString pidFile = root() + "run/TfMainCoreServer.pid";
     ASSERT_TRUE(waitReal([&] { return svc.dayLog().contains(U("QuillonServer přihlášen")) && svc.dayLog().contains(" ."); },
                          30000))
-        << svc.dayLog().toStdString();
+        << svc.dayLog().toStdString() << svc.output().right(3000).toStdString();
     const qint64 first = pidInFile(pidFile);
     ASSERT_GT(first, 0);
 
