@@ -13,9 +13,9 @@ class CollectorConfig {
 public:
     // root: a folder of the test; the collector's common, local and runtime folders go below it.
     explicit CollectorConfig(const QString& root) : root_(root) {
-        inspPort = freePort();
-        httpPort = freePort();
-        const int devicePort = freePort();
+        inspPort = freeFixedPort();
+        httpPort = freeFixedPort();
+        const int devicePort = freeFixedPort();
         cfg = root + "common/Velkaro/Tarvex/";
         QDir().mkpath(cfg);
         QDir().mkpath(root + "local");

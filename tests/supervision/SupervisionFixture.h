@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,20 @@ inline int freePort() {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
+}
+
+// A port for a program that the test starts to listen on later: one below the range the kernel
+// hands out for port 0, so that the port-0 binds of tests running beside this one cannot take it
+// between this check and the program's own listen.
+inline int freeFixedPort() {
+    static std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int i = 0; i < 200; ++i) {
+        const int port = pick(rng);
+        QTcpServer s;
+        if (s.listen(QHostAddress::Any, static_cast<quint16>(port))) return port;
+    }
+    return freePort();
 }
 
 // The text contains the parts in this order; the first one missing in *missing.
