@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -193,6 +194,13 @@ bool ReadOnlyFile::readAll(std::string& out) const {
         off += r;
     }
 }
+
+int64_t ReadOnlyFile::seek(int64_t offset) const {
+    if (fd_ < 0) return -1;
+    return static_cast<int64_t>(::lseek(fd_, static_cast<off_t>(offset), SEEK_SET));
+}
+
+int ReadOnlyFile::release() { return std::exchange(fd_, -1); }
 
 void ReadOnlyFile::close() {
     if (fd_ >= 0) ::close(fd_);

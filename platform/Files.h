@@ -84,6 +84,12 @@ public:
     int64_t readAt(char* buf, int64_t n, int64_t offset) const;
     // The whole file from its start.
     bool readAll(std::string& out) const;
+    // Moves the position (the next plain read starts there): the offset reached, -1 when the file
+    // cannot hold it (a negative one, or beyond what its file system allows).
+    int64_t seek(int64_t offset) const;
+    // Hands the descriptor to a new owner that closes it (a library sending the file); the handle
+    // is closed afterwards without closing the descriptor.
+    int release();
     void close();
 
 private:

@@ -7,10 +7,9 @@ set -euo pipefail
 top=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$top"
 
-# Collector files whose system calls have not moved into platform/ yet. Each entry names what is
+# Files whose system calls have not moved into platform/ yet. Each entry names what is
 # left; remove it when the file is clean.
 system_header_exceptions=(
-  collector/services/udmCoreHttpSrv.cpp  # listening socket, day-file listing and reads
 )
 
 # Headers of the operating system's own interfaces (files, sockets, processes, signals, users).

@@ -18,6 +18,8 @@
 #include "common/uProtectedSetting.h"
 #include "platform/Clock.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/Files.h"
+#include "platform/SocketAddress.h"
 #include "platform/ThreadName.h"
 
 #include <microhttpd.h>
@@ -26,22 +28,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <climits>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 TCoreHttpSrvHooks CoreHttpSrvHooks = [] {
     TCoreHttpSrvHooks h;
@@ -96,41 +91,20 @@ AnsiString fileNamePart(const AnsiString& path) {
     return p == AnsiString::npos ? path : path.substr(p + 1);
 }
 
-bool regularFile(const QString& path, int64_t& size) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    size = static_cast<int64_t>(st.st_size);
-    return true;
-}
-
-// Reads exactly n bytes at offset (fewer only at the end of the file); -1 on an error.
-int64_t preadFull(int fd, char* buf, int64_t n, int64_t offset) {
-    int64_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buf + got, static_cast<size_t>(n - got), static_cast<off_t>(offset + got));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        got += r;
-    }
-    return got;
-}
-
 // Reads a file in pieces of a fixed grid from a start offset into one heap buffer (a request
 // thread's stack is fresh for every connection and each page of it would fault in), keeping the
 // last piece so that a piece looked at twice is read once.
 class TPieceReader {
 public:
     static constexpr int64_t kPiece = 64 * 1024;
-    TPieceReader(int fd, int64_t from, int64_t to) : fd_(fd), from_(from), to_(to), buf_(new char[kPiece]) {}
+    TPieceReader(const plat::ReadOnlyFile& file, int64_t from, int64_t to)
+        : file_(file), from_(from), to_(to), buf_(new char[kPiece]) {}
     // The piece that starts at `off` (a grid offset), nullptr when the read fails or comes short.
     const char* piece(int64_t off, int64_t& n) {
         n = std::min(kPiece, to_ - off);
         if (off == cached_) return buf_.get();
         cached_ = -1;
-        if (preadFull(fd_, buf_.get(), n, off) != n) return nullptr;
+        if (file_.readAt(buf_.get(), n, off) != n) return nullptr;
         cached_ = off;
         return buf_.get();
     }
@@ -165,24 +139,10 @@ public:
     }
 
 private:
-    int fd_;
+    const plat::ReadOnlyFile& file_;
     int64_t from_, to_;
     int64_t cached_ = -1;
     std::unique_ptr<char[]> buf_;
-};
-
-class TFd {
-public:
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 // The index of the last workplace of that name, -1 for none.
@@ -353,9 +313,9 @@ bool HttpFileServable(const QString& path) {
         return false;
     // A database under any other name.
     char head[16] = {};
-    const int fd = ::open(realBuf, O_RDONLY | O_CLOEXEC);
-    const int64_t got = fd < 0 ? -1 : preadFull(fd, head, sizeof head, 0);
-    if (fd >= 0) ::close(fd);
+    // Through the asked name (it leads to the same file): the real path's bytes need not be text.
+    const plat::ReadOnlyFile file(path);
+    const int64_t got = file.isOpen() ? file.readAt(head, sizeof head, 0) : -1;
     return !(got == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0);
 }
 
@@ -379,19 +339,13 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
         if (name == "logxxxxxx.csv" || name == "logxxxxxx.tvkd") {
             fileName = name == "logxxxxxx.csv" ? "Log??????.csv" : "Log??????.tvkd";
             AnsiString days;
-            const QByteArray dir = QFile::encodeName(LogDataDir);
-            if (DIR* d = ::opendir(dir.constData())) {
-                while (dirent* e = ::readdir(d)) {
-                    const AnsiString entry = An(QFile::decodeName(e->d_name));
-                    if (!dayFileMask(entry)) continue;
-                    int64_t sz = -1;
-                    if (!regularFile(LogDataDir + QFile::decodeName(e->d_name), sz)) continue;
-                    days += "\t\t<day";
-                    attrAdd(days, "name", entry);
-                    attrAdd(days, "CoreFiSize", AnIntToStr(sz));
-                    days += "/>\n";
-                }
-                ::closedir(d);
+            for (const plat::DirEntry& e : plat::ListDirectory(LogDataDir)) {
+                const AnsiString entry = An(e.name);
+                if (!dayFileMask(entry) || !e.regular) continue;
+                days += "\t\t<day";
+                attrAdd(days, "name", entry);
+                attrAdd(days, "CoreFiSize", AnIntToStr(e.size));
+                days += "/>\n";
             }
             out += days.empty() ? AnsiString("\t<dir/>\n") : "\t<dir>\n" + days + "\t</dir>\n";
         } else {
@@ -402,14 +356,14 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
             bool exists = false;
             if (set) {
                 path = CfgGlobDirX + KordelIni::FileName;
-                exists = regularFile(path, S);
+                exists = plat::IsRegularFile(path, &S);
             } else if (HttpPlainFileName(name)) {
                 path = LogDataDir + Wi(name);
-                exists = regularFile(path, S) && HttpFileServable(path);
+                exists = plat::IsRegularFile(path, &S) && HttpFileServable(path);
                 if (!exists && endsWithNoCase(name, ".tvkd")) {
                     // The older day-file form of the same day.
                     const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
-                    if (regularFile(LogDataDir + Wi(csv), S) && HttpFileServable(LogDataDir + Wi(csv))) {
+                    if (plat::IsRegularFile(LogDataDir + Wi(csv), &S) && HttpFileServable(LogDataDir + Wi(csv))) {
                         exists = true;
                         path = LogDataDir + Wi(csv);
                         shown = csv;
@@ -423,7 +377,7 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
             bool cdataOn = false;
             // The bytes to send: the check text and the file's range [dataFrom, dataTo), read in
             // pieces and encoded straight into the answer, whose room is reserved once.
-            std::unique_ptr<TFd> fd;
+            plat::ReadOnlyFile file;
             std::unique_ptr<TPieceReader> reader;
             int64_t dataFrom = 0, dataTo = 0;
             AnsiString check;
@@ -441,20 +395,19 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                 } else if (S < L) {
                     fileErr = "(LocalFiSize=" + AnIntToStr(L) + ")>(sr.size=" + AnIntToStr(S) + ")";
                 } else {
-                    fd = std::make_unique<TFd>(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-                    if (fd->get() < 0) {
+                    if (!file.open(path)) {
                         fileErr = AnU8("otevírání");
                     } else if (block) {
                         checkLen = "0";
                         const int64_t want = countI * 1024;
                         // Never more than the file holds: the block size is the sender's number.
                         const int64_t n = std::min(want, std::max<int64_t>(0, S - seekI));
-                        const off_t pos = ::lseek(fd->get(), static_cast<off_t>(seekI), SEEK_SET);
-                        if (pos != static_cast<off_t>(seekI)) {
+                        const int64_t pos = file.seek(seekI);
+                        if (pos != seekI) {
                             fileErr = "(FiSeek=" + seek + ")<>(result=" + AnIntToStr(pos) + ")";
                         } else {
                             int64_t lastLf = -1;
-                            reader = std::make_unique<TPieceReader>(fd->get(), seekI, seekI + n);
+                            reader = std::make_unique<TPieceReader>(file, seekI, seekI + n);
                             if (reader->lastLf(lastLf)) {
                                 dataFrom = seekI;
                                 dataTo = seekI + n;
@@ -464,12 +417,12 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                             }
                         }
                     } else {
-                        const off_t pos = ::lseek(fd->get(), static_cast<off_t>(L), SEEK_SET);
-                        if (L < 0 || pos != static_cast<off_t>(L)) {
+                        const int64_t pos = file.seek(L);
+                        if (L < 0 || pos != L) {
                             fileErr = "(LocalFiSize=" + AnIntToStr(L) + ")<>(result=" +
                                       AnIntToStr(L < 0 ? -1 : pos) + ")";
                         } else {
-                            check = GetLastLogLines(fd->get(), L);
+                            check = GetLastLogLines(file.fd(), L);
                             dataFrom = L;
                             dataTo = S;
                             checkLen = AnIntToStr(static_cast<int64_t>(check.size()));
@@ -500,7 +453,7 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
                     if (reader)
                         reader->setEnd(dataTo);
                     else
-                        reader = std::make_unique<TPieceReader>(fd->get(), dataFrom, dataTo);
+                        reader = std::make_unique<TPieceReader>(file, dataFrom, dataTo);
                     if (!reader->forEach([&](const char* p, int64_t k) {
                             EnCodeCDataAppend(out, std::string_view(p, static_cast<size_t>(k)));
                         }))
@@ -550,7 +503,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
         const AnsiString shown = An(LogDataDir) + name;
         const QString path = LogDataDir + Wi(name);
         int64_t sz = -1;
-        if (!HttpPlainFileName(name) || !regularFile(path, sz)) {
+        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz)) {
             scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
         } else {
             // The 20-second move appends to the same file under these locks, and a data.xml
@@ -957,15 +910,13 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
                     while (root.endsWith('/')) root.chop(1);
                     path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
                 }
-                if (path.isEmpty() || !regularFile(path, sz) || !HttpFileServable(path)) {
+                if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path)) {
                     reply.status = 404;
                 } else {
-                    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-                    if (fd < 0) {
+                    if (!reply.file.open(path)) {
                         errTxt += ",Content...";
                         reply.status = 404;
                     } else {
-                        reply.fileFd = fd;
                         reply.fileSize = sz;
                     }
                 }
@@ -1006,13 +957,7 @@ void requestEnd(void*, MHD_Connection*, void** ctx, MHD_RequestTerminationCode) 
 AnsiString remoteAddress(MHD_Connection* conn) {
     const MHD_ConnectionInfo* ci = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!ci || !ci->client_addr) return {};
-    char buf[INET6_ADDRSTRLEN] = {};
-    const sockaddr* sa = ci->client_addr;
-    if (sa->sa_family == AF_INET)
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
-    else if (sa->sa_family == AF_INET6)
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
-    return buf;
+    return plat::SocketAddressText(ci->client_addr);
 }
 
 void freeBody(void* cls) { delete static_cast<AnsiString*>(cls); }
@@ -1021,11 +966,13 @@ void freeBody(void* cls) { delete static_cast<AnsiString*>(cls); }
 // closes its connection and no idle connection holds a worker.
 MHD_Response* makeResponse(TdmCoreHttpSrv::TReply& r) {
     MHD_Response* res = nullptr;
-    if (r.fileFd >= 0) {
-        res = MHD_create_response_from_fd64(static_cast<uint64_t>(std::max<int64_t>(0, r.fileSize)), r.fileFd);
-        if (!res) ::close(r.fileFd);
-        r.fileFd = -1;
-        if (res) MHD_add_response_header(res, "Content-Type", "application/octet-stream");
+    if (r.file.isOpen()) {
+        // The library closes the descriptor with the answer; without an answer the reply does.
+        res = MHD_create_response_from_fd64(static_cast<uint64_t>(std::max<int64_t>(0, r.fileSize)), r.file.fd());
+        if (res) {
+            r.file.release();
+            MHD_add_response_header(res, "Content-Type", "application/octet-stream");
+        }
     } else {
         auto* body = new AnsiString(r.contentType.empty() ? AnsiString() : std::move(r.body));
         res = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), freeBody, body);
@@ -1127,7 +1074,7 @@ void TdmCoreHttpSrv::SetActive(bool active) {
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, MaxConnectionsPerAddress.load())),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(1, IdleTimeoutSec.load())),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kRequestBytes),
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(SOMAXCONN),
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(plat::ListenBacklogMost()),
         MHD_OPTION_URI_LOG_CALLBACK, &requestBegin, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &requestEnd, nullptr,
         MHD_OPTION_END);

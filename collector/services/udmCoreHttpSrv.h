@@ -18,6 +18,7 @@
 // FatalErrCnt: whatever a sender posts, it cannot end the collector.
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
+#include "platform/Files.h"
 
 #include <atomic>
 #include <chrono>
@@ -130,8 +131,8 @@ public:
         AnsiString contentType;
         AnsiString body;
         bool close = false;
-        // A plain file to send, open for reading (body unused); whoever sends it closes it.
-        int fileFd = -1;
+        // A plain file to send, open for reading (body unused).
+        plat::ReadOnlyFile file;
         int64_t fileSize = -1;
     };
     void IdHttpSrvCommandGet(const AnsiString& method, const AnsiString& document, const AnsiString& target,

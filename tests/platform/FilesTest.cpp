@@ -114,6 +114,29 @@ TEST(ReadAt, ReadsTheRangeAndLeavesThePositionAlone) {
     EXPECT_EQ(closed.readAt(buf, 4, 0), -1);
 }
 
+// A handle that gives its descriptor away must neither close it nor keep using it: the new owner
+// (a library sending the file from the current position) closes it.
+TEST(ReadOnlyFile, SeekMovesThePlainReadAndReleaseHandsTheDescriptorOver) {
+    TempDir dir;
+    const QString path = dir.file("Kordel.ini");
+    ASSERT_TRUE(writeBytes(path, "0123456789"));
+    plat::ReadOnlyFile f(path);
+    ASSERT_TRUE(f.isOpen());
+    EXPECT_EQ(f.seek(100), 100);  // past the end is a place, not an error
+    EXPECT_EQ(f.seek(-1), -1);
+    EXPECT_EQ(f.seek(7), 7);
+
+    const int fd = f.release();
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.readAt(nullptr, 1, 0), -1);
+    f.close();  // closes nothing any more
+    char buf[8] = {};
+    ASSERT_EQ(::read(fd, buf, sizeof buf), 3);
+    EXPECT_EQ(std::string(buf, 3), "789");
+    EXPECT_EQ(::close(fd), 0);
+    EXPECT_EQ(plat::ReadOnlyFile().seek(0), -1);
+}
+
 TEST(ReadAt, LargeFileComesWholeAcrossBufferBoundaries) {
     TempDir dir;
     const QString path = dir.file("big");

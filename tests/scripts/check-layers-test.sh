@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/check-layers.sh against small trees: each breaks the layers in one way and must be
-# refused with the file named; the clean tree and the named exception pass.
+# refused with the file named; the clean tree passes.
 set -uo pipefail
 check=$(cd "$(dirname "$0")/../../scripts" && pwd)/check-layers.sh
 work=$(mktemp -d)
@@ -51,5 +51,7 @@ expect pass "reporting using reporting and common" \
 expect fail "system header in common" "$(tree sys common/uSerialPortComm.cpp '#include <QString>' '#  include <termios.h>')" \
   "common/uSerialPortComm.cpp:2: system header <termios.h>"
 expect fail "socket header in supervision" "$(tree sys2 supervision/uSvc.cpp '#include <sys/socket.h>')" "<sys/socket.h>"
-expect pass "named exception" "$(tree exc collector/services/udmCoreHttpSrv.cpp '#include <sys/socket.h>')"
+# No file is an exception any more: the empty list refuses the last ones as well.
+expect fail "former exception" "$(tree exc collector/services/udmCoreHttpSrv.cpp '#include <sys/socket.h>')" \
+  "collector/services/udmCoreHttpSrv.cpp:1: system header <sys/socket.h>"
 exit $status
