@@ -156,12 +156,11 @@ void BM_PlainDownload31Days(benchmark::State& state) {
     int64_t got = 0;
     for (auto _ : state) {
         for (int i = 0; i < kDays; ++i) {
-            // The served file as it lies in the collector's configuration folder.
-            QByteArray body;
-            QString err;
-            HttpGetBody(collector().base + "Data/" + dayName(i) + "?round=" + QString::number(gPlainRound), body, err,
-                        5000, 120000);
-            got += body.size();
+            // The served file as it lies in the collector's configuration folder, through the
+            // same libcurl transfer the fetch uses.
+            const AnsiString body =
+                InetGetUrl(collector().base + "Data/" + dayName(i) + "?round=" + QString::number(gPlainRound));
+            if (body.rfind("Status:", 0) != 0) got += int64_t(body.size());
         }
         ++gPlainRound;
     }
