@@ -9,13 +9,14 @@
 // its tzset_internal is the third frame. Qt also paints and converts large images on threads
 // of its own pool, handing the pieces over under the same invisible locks; the allocations and
 // copies it makes there are calls from its own uninstrumented code and are ignored as such
-// (called_from_lib), while every access our code makes is still checked.
+// (called_from_lib), as are those of GLib, whose event loop Qt's threads run; every access our code makes is still checked.
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions() {
     return "race:QMetaObject::invokeMethodImpl\n"
            "race:qobjectdefs.h\n"
            "race:tzset_internal\n"
            "called_from_lib:libQt6Core.so.6\n"
-           "called_from_lib:libQt6Gui.so.6\n";
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libglib-2.0.so.0\n";
 }
 #endif
