@@ -3,6 +3,7 @@
 // plain SMTP, STARTTLS and implicit TLS with certificates it makes for the run; every message it
 // takes is kept as JSON for the test to read.
 #include "common/uSendMailRX.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -16,61 +17,25 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace testsupport {
 
-// Started with fork and exec rather than QProcess: QProcess starts its child in a way that
-// ThreadSanitizer cannot follow, which spoils its view of every later lock in the test program.
 class SmtpServer {
 public:
-    // Empty when running; else why not.
+    // Empty when running; else why not. The server ends when its standard input closes.
     QString start() {
-        const std::string script = std::string(VELKARO_FIXTURES) + "/../../tools/smtp-test-server/smtp_server.py";
-        const std::string dir = dir_.path().toStdString();
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return "no pipe";
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return "no pipe";
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            const char* argv[] = {"/usr/bin/python3", script.c_str(), dir.c_str(), nullptr};
-            ::execv(argv[0], const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-        if (pid_ < 0) return "fork failed";
-        std::string got;
-        while (got.find('\n') == std::string::npos) {
-            pollfd p{output_, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0) return "the server did not get ready: " + QString::fromStdString(got);
-            char buf[4096];
-            const ssize_t n = ::read(output_, buf, sizeof buf);
-            if (n <= 0) return "the server ended: " + QString::fromStdString(got);
-            got.append(buf, static_cast<size_t>(n));
-        }
-        const QByteArray line = QByteArray::fromStdString(got.substr(0, got.find('\n')));
+        const QString script = QString(VELKARO_FIXTURES) + "/../../tools/smtp-test-server/smtp_server.py";
+        if (!proc_.start("/usr/bin/python3", {script, dir_.path()}, {}, ChildProcess::Output::Pipe, true))
+            return "python3 did not start";
+        const QByteArray got = proc_.readLine(20000);
+        if (!got.contains('\n')) return "the server did not get ready: " + QString(got);
+        const QByteArray line = got.left(got.indexOf('\n'));
         if (!line.startsWith("READY ")) return "unexpected server output: " + QString(line);
         ready_ = QJsonDocument::fromJson(line.mid(6)).object();
         return {};
     }
-    // The server ends when its standard input closes.
     ~SmtpServer() {
-        if (input_ >= 0) ::close(input_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-        if (output_ >= 0) ::close(output_);
+        proc_.closeInput();
+        if (!proc_.waitFinished(10000)) proc_.kill();
     }
     SmtpServer() = default;
     SmtpServer(const SmtpServer&) = delete;
@@ -93,8 +58,7 @@ public:
 
 private:
     TempDir dir_;
-    pid_t pid_ = -1;
-    int input_ = -1, output_ = -1;
+    ChildProcess proc_;
     QJsonObject ready_;
 };
 

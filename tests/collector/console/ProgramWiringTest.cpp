@@ -20,25 +20,7 @@
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions();
-#endif
-
 namespace {
-
-// The collector under the thread sanitizer is built without the suite's suppressions: it gets
-// them as a file, so that it reports what the suite would and nothing else.
-QProcessEnvironment collectorEnvironment(const TempDir& tmp) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-#if defined(__SANITIZE_THREAD__)
-    const QString supp = tmp.path() + "tsan.supp";
-    testsupport::writeBytes(supp, __tsan_default_suppressions());
-    env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + " suppressions=" + supp);
-#else
-    (void)tmp;
-#endif
-    return env;
-}
 
 int freePort() {
     QTcpServer s;
@@ -118,7 +100,6 @@ TEST(ProgramWiringTest, AnEndCodeEndsItsRunInTheRunningCollector) {
     QProcess collector;
     collector.setProgram(QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer");
     collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    collector.setProcessEnvironment(collectorEnvironment(tmp));
     collector.start();
     ASSERT_TRUE(collector.waitForStarted(10000));
     // The console tells when the supervision port listens.

@@ -14,13 +14,11 @@
 #include "common/uLogFiles.h"
 #include "common/uSendMailRX.h"
 #include "tests/support/CommonFixture.h"
+#include "tests/support/SmtpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTcpServer>
 
 #include <arpa/inet.h>
@@ -620,48 +618,14 @@ TEST_F(InspSrvTest, ListensOnLoopbackAndRefusesClientsNotAllowed) {
 
 // ---- The administrator's test e-mail ----
 
-class SmtpServer {
-public:
-    QString start() {
-        const QString script = QString(VELKARO_FIXTURES) + "/../../tools/smtp-test-server/smtp_server.py";
-        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start("/usr/bin/python3", {script, dir_.path()});
-        if (!proc_.waitForStarted(10000)) return "python3 did not start";
-        QByteArray out;
-        while (!out.contains('\n')) {
-            if (!proc_.waitForReadyRead(20000)) return "the SMTP server did not get ready: " + QString(out);
-            out += proc_.readAll();
-        }
-        ready_ = QJsonDocument::fromJson(out.left(out.indexOf('\n')).mid(6)).object();
-        return {};
-    }
-    ~SmtpServer() {
-        proc_.closeWriteChannel();
-        if (!proc_.waitForFinished(5000)) proc_.kill();
-    }
-    int plainPort() const { return ready_.value("plain").toInt(); }
-    std::vector<QJsonObject> take() {
-        QDir mail(dir_.path() + "mail");
-        std::vector<QJsonObject> got;
-        for (const QString& f : mail.entryList({"*.json"}, QDir::Files, QDir::Name))
-            got.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(readBytes(mail.filePath(f)))).object());
-        return got;
-    }
-
-private:
-    TempDir dir_;
-    QProcess proc_;
-    QJsonObject ready_;
-};
-
 TEST_F(InspSrvTest, TestMailToTheAdministratorIsSentOffTheMainThreadAndNeverShowsThePassword) {
-    SmtpServer smtp;
+    testsupport::SmtpServer smtp;
     const QString why = smtp.start();
     ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     const char* const password = "Heslo-Tajne-42";
     EmlAdmin = TEmlAccount{};
     EmlAdmin.ServerName = "127.0.0.1";
-    EmlAdmin.SMTPport = smtp.plainPort();
+    EmlAdmin.SMTPport = smtp.port("plain");
     EmlAdmin.UserName = "mailer";
     EmlAdmin.Password = password;
     EmlAdmin.EmlFrom = "quillon@example.test";

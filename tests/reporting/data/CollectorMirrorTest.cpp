@@ -13,6 +13,7 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
 #include "reporting/data/uWebThread.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTime>
 #include <QTcpServer>
 
@@ -107,10 +107,9 @@ protected:
     void TearDown() override {
         WebThreadTerminate.store(true);
         while (WebThreadRun.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        for (QProcess* p : {&collector_, &sim_}) {
-            if (p->state() == QProcess::NotRunning) continue;
+        for (testsupport::ChildProcess* p : {&collector_, &sim_}) {
             p->terminate();
-            if (!p->waitForFinished(20000)) p->kill();
+            if (!p->waitFinished(20000)) p->kill();
         }
         FetchGlobalsReset();
         FetchSchedulerReset();
@@ -122,16 +121,13 @@ protected:
     }
     bool startAll() {
         simStart_ = QTime::currentTime();
-        sim_.setProgram(QString(VELKARO_BINARY_DIR) + "/tools/varnel-sim/varnel-sim");
-        sim_.setArguments({"--quiet", "--scenario", tmp_.path() + "scenario.txt"});
-        sim_.start();
-        if (!sim_.waitForStarted(10000)) return false;
-        collector_.setProgram(QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer");
-        collector_.setWorkingDirectory(QString(VELKARO_BINARY_DIR) + "/collector/console");
-        collector_.setStandardOutputFile(QProcess::nullDevice());
-        collector_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        collector_.start();
-        if (!collector_.waitForStarted(10000)) return false;
+        if (!sim_.start(QString(VELKARO_BINARY_DIR) + "/tools/varnel-sim/varnel-sim",
+                        {"--quiet", "--scenario", tmp_.path() + "scenario.txt"}, {},
+                        testsupport::ChildProcess::Output::Discard))
+            return false;
+        const QString console = QString(VELKARO_BINARY_DIR) + "/collector/console/";
+        if (!collector_.start(console + "QuillonServer", {}, console, testsupport::ChildProcess::Output::Discard))
+            return false;
         QElapsedTimer t;
         t.start();
         for (int probe = 0; t.elapsed() < 30000; ++probe) {
@@ -201,7 +197,7 @@ protected:
     ScopedEnv run_{plat::kEnvRuntimeDir, tmp_.path() + "run"};
     QString cfg_;
     int http_ = 0;
-    QProcess sim_, collector_;
+    testsupport::ChildProcess sim_, collector_;
     QTime simStart_;
     std::vector<QString> saved_;
 };
