@@ -77,6 +77,8 @@ inline constexpr const char* RunMonAuto = "RunMonAuto";
 inline constexpr const char* Debug = "Debug";
 // The addresses the supervision server listens on (loopback when empty).
 inline constexpr const char* InspListenAdr = "InspListenAdr";
+// The addresses the XML API server listens on besides the loopback address.
+inline constexpr const char* ApiListenAdr = "ApiListenAdr";
 // The error self-tests that a supervisor or a peer may ask for (raise an error, stop monitoring,
 // stop the day-log writing ...): "1" allows them; off unless set.
 inline constexpr const char* ErrTestSw = "ErrTestSw";

@@ -682,12 +682,10 @@ void TCoreTimerThr::ThrTimProc() {
     if (h.ApiSrvConnections) {
         const int conns = h.ApiSrvConnections();
         if (conns == 0) {
-            bool any;
-            {
-                std::lock_guard g(aTcpApiLock);
-                any = !aTcpApi.empty();
-            }
-            if (any) thrSection("aTcpApi_Free", aTcpApi_Free);
+            // Asked again under the table's lock: a client that connected meanwhile has its
+            // entry in the table already and must keep it.
+            std::lock_guard g(aTcpApiLock);
+            if (!aTcpApi.empty() && h.ApiSrvConnections() == 0) thrSection("aTcpApi_Free", aTcpApi_Free);
         } else if (conns > 0) {
             // A writer of the temporary file postpones the stream to the next pass.
             std::unique_lock<std::recursive_mutex> t(csTempFile, std::try_to_lock);

@@ -80,7 +80,8 @@ struct TCoreTimerThrHooks {
     std::function<bool()> ApiCliActive;
     std::function<void()> ApiCliTimerProc;
     // XML API server: the number of connections of its listening socket, -1 when the module or
-    // the socket does not exist / TcpApiSrvProc.
+    // the socket does not exist (asked with aTcpApiLock held too: the server changes the count
+    // under that lock) / TcpApiSrvProc.
     std::function<int()> ApiSrvConnections;
     std::function<void()> TcpApiSrvProc;
     // Closes the connection of a workplace (TvkDisconnect).

@@ -1,6 +1,8 @@
 #include "uCoreServices.h"
 
 #include "collector/engine/uCoreProgram.h"
+#include "collector/services/udmCoreApiCli.h"
+#include "collector/services/udmCoreApiSrv.h"
 #include "collector/services/udmCoreHttpSrv.h"
 #include "collector/services/udmCoreInspSrv.h"
 
@@ -8,4 +10,6 @@ void CoreProgramRegister() {
     CoreEngineRegister();
     CoreHttpSrvRegister();
     CoreInspSrvRegister();
+    CoreApiSrvRegister();
+    CoreApiCliRegister();
 }

@@ -8,6 +8,7 @@
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/uCoreUtil.h"
 #include "collector/engine/udmMainTimer.h"
+#include "collector/services/uSrvListen.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
@@ -191,8 +192,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
 
     TdmCoreInspSrv& self;
     int port = 8182;
-    std::vector<QTcpServer*> servers;
-    std::vector<QHostAddress> allowed;
+    TSrvListenSet listen;
     std::map<int32_t, Conn> conns;  // by handle, in the order of their arrival
     int32_t nextHandle = 1;
     bool received = false;
@@ -248,62 +248,15 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
             c.sock = nullptr;
         }
         conns.clear();
-        for (QTcpServer* s : servers) {
-            s->close();
-            delete s;
-        }
-        servers.clear();
-    }
-
-    bool allowedPeer(const QHostAddress& a) const {
-        for (const QHostAddress& x : allowed)
-            if (x.isEqual(a, QHostAddress::ConvertV4MappedToIPv4)) return true;
-        return false;
-    }
-
-    QTcpServer* listenOn(const QHostAddress& a, int p) {
-        auto* s = new QTcpServer;
-        if (!s->listen(a, static_cast<quint16>(p))) return s;
-        QObject::connect(s, &QTcpServer::newConnection, s, [this, s] { onNewConnection(s); });
-        servers.push_back(s);
-        return s;
+        listen.Close();
     }
 
     void open() {
         closeAll();
-        // A number beyond the port range would otherwise be cut to some other port.
-        if (port < 0 || port > 65535) throw std::runtime_error("port " + std::to_string(port) + " out of range");
-        allowed.assign(1, QHostAddress(QHostAddress::LocalHost));
-        QTcpServer* lo = listenOn(QHostAddress(QHostAddress::LocalHost), port);
-        if (!lo->isListening()) {
-            const std::string why = lo->errorString().toStdString();
-            delete lo;
-            throw std::runtime_error(why);
-        }
-        const int actual = lo->serverPort();
-        for (const QString& part : InspListenAdr.split(',', Qt::SkipEmptyParts)) {
-            const QString entry = part.trimmed();
-            if (entry.isEmpty()) continue;
-            QHostAddress a;
-            // A wildcard would open the port to everybody; it is no address of the list.
-            if (!a.setAddress(entry) || a.isNull() || a == QHostAddress::AnyIPv4 || a == QHostAddress::AnyIPv6 ||
-                a.isMulticast() || a.isBroadcast()) {
-                err("InspListenAdr : " + An(entry) + AnU8(" není adresa"));
-                continue;
-            }
-            allowed.push_back(a);
-            if (a.isEqual(QHostAddress(QHostAddress::LocalHost), QHostAddress::ConvertV4MappedToIPv4)) continue;
-            QTcpServer* s = listenOn(a, actual);
-            if (s->isListening()) continue;
-            // Not an address of this computer: a client address only.
-            const bool clientOnly = s->serverError() == QAbstractSocket::SocketAddressNotAvailableError;
-            const std::string why = "InspListenAdr " + entry.toStdString() + ": " + s->errorString().toStdString();
-            delete s;
-            if (!clientOnly) {
-                closeAll();
-                throw std::runtime_error(why);
-            }
-        }
+        std::vector<AnsiString> rejected;
+        listen.Open(port, InspListenAdr, "InspListenAdr", [this](QTcpServer* s) { onNewConnection(s); }, rejected);
+        for (const AnsiString& entry : rejected) err("InspListenAdr : " + entry + AnU8(" není adresa"));
+        const int actual = listen.Port();
         info(AnU8("Quillon naslouchá na TCP portu ") + AnIntToStr(actual) + AnU8(" - připojení kontrolních programů"));
         CoreInspektorSetPort(actual);
     }
@@ -311,20 +264,9 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     // ---- Socket events ----
 
     void onNewConnection(QTcpServer* srv) {
-        while (QTcpSocket* s = srv->nextPendingConnection()) {
-            // Its life is the connection's, not the listener's.
-            s->setParent(nullptr);
-            QHostAddress peer = s->peerAddress();
-            bool v4 = false;
-            const quint32 ip4 = peer.toIPv4Address(&v4);
-            if (v4) peer = QHostAddress(ip4);
-            const AnsiString addr = An(peer.toString());
-            if (!allowedPeer(peer)) {
-                err(AnU8("Odmítnuto spojení z IP adresy ") + addr);
-                s->abort();
-                s->deleteLater();
-                continue;
-            }
+        auto refused = [this](const QHostAddress& a) { err(AnU8("Odmítnuto spojení z IP adresy ") + An(a.toString())); };
+        while (QTcpSocket* s = listen.NextAllowed(srv, refused)) {
+            const AnsiString addr = An(TSrvListenSet::PeerOf(*s).toString());
             const int32_t h = nextHandle++;
             Conn& c = conns[h];
             c.sock = s;
@@ -753,9 +695,9 @@ void TdmCoreInspSrv::SetActive(bool active) {
     d_->open();
 }
 
-bool TdmCoreInspSrv::Active() const { return !d_->servers.empty(); }
+bool TdmCoreInspSrv::Active() const { return d_->listen.Listening(); }
 
-int TdmCoreInspSrv::Port() const { return d_->servers.empty() ? d_->port : d_->servers.front()->serverPort(); }
+int TdmCoreInspSrv::Port() const { return d_->listen.Listening() ? d_->listen.Port() : d_->port; }
 
 int TdmCoreInspSrv::Connections() const {
     int n = 0;

@@ -14,6 +14,7 @@
 #include "common/uLogFiles.h"
 #include "common/uSendMailRX.h"
 #include "tests/support/CommonFixture.h"
+#include "tests/support/LineClient.h"
 #include "tests/support/SmtpServer.h"
 
 #include <QCoreApplication>
@@ -33,86 +34,6 @@
 using namespace testsupport;
 
 namespace {
-
-// Runs the event loop until pred holds; the bound only guards against a hang.
-bool pumpUntil(const std::function<bool()>& pred, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return pred();
-}
-
-// A supervising client: a plain non-blocking socket, optionally from another loopback address.
-class Client {
-public:
-    explicit Client(int port, const char* from = "127.0.0.1", const char* to = "127.0.0.1") {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &a.sin_addr);
-        sockaddr_in d{};
-        d.sin_family = AF_INET;
-        d.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, to, &d.sin_addr);
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-              ::connect(fd_, reinterpret_cast<sockaddr*>(&d), sizeof d) == 0;
-        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-    }
-    ~Client() { close(); }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    bool ok() const { return ok_; }
-    int fd() const { return fd_; }
-    void send(const std::string& s) { ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL); }
-    // The next line without its CR LF; "" when none came within the bound.
-    std::string line() {
-        pumpUntil([this] {
-            pull();
-            return in_.find("\r\n") != std::string::npos;
-        });
-        const size_t e = in_.find("\r\n");
-        if (e == std::string::npos) return {};
-        std::string l = in_.substr(0, e);
-        in_.erase(0, e + 2);
-        return l;
-    }
-    // The next line that is not a tick.
-    std::string answer() {
-        for (;;) {
-            std::string l = line();
-            if (l.rfind("<tick ", 0) != 0) return l;
-        }
-    }
-    // The server closed the connection.
-    bool closedByPeer() {
-        pumpUntil([this] {
-            pull();
-            return eof_;
-        });
-        return eof_;
-    }
-
-private:
-    void pull() {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n > 0) {
-                in_.append(buf, static_cast<size_t>(n));
-                continue;
-            }
-            // An orderly close or a reset both end the connection.
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) eof_ = true;
-            return;
-        }
-    }
-    int fd_ = -1;
-    bool ok_ = false;
-    bool eof_ = false;
-    std::string in_;
-};
 
 std::string que(const std::string& elements) { return "<que> " + elements + " </que>\r\n"; }
 
