@@ -79,6 +79,10 @@ inline constexpr const char* Debug = "Debug";
 inline constexpr const char* InspListenAdr = "InspListenAdr";
 // The addresses the XML API server listens on besides the loopback address.
 inline constexpr const char* ApiListenAdr = "ApiListenAdr";
+// Where the barcode broadcast and the discovery query are sent (the broadcast address unless set).
+inline constexpr const char* UdpAdr = "UdpAdr";
+inline constexpr const char* LantronixAdr = "LantronixAdr";
+inline constexpr const char* LantronixPort = "LantronixPort";
 // The error self-tests that a supervisor or a peer may ask for (raise an error, stop monitoring,
 // stop the day-log writing ...): "1" allows them; off unless set.
 inline constexpr const char* ErrTestSw = "ErrTestSw";

@@ -107,6 +107,11 @@ extern bool NoteToDB;         // 0
 extern bool WorkRepToDB;      // 0
 extern bool UdpSw;            // 0
 extern int32_t UdpPort;       // 10011
+// Where the barcode broadcast and the discovery query go: the broadcast address unless a
+// setting names another (a test network, or loopback in the tests).
+extern AnsiString UdpAdr;         // 255.255.255.255
+extern AnsiString LantronixAdr;   // 255.255.255.255
+extern int32_t LantronixPort;     // 30718; replies are taken from this port only
 extern bool AutoActAdd;       // 0
 extern bool AutoActAutoEnd;   // 0
 extern int32_t AutoActEndTOut;  // 10

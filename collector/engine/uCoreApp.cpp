@@ -305,6 +305,9 @@ void readGlobSettings(const plat::IniFile& ini) {
     WorkRepToDB = ini.ReadBool(g, kg::WorkRepToDB, false);
     UdpSw = ini.ReadBool(g, kg::UdpSw, false);
     UdpPort = ini.ReadInteger(g, kg::UdpPort, 10011);
+    UdpAdr = ini.ReadString(g, kg::UdpAdr, "255.255.255.255");
+    LantronixAdr = ini.ReadString(g, kg::LantronixAdr, "255.255.255.255");
+    LantronixPort = ini.ReadInteger(g, kg::LantronixPort, 30718);
     DBName = readW(ini, g, kg::DBName, "Tarvex");
     CfgNameDB = readW(ini, g, kg::CfgNameDB, QString());
     AutoActAdd = ini.ReadBool(g, kg::AutoActAdd, false);

@@ -4,6 +4,8 @@
 #include "collector/services/udmCoreApiCli.h"
 #include "collector/services/udmCoreApiSrv.h"
 #include "collector/services/udmCoreHttpSrv.h"
+#include "collector/services/udmCoreUdpLnx.h"
+#include "collector/services/udmCoreUdpSrv.h"
 #include "collector/services/udmCoreInspSrv.h"
 
 void CoreProgramRegister() {
@@ -12,4 +14,6 @@ void CoreProgramRegister() {
     CoreInspSrvRegister();
     CoreApiSrvRegister();
     CoreApiCliRegister();
+    CoreUdpLnxRegister();
+    CoreUdpSrvRegister();
 }
