@@ -18,12 +18,9 @@ fi
 # The database tests get a throw-away PostgreSQL server for the run; the two builds use it in
 # turn. A ThreadSanitizer report fails its test (exit code 66 at the end of the suite); a child
 # started by a test that forks (a program the window opens) may go on running threads.
-# Suites left out of the ThreadSanitizer pass (a regular expression for ctest -E,
-# VELKARO_TSAN_EXCLUDE): supervision_tests reports no race any more (its viewer test on a
-# running collector, which Qt draws on threads of its own pool, is left to the plain build), but
-# in one of two runs on a loaded machine the QuillonServer that its end-to-end test starts did
-# not come up within 30 s; it goes back in once that holds.
-tsan_exclude=${VELKARO_TSAN_EXCLUDE-^supervision_tests\$}
+# Suites left out of the ThreadSanitizer pass: a regular expression for ctest -E in
+# VELKARO_TSAN_EXCLUDE (none by default).
+tsan_exclude=${VELKARO_TSAN_EXCLUDE-}
 "$top/scripts/pg-test-server.sh" bash -c '
   set -e
   cd "$1" && ctest --output-on-failure -j "$(nproc)"

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -225,15 +224,14 @@ TEST_F(BarcodeTestSendTest, TheCodeReachesTheCollectorsEvaluation) {
     do {
         result = e.TestBarcode(&detail);
         if (result == "OK") break;
-        collector_.waitForReadyRead(100);
-        out += collector_.readAll();
+        out += collector_.read(100);
     } while (t.elapsed() < 30000);
     ASSERT_EQ(result, "OK") << detail.toStdString() << out.constData();
 
     // In the temporary day file, or in the data folder once the collector has moved it.
     std::string records;
     while (records.find("\"OP-1\";\"Begin\"") == std::string::npos && t.elapsed() < 30000) {
-        collector_.waitForReadyRead(100);
+        out += collector_.read(100);
         records.clear();
         for (const QString& dir : {cfg() + "Temp/", cfg() + "Data/"})
             for (const QString& f : QDir(dir).entryList({"Log*.tvkd"}, QDir::Files)) records += testsupport::readBytes(dir + f);

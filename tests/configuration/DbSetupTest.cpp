@@ -7,7 +7,6 @@
 #include "configuration/uSetDataPage.h"
 #include "tests/configuration/SetTestSupport.h"
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

@@ -73,14 +73,13 @@ TEST_F(EndToEndTest, AWorkplaceMovedInKordelIsCollectedAtItsNewAddress) {
 
     // The collector connects and identifies the device (a hang guard, not a timing).
     const bool connected = sim_.waitConnected(0, true, 30000);
-    QByteArray out = collector_.readAll();
+    QByteArray out = collector_.readAvailable();
     ASSERT_TRUE(connected) << out.constData();
     EXPECT_TRUE(sim_.waitRequests(0, 2, 20000));
     QElapsedTimer t;
     t.start();
     while (!out.contains(QByteArray::fromStdString(sim_.host(0))) && t.elapsed() < 20000) {
-        collector_.waitForReadyRead(200);
-        out += collector_.readAll();
+        out += collector_.read(200);
     }
     EXPECT_TRUE(out.contains(QByteArray::fromStdString(sim_.host(0)))) << out.constData();
 }

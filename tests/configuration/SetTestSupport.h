@@ -12,13 +12,12 @@
 #include "configuration/u_ARPTx.h"
 #include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -128,13 +127,8 @@ private:
 class CollectorTest : public SetTest {
 protected:
     void TearDown() override {
-        if (collector_.state() != QProcess::NotRunning) {
-            collector_.terminate();
-            if (!collector_.waitForFinished(15000)) {
-                collector_.kill();
-                collector_.waitForFinished(5000);
-            }
-        }
+        collector_.terminate();
+        if (!collector_.waitFinished(15000)) collector_.kill();
         SetTest::TearDown();
     }
     static QString collectorExe() { return QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer"; }
@@ -145,17 +139,13 @@ protected:
     }
     // Starts it with the test's common, local and runtime folders; its output stays readable.
     bool startCollector() {
-        QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
-        penv.insert(plat::kEnvCommonAppData, tmp.path() + "common");
-        penv.insert(plat::kEnvLocalAppData, tmp.path() + "local");
-        penv.insert(plat::kEnvRuntimeDir, tmp.path() + "run");
-        collector_.setProcessEnvironment(penv);
-        collector_.setProcessChannelMode(QProcess::MergedChannels);
-        collector_.setWorkingDirectory(QFileInfo(collectorExe()).absolutePath());
-        collector_.start(collectorExe(), {});
-        return collector_.waitForStarted(5000);
+        collector_.setEnv(plat::kEnvCommonAppData, tmp.path() + "common");
+        collector_.setEnv(plat::kEnvLocalAppData, tmp.path() + "local");
+        collector_.setEnv(plat::kEnvRuntimeDir, tmp.path() + "run");
+        return collector_.start(collectorExe(), {}, QFileInfo(collectorExe()).absolutePath(),
+                                testsupport::ChildProcess::Output::Merged);
     }
-    QProcess collector_;
+    testsupport::ChildProcess collector_;
 };
 
 // The test PostgreSQL server of scripts/pg-test-server.sh (host, port, dbname, user, password);

@@ -3,6 +3,7 @@
 // file it installs, and the whole road: a real QuillonServer that stops ticking is restarted
 // within the supervision's deadlines and the administrator gets mail on loopback.
 #include "tests/supervision/CollectorConfig.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SmtpServer.h"
 
 #include "supervision/MainCoreService.h"
@@ -12,8 +13,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <csignal>
@@ -33,19 +32,15 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 class ServiceProcess {
 public:
     explicit ServiceProcess(const QString& root) : root_(root) {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("VELKARO_COMMON_APPDATA", root + "common");
-        env_.insert("VELKARO_LOCAL_APPDATA", root + "local");
-        env_.insert("VELKARO_RUNTIME_DIR", root + "run");
-        env_.remove("NOTIFY_SOCKET");
+        proc_.setEnv("VELKARO_COMMON_APPDATA", root + "common");
+        proc_.setEnv("VELKARO_LOCAL_APPDATA", root + "local");
+        proc_.setEnv("VELKARO_RUNTIME_DIR", root + "run");
+        proc_.unsetEnv("NOTIFY_SOCKET");
         QDir().mkpath(cfg());
         ::chmod(QFile::encodeName(cfg()).constData(), 0755);
     }
     ~ServiceProcess() {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(5000);
-        }
+        proc_.kill();
         // A collector the killed service leaves behind.
         for (const char* cls : {"TfMainCoreServer", "TfMainCore"}) {
             const pid_t pid = static_cast<pid_t>(
@@ -60,8 +55,8 @@ public:
     QString quillonServer() const { return suptest::programCopy(suptest::quillonServerPath(), root_ + "bin"); }
     QString dayLogPath() const { return cfg() + "Service/Log_" + QDate::currentDate().toString("yyMMdd") + ".txt"; }
     QString dayLog() const { return plat::AnsiToWide(testsupport::readBytes(dayLogPath())); }
-    QString output() { return QString::fromLocal8Bit(out_ += proc_.readAll()); }
-    void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
+    QString output() { return QString::fromLocal8Bit(out_ += proc_.readAvailable()); }
+    void setEnv(const QString& name, const QString& value) { proc_.setEnv(name, value); }
 
     bool listenNotify() {
         const QByteArray path = QFile::encodeName(root_ + "notify");
@@ -71,17 +66,14 @@ public:
         if (sock_ < 0 || static_cast<size_t>(path.size()) >= sizeof a.sun_path) return false;
         std::memcpy(a.sun_path, path.constData(), static_cast<size_t>(path.size()));
         if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-        env_.insert("NOTIFY_SOCKET", QString::fromLocal8Bit(path));
+        proc_.setEnv("NOTIFY_SOCKET", QString::fromLocal8Bit(path));
         return true;
     }
     bool start(const QStringList& args = {}) {
-        proc_.setProcessEnvironment(env_);
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
-        proc_.start(suptest::quillonServicePath(), args);
-        return proc_.waitForStarted(10000);
+        return proc_.start(suptest::quillonServicePath(), args, {}, testsupport::ChildProcess::Output::Merged);
     }
-    void signal(int sig) { ::kill(static_cast<pid_t>(proc_.processId()), sig); }
-    qint64 pid() const { return proc_.processId(); }
+    void signal(int sig) { proc_.signal(sig); }
+    qint64 pid() const { return proc_.pid(); }
     // Waits (at most ms) for a notification that contains text; every one received is kept.
     bool waitNotify(const QString& text, int ms) {
         QElapsedTimer t;
@@ -98,11 +90,12 @@ public:
     bool waitExit(int ms, int& code) {
         QElapsedTimer t;
         t.start();
-        while (!proc_.waitForFinished(50)) {
+        while (!proc_.waitFinished(50)) {
+            out_ += proc_.readAvailable();  // a full pipe would hold the program too
             if (t.elapsed() > ms) return false;
             receive(0);
         }
-        code = proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
+        code = proc_.exitCode();
         return true;
     }
     std::vector<QString> notes;
@@ -123,8 +116,7 @@ private:
 public:
 private:
     QString root_;
-    QProcessEnvironment env_;
-    QProcess proc_;
+    testsupport::ChildProcess proc_;
     QByteArray out_;
     int sock_ = -1;
 };
@@ -216,13 +208,10 @@ TEST_F(ServiceProgramTest, ARefusedStartEndsTheProgramWithoutReadiness) {
     fakeCollector(svc);
     ASSERT_TRUE(svc.listenNotify());
     // A collector already runs (started by hand): the service will not start a second one.
-    QProcess running;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELKARO_RUNTIME_DIR", root() + "run");
-    env.insert("VELKARO_FAKE_CORE", "class=TfMainCoreServer;log=" + root() + "byhand.txt");
-    running.setProcessEnvironment(env);
-    running.start(svc.fake(), {});
-    ASSERT_TRUE(running.waitForStarted(5000));
+    testsupport::ChildProcess running;
+    running.setEnv("VELKARO_RUNTIME_DIR", root() + "run");
+    running.setEnv("VELKARO_FAKE_CORE", "class=TfMainCoreServer;log=" + root() + "byhand.txt");
+    ASSERT_TRUE(running.start(svc.fake(), {}));
     ASSERT_TRUE(waitReal([&] { return testsupport::fileExists(root() + "byhand.txt"); }, 5000));
 
     ASSERT_TRUE(svc.start());
@@ -235,7 +224,6 @@ TEST_F(ServiceProgramTest, ARefusedStartEndsTheProgramWithoutReadiness) {
     EXPECT_TRUE(svc.dayLog().contains("ServiceStart error"));
     EXPECT_TRUE(starts().empty());
     running.kill();
-    running.waitForFinished(5000);
 }
 
 TEST_F(ServiceProgramTest, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) {

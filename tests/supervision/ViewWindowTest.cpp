@@ -23,21 +23,11 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Qt paints and converts large pictures on threads of its own pool, whose hand-over the thread
-// sanitizer cannot follow: under the sanitizer the windows are driven but not photographed, and
-// the main window on a running collector (whose drawing uses that pool too) is left to the plain
-// build.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kPictures = false;
-#else
-constexpr bool kPictures = true;
-#endif
-
 QString screenshot(QWidget* w, const char* name) {
     const QString dir = QString(VELKARO_BINARY_DIR) + "/tests/screenshots/";
     QDir().mkpath(dir);
     const QString path = dir + name + ".png";
-    if (kPictures) w->grab().save(path);
+    w->grab().save(path);
     return path;
 }
 
@@ -70,7 +60,6 @@ protected:
 };
 
 TEST_F(ViewWindowTest, MainWindowShowsTheCountersAndTheScreenLogOfTheCollectorItStarted) {
-    if (!kPictures) GTEST_SKIP() << "the main window's drawing runs on Qt's own pool threads; the plain build runs this";
     suptest::CollectorConfig config(tmp_.path() + "q/");
     plat::SystemClock realTime;
     plat::ScopedClock scoped(realTime);

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace testsupport {
 
 class ChildProcess {
 public:
-    enum class Output { Inherit, Discard, Pipe };
+    // Pipe: stdout to the test (read, readLine); Merged: stdout and stderr to the test.
+    enum class Output { Inherit, Discard, Pipe, Merged };
 
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
@@ -38,27 +43,33 @@ public:
         if (output_ >= 0) ::close(output_);
     }
 
+    // The child's environment is the test's with these changes.
+    void setEnv(const QString& name, const QString& value) { env_[name.toStdString()] = value.toStdString(); }
+    void unsetEnv(const QString& name) { env_[name.toStdString()] = std::nullopt; }
+
     // stdin is a pipe the test can close (closeInput) when wantInput, else /dev/null; stderr is
-    // the test's own.
+    // the test's own unless merged.
     bool start(const QString& program, const QStringList& args, const QString& workDir = {},
                Output out = Output::Inherit, bool wantInput = false) {
         std::vector<std::string> argv{program.toStdString()};
         for (const QString& a : args) argv.push_back(a.toStdString());
-        std::vector<char*> ptrs;
-        for (std::string& a : argv) ptrs.push_back(a.data());
-        ptrs.push_back(nullptr);
+        std::vector<std::string> envv = environment();
+        const std::vector<char*> argp = pointers(argv), envp = pointers(envv);
         const std::string dir = workDir.toStdString();
+        const bool piped = out == Output::Pipe || out == Output::Merged;
         int in[2] = {-1, -1}, o[2] = {-1, -1};
         if (wantInput && ::pipe2(in, O_CLOEXEC) != 0) return false;
-        if (out == Output::Pipe && ::pipe2(o, O_CLOEXEC) != 0) return false;
+        if (piped && ::pipe2(o, O_CLOEXEC) != 0) return false;
+        finished_ = false;
         pid_ = ::fork();
         if (pid_ == 0) {
             const int devNull = ::open("/dev/null", O_RDWR);
             ::dup2(wantInput ? in[0] : devNull, 0);
-            if (out == Output::Pipe) ::dup2(o[1], 1);
+            if (piped) ::dup2(o[1], 1);
+            if (out == Output::Merged) ::dup2(o[1], 2);
             if (out == Output::Discard) ::dup2(devNull, 1);
             if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
-            ::execv(ptrs[0], ptrs.data());
+            ::execve(argp[0], argp.data(), envp.data());
             ::_exit(127);
         }
         if (in[0] >= 0) ::close(in[0]);
@@ -74,9 +85,10 @@ public:
         reap(WNOHANG);
         return !finished_;
     }
-    void terminate() {
-        if (running()) ::kill(pid_, SIGTERM);
+    void signal(int sig) {
+        if (running()) ::kill(pid_, sig);
     }
+    void terminate() { signal(SIGTERM); }
     void kill() {
         if (running()) ::kill(pid_, SIGKILL);
         reap(0);
@@ -111,6 +123,12 @@ public:
         const ssize_t n = ::read(output_, buf, sizeof buf);
         return n > 0 ? QByteArray(buf, static_cast<int>(n)) : QByteArray();
     }
+    // All the output that is there now, without waiting.
+    QByteArray readAvailable() {
+        QByteArray got;
+        for (QByteArray more = read(0); !more.isEmpty(); more = read(0)) got += more;
+        return got;
+    }
     // Output up to and including the first line end, within ms; what came so far otherwise.
     QByteArray readLine(int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -126,11 +144,28 @@ public:
     }
 
 private:
+    std::vector<std::string> environment() const {
+        std::vector<std::string> envv;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (!env_.count(entry.substr(0, entry.find('=')))) envv.push_back(entry);
+        }
+        for (const auto& [name, value] : env_)
+            if (value) envv.push_back(name + "=" + *value);
+        return envv;
+    }
+    static std::vector<char*> pointers(std::vector<std::string>& texts) {
+        std::vector<char*> ptrs;
+        for (std::string& t : texts) ptrs.push_back(t.data());
+        ptrs.push_back(nullptr);
+        return ptrs;
+    }
     void reap(int flags) {
         if (pid_ <= 0 || finished_) return;
         if (::waitpid(pid_, &status_, flags) == pid_) finished_ = true;
     }
 
+    std::map<std::string, std::optional<std::string>> env_;
     pid_t pid_ = -1;
     int input_ = -1, output_ = -1;
     int status_ = 0;

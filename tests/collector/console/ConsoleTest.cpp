@@ -8,10 +8,9 @@
 #include "common/uTvgGlob.h"
 #include "platform/ProcessIdentity.h"
 #include "tests/collector/engine/EngineTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -220,19 +219,12 @@ protected:
     void SetUp() override {
         if (!QFileInfo(serverExe()).isExecutable()) GTEST_SKIP() << "QuillonServer is not built";
         QDir().mkpath(tmp_.path() + "c/Velkaro/Tarvex");
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(plat::kEnvCommonAppData, tmp_.path() + "c");
-        env_.insert(plat::kEnvLocalAppData, tmp_.path() + "l");
-        env_.insert(plat::kEnvRuntimeDir, tmp_.path() + "r");
-        proc_.setProcessEnvironment(env_);
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
+        proc_.setEnv(plat::kEnvCommonAppData, tmp_.path() + "c");
+        proc_.setEnv(plat::kEnvLocalAppData, tmp_.path() + "l");
+        proc_.setEnv(plat::kEnvRuntimeDir, tmp_.path() + "r");
     }
-    void TearDown() override {
-        if (proc_.state() != QProcess::NotRunning) {
-            proc_.kill();
-            proc_.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { proc_.kill(); }
+    bool start() { return proc_.start(serverExe(), {}, {}, testsupport::ChildProcess::Output::Merged); }
     void writeKordel(const std::string& glob) {
         ASSERT_TRUE(writeBytes(tmp_.path() + "c/Velkaro/Tarvex/Kordel.ini", "[Glob]\r\nRunMonAuto=0\r\n" + glob));
     }
@@ -241,16 +233,16 @@ protected:
         QElapsedTimer t;
         t.start();
         while (!out_.contains(text) && t.elapsed() < ms) {
-            if (!proc_.waitForReadyRead(100) && proc_.state() == QProcess::NotRunning) break;
-            out_ += proc_.readAll();
+            const QByteArray more = proc_.read(100);
+            if (more.isEmpty() && !proc_.running()) break;
+            out_ += more;
         }
-        out_ += proc_.readAll();
+        out_ += proc_.readAvailable();
         return out_.contains(text);
     }
 
     testsupport::TempDir tmp_;
-    QProcessEnvironment env_;
-    QProcess proc_;
+    testsupport::ChildProcess proc_;
     QByteArray out_;
 };
 
@@ -258,12 +250,10 @@ protected:
 // an Enter that nobody can press.
 TEST_F(ServerProcessTest, FailedStartUnderAServiceEndsWithoutWaitingForEnter) {
     writeKordel("InspPort=" + std::to_string(freePort()) + "\r\nHttpPort=70000\r\n");
-    proc_.start(serverExe(), {});
-    ASSERT_TRUE(proc_.waitForStarted(5000));
-    ASSERT_TRUE(proc_.waitForFinished(10000)) << "the program waits";
-    out_ += proc_.readAll();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(proc_.waitFinished(10000)) << "the program waits";
+    out_ += proc_.readAvailable();
     EXPECT_TRUE(out_.contains("!!! Nelze spustit HTTP server na portu 70000\n")) << out_.constData();
-    EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc_.exitCode(), 1);
 }
 
@@ -274,8 +264,7 @@ class ServerCloseTest : public ServerProcessTest, public ::testing::WithParamInt
 
 TEST_P(ServerCloseTest, CloseRequestEndsTheProgramInOrder) {
     writeKordel("InspPort=0\r\nHttpPort=0\r\n");
-    proc_.start(serverExe(), {});
-    ASSERT_TRUE(proc_.waitForStarted(5000));
+    ASSERT_TRUE(start());
     const bool started = waitForOutput("nasloucha na TCP portu", 10000) && waitForOutput("HTTP server nasloucha", 5000);
     if (out_.contains("Nelze spustit ze rizeni typu")) GTEST_SKIP() << "the build folder is not on a fixed disk";
     ASSERT_TRUE(started) << out_.constData();
@@ -288,13 +277,12 @@ TEST_P(ServerCloseTest, CloseRequestEndsTheProgramInOrder) {
     const QString pidFile = tmp_.path() + "r/TfMainCoreServer.pid";
     QElapsedTimer t;
     t.start();
-    while (!QFileInfo::exists(pidFile) && t.elapsed() < 5000) proc_.waitForReadyRead(50);
+    while (!QFileInfo::exists(pidFile) && t.elapsed() < 5000) out_ += proc_.read(50);
     ASSERT_TRUE(QFileInfo::exists(pidFile));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(proc_.processId()), GetParam()), 0);
-    ASSERT_TRUE(proc_.waitForFinished(10000));
-    EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(proc_.exitCode(), 0);
+    proc_.signal(GetParam());
+    ASSERT_TRUE(proc_.waitFinished(10000));
+    EXPECT_EQ(proc_.exitCode(), 0) << "a normal exit, not a death by the signal";
     EXPECT_FALSE(QFileInfo::exists(pidFile));
 }
 

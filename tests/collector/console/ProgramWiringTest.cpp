@@ -3,6 +3,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialDirs.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -97,15 +96,13 @@ TEST(ProgramWiringTest, AnEndCodeEndsItsRunInTheRunningCollector) {
                  "\n[ModuleNameList]\nA0=Lis 1\n[ModulNameCfg - Lis 1]\nSwitchActivity=1\nConMode=1\n"
                  "[ActivityNameList]\nA0=Vrtání\n[ActivityNameCfg - Vrtání]\nBeginCode=V1\nEndCode=V0\n")));
 
-    QProcess collector;
-    collector.setProgram(QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer");
-    collector.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    collector.start();
-    ASSERT_TRUE(collector.waitForStarted(10000));
+    testsupport::ChildProcess collector;
+    ASSERT_TRUE(collector.start(QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer", {}, {},
+                                testsupport::ChildProcess::Output::Pipe));
     // The console tells when the supervision port listens.
     QByteArray console;
-    while (!console.contains("Quillon nasloucha na TCP portu") && collector.waitForReadyRead(20000))
-        console += collector.readAllStandardOutput();
+    for (QByteArray more = "-"; !console.contains("Quillon nasloucha na TCP portu") && !more.isEmpty();)
+        console += more = collector.read(20000);
     ASSERT_TRUE(console.contains("Quillon nasloucha na TCP portu")) << console.toStdString();
     Supervisor s;
     ASSERT_TRUE(s.connect(insp));
@@ -113,7 +110,7 @@ TEST(ProgramWiringTest, AnEndCodeEndsItsRunInTheRunningCollector) {
     QElapsedTimer t;
     t.start();
     while (s.ask("<tvk all=\"\" />") != "<answ> <tvk all=\"1\" /> </answ>" && t.elapsed() < 20000)
-        collector.readAllStandardOutput();  // the console's pipe never fills
+        collector.readAvailable();  // the console's pipe never fills
 
     // The answer: the moment, then "OK" or "Error".
     auto posted = [&](const char* code) {
@@ -128,7 +125,7 @@ TEST(ProgramWiringTest, AnEndCodeEndsItsRunInTheRunningCollector) {
     EXPECT_EQ(s.ask("<ppa />"), "<answ> <ppa /> </answ>");
 
     EXPECT_EQ(s.ask("<cmd quit=\"\" />"), "<answ> <cmd quit=\"OK\" /> </answ>");
-    ASSERT_TRUE(collector.waitForFinished(20000));
+    ASSERT_TRUE(collector.waitFinished(20000));
     EXPECT_EQ(collector.exitCode(), 0);
     // The run is gone from the state file too: a restart does not bring it back.
     plat::IniFile quillon(cfg + "Quillon.ini");
