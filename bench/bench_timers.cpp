@@ -51,13 +51,19 @@ void setUpEngine(int workplaces) {
     CommAliveTime = Now();
 }
 
+// A main window whose screen log only counts the lines it takes.
+struct BenchWindows final : ICoreWindows {
+    bool MainWindowExists() const override { return true; }
+    void LogMsgToRichEdit() override { flushed += CoreLmScr_Take().size(); }
+    size_t flushed = 0;
+};
+
 void BM_MainTimerTick(benchmark::State& state) {
     setUpEngine(200);
     ScrMode = 2;
-    MainTimerHooks.MainWindowExists = [] { return true; };
-    MainTimerHooks.ShowCommAlive = [](const QString&) {};
-    size_t flushed = 0;
-    MainTimerHooks.LogMsgToRichEdit = [&] { flushed += CoreLmScr_Take().size(); };
+    BenchWindows windows;
+    CoreWindows = &windows;
+    const size_t& flushed = windows.flushed;
     CoreMonitorHooks.TryRovelConnect = [](int) { return true; };
     TdmMainTimer timer;
     const std::string line(90, 'x');
@@ -76,7 +82,7 @@ void BM_MainTimerTick(benchmark::State& state) {
     }
     state.counters["lines"] = static_cast<double>(flushed) / static_cast<double>(state.iterations());
     CoreLmScr_Free();
-    MainTimerHooks = {};
+    CoreWindows = nullptr;
 }
 BENCHMARK(BM_MainTimerTick)->Unit(benchmark::kMicrosecond);
 

@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     plat::InstallWindowedPlatform();
     LanguageFormsInstall();
     CoreProgramRegister();
-    MainCoreHooksInstall();
 
     // The windows, the main timer (not yet running), then the start-up.
     TfMainCore mainWindow;

@@ -59,6 +59,21 @@ void TfMainCoreServer::ScrModulLine(int ndx, bool useClone, char kind, int32_t c
     ::ScrModulLine(ndx, useClone, kind, color, text, counter, newState, oldState, input);
 }
 
+void TfMainCoreServer::LogMsgToRichEdit() { CoreScr::ScrLogFlush(); }
+void TfMainCoreServer::ScrCountersUpdate() { CoreScr::ScrCountersUpdate(); }
+void TfMainCoreServer::ScrModeApply(int mode) { CoreScr::ScrModeApplied(mode); }
+
+// Queued: the main timer that asks is released by the close.
+void TfMainCoreServer::CloseMainWindow() {
+    QPointer<TfMainCoreServer> w = this;
+    QMetaObject::invokeMethod(
+        this,
+        [w] {
+            if (w) w->Close();
+        },
+        Qt::QueuedConnection);
+}
+
 void TfMainCoreServer::OnExtAppWantCloseMessage() { Close(); }
 
 void TfMainCoreServer::Close() {
@@ -91,25 +106,6 @@ plat::PromptAnswer TConsolePrompt::ask(const plat::PromptRequest& request) {
     return plat::PromptAnswer::Yes;
 }
 
-void MainCoreServerHooksInstall() {
-    auto& h = MainTimerHooks;
-    h.MainWindowExists = [] { return fMainCoreServer != nullptr; };
-    h.ShowCommAlive = nullptr;
-    h.LogMsgToRichEdit = [] { CoreScr::ScrLogFlush(); };
-    h.ScrCountersUpdate = [] { CoreScr::ScrCountersUpdate(); };
-    // Queued: the main timer that asks is released by the close.
-    h.CloseMainWindow = [] {
-        if (!fMainCoreServer) return;
-        QPointer<TfMainCoreServer> w = fMainCoreServer;
-        QMetaObject::invokeMethod(
-            w,
-            [w] {
-                if (w) w->Close();
-            },
-            Qt::QueuedConnection);
-    };
-    CoreInspHooks.ScrModeApply = [](int mode) { CoreScr::ScrModeApplied(mode); };
-}
 
 bool QuillonServerInit() {
     // The drive check's answer is given by the console prompt, which needs what it saw.
@@ -134,7 +130,6 @@ bool QuillonServerInit() {
 
 int QuillonServerRun() {
     TfMainCoreServer window;
-    MainCoreServerHooksInstall();
     CoreModuleCreate(TCoreModuleId::MainTimer);
     TConsolePrompt prompt;
     plat::ScopedPrompt scoped(prompt);

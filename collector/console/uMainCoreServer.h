@@ -27,6 +27,11 @@ public:
     void ScrHeaderLine() override;
     void ScrModulLine(int ndx, bool useClone, char kind, int32_t color, const AnsiString& text, int32_t counter,
                       uint8_t newState, uint8_t oldState, uint16_t input) override;
+    bool MainWindowExists() const override { return true; }
+    void LogMsgToRichEdit() override;
+    void ScrCountersUpdate() override;
+    void CloseMainWindow() override;
+    void ScrModeApply(int mode) override;
 
     // The close request of a supervisor (window message $040C): closes the window.
     void OnExtAppWantCloseMessage();
@@ -59,8 +64,6 @@ struct TServerConsoleHooks {
 };
 extern TServerConsoleHooks ServerConsoleHooks;
 
-// The main timer's window hooks and the supervision server's ScrModeApply for this build.
-void MainCoreServerHooksInstall();
 // MainCore_Init with the console's failure handling: a supervision port that cannot be opened
 // waits 2 s; any other failure waits for Enter, but only when stdin is a terminal, so that a
 // start by a supervising service never hangs. True when the collector may run.

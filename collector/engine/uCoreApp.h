@@ -60,6 +60,20 @@ public:
     // The debug window is shown with "sledovat" ticked / shows the main timer's report.
     virtual bool DebugWatching() const { return false; }
     virtual void DebugShow(const TCoreDebugReport& report) { (void)report; }
+    // ---- The main timer's and the supervision server's calls (main thread) ----
+    // A main window exists: without one the clock label, the close and the debug report are skipped.
+    virtual bool MainWindowExists() const { return false; }
+    // The time since the last communication (pnl2 of the main window).
+    virtual void ShowCommAlive(const QString& text) { (void)text; }
+    // Flushes the screen-line queue into the screen log.
+    virtual void LogMsgToRichEdit() {}
+    // The counters of the summary page.
+    virtual void ScrCountersUpdate() {}
+    // Closes the main window, queued: the close releases the engine, and with it the main timer
+    // that asks.
+    virtual void CloseMainWindow() {}
+    // The display mode the supervision server applies (0 no updates, 1 summary, 2 detail).
+    virtual void ScrModeApply(int mode) { (void)mode; }
 };
 // Null: no windows (console program, tests). Set by the program block before MainCore_Init.
 extern ICoreWindows* CoreWindows;

@@ -98,23 +98,6 @@ void fillEngineHooks() {
             if (TCoreTvkThread* d = tvkThread(t)) d->LantronixGo = false;
     };
 
-    MainTimerHooks.TvkThrFiguresTake = [] {
-        std::vector<TTvkThrFigures> out;
-        for (const auto& t : aTvkThr) {
-            TCoreTvkThread* d = tvkThread(t);
-            if (!d) continue;
-            TTvkThrFigures f;
-            f.TvkReWriSumCntTicEnd = static_cast<int64_t>(d->TvkReWriSumCntTicEnd.load());
-            f.TvkReWriMaxTicEnd = static_cast<int64_t>(d->TvkReWriMaxTicEnd.load());
-            f.TvkReWriMaxNameEnd = d->TvkReWriMaxNameEndGet();
-            f.TvkTimProcLenTicMax = static_cast<int64_t>(d->TvkTimProcLenTicMax.load());
-            f.TvkTimProcDelTicMax = static_cast<int64_t>(d->TvkTimProcDelTicMax.load());
-            d->FiguresReset();
-            out.push_back(std::move(f));
-        }
-        return out;
-    };
-
     CoreAppHooks.CmdSendNextBarcode = [](int ndx) {
         if (!TvkNdxOk(ndx)) return;
         TModulRec& r = aTvkCore[static_cast<size_t>(ndx)];

@@ -214,26 +214,43 @@ AnsiString ExtBarXapiRelease(int ndx) {
 void ExtSockInstall() {
     CoreMonitorHooks.ExtBarCliObj_Create = ExtBarCliObjCreateAndConnect;
     CoreAppHooks.ExtBarXapiRelease = ExtBarXapiRelease;
-    MainTimerHooks.ExtSockEventProc = ExtSockEventProc;
-    MainTimerHooks.MinExtSockProc = MinExtSockProc;
-    MainTimerHooks.ExtSockSttTestProc = ExtSockSttTestProc;
-    MainTimerHooks.ExtCliSockConDiscGo = ExtCliSockConDiscGo;
-    MainTimerHooks.SocketSend = [](int ndx, AnsiString& err, const AnsiString& text) {
-        const auto o = ExtBarXapiObjOf(ndx);
-        if (!o) {
-            err = "not cli";
-            return 2;
-        }
-        return o->SocketSend(err, text);
-    };
-    MainTimerHooks.SendTimCnt = [](int ndx) {
-        const auto o = ExtBarXapiObjOf(ndx);
-        return o ? o->ExtCliSock_SendTimCnt.load() : 0;
-    };
-    MainTimerHooks.SetSendTimCnt = [](int ndx, int32_t value) {
-        if (const auto o = ExtBarXapiObjOf(ndx)) o->ExtCliSock_SendTimCnt = value;
-    };
-    MainTimerHooks.EvalAndBarStrToLog = EvalAndBarStrToLog;
-    MainTimerHooks.ExtTvkApiToLogFile = ExtTvkApiToLogFile;
     CoreMonitorHooks.WorkInPlaceToReport = WorkInPlaceToReport;
 }
+
+void ICoreExtSockWork::ExtSockEventProc(int ndx) { ::ExtSockEventProc(ndx); }
+void ICoreExtSockWork::MinExtSockProc(int ndx) { ::MinExtSockProc(ndx); }
+void ICoreExtSockWork::ExtSockSttTestProc(int ndx) { ::ExtSockSttTestProc(ndx); }
+int32_t ICoreExtSockWork::ExtCliSockConDiscGo(int ndx) { return ::ExtCliSockConDiscGo(ndx); }
+
+int ICoreExtSockWork::SocketSend(int ndx, AnsiString& err, const AnsiString& text) {
+    const auto o = ExtBarXapiObjOf(ndx);
+    if (!o) {
+        err = "not cli";
+        return 2;
+    }
+    return o->SocketSend(err, text);
+}
+
+int32_t ICoreExtSockWork::SendTimCnt(int ndx) {
+    const auto o = ExtBarXapiObjOf(ndx);
+    return o ? o->ExtCliSock_SendTimCnt.load() : 0;
+}
+
+void ICoreExtSockWork::SetSendTimCnt(int ndx, int32_t value) {
+    if (const auto o = ExtBarXapiObjOf(ndx)) o->ExtCliSock_SendTimCnt = value;
+}
+
+bool ICoreExtSockWork::EvalAndBarStrToLog(int ndx, int32_t sig, const AnsiString& code, int32_t count) {
+    return ::EvalAndBarStrToLog(ndx, sig, code, count);
+}
+
+void ICoreExtSockWork::ExtTvkApiToLogFile(const AnsiString& tvkName, const AnsiString& line, AnsiString& answer) {
+    ::ExtTvkApiToLogFile(tvkName, line, answer);
+}
+
+ICoreExtSockWork* CoreExtSockWorkDefault() {
+    static ICoreExtSockWork real;
+    return &real;
+}
+
+ICoreExtSockWork* CoreExtSockWork = CoreExtSockWorkDefault();

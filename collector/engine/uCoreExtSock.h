@@ -22,6 +22,32 @@ AnsiString ExtBarCliObjCreateAndConnect(int ndx);
 // Engine release: closes (when connected), destroys the socket and empties the buffers; the
 // first failure's text, empty on success.
 AnsiString ExtBarXapiRelease(int ndx);
-// Installs these routines, the sends, the peer records and the work reports where the main timer, monitoring
-// start and the engine release call them. Program block (CoreDevRegister) and tests.
+// Installs the socket creation and release and the work reports where monitoring start and the
+// engine release call them. Program block (CoreDevRegister) and tests.
 void ExtSockInstall();
+
+// ---- The main timer's work on these sockets and on the text they bring ----
+// What UdmTimProc does with a workplace's socket and with the lines cut from what it received.
+// A test seam: the default instance calls the routines above, the socket object, the code
+// evaluation (EvalAndBarStrToLog) and the peer records (ExtTvkApiToLogFile); a test overrides
+// only what it watches.
+class ICoreExtSockWork {
+public:
+    virtual ~ICoreExtSockWork() = default;
+    virtual void ExtSockEventProc(int ndx);
+    virtual void MinExtSockProc(int ndx);
+    virtual void ExtSockSttTestProc(int ndx);
+    virtual int32_t ExtCliSockConDiscGo(int ndx);
+    // 0 sent, 4 not connected, other codes failed (err says why); 2 without a socket object.
+    virtual int SocketSend(int ndx, AnsiString& err, const AnsiString& text);
+    // The failed sends of a reply for a disconnected peer, kept by the socket object.
+    virtual int32_t SendTimCnt(int ndx);
+    virtual void SetSendTimCnt(int ndx, int32_t value);
+    // A reader's code (sequence number and piece count -1 here) / a peer's XML-API record,
+    // answer: the reply to send.
+    virtual bool EvalAndBarStrToLog(int ndx, int32_t sig, const AnsiString& code, int32_t count);
+    virtual void ExtTvkApiToLogFile(const AnsiString& tvkName, const AnsiString& line, AnsiString& answer);
+};
+// Never null; tests point it at their own instance and back at CoreExtSockWorkDefault().
+extern ICoreExtSockWork* CoreExtSockWork;
+ICoreExtSockWork* CoreExtSockWorkDefault();

@@ -10,7 +10,7 @@ std::atomic<int32_t> InspRestartMinute{-1};
 std::atomic<double> InspRestartNext{MaxDateTime};
 
 TCoreInspLink CoreInspLink;
-TCoreInspHooks CoreInspHooks{{}, [] { CoreAppTerminate(); }};
+TCoreInspHooks CoreInspHooks{[] { CoreAppTerminate(); }};
 
 namespace {
 

@@ -48,9 +48,6 @@ extern TCoreInspLink CoreInspLink;
 
 // ---- Filled by the engine's other parts ----
 struct TCoreInspHooks {
-    // The main window shows a display mode: checks its radio button, shows the summary page (1)
-    // or the detail page (2), colours its scroll box. Set only while the main window exists.
-    std::function<void(int mode)> ScrModeApply;
     // Ends the program in order (CoreAppTerminate by default; tests record it).
     std::function<void()> AppTerminate;
 };

@@ -8,8 +8,6 @@
 void CoreEngineRegister() {
     MainTimerRegister();
     CoreTimerThrRegister();
-    // Codes read from external reader and peer sockets.
-    CodeEvalInstall(MainTimerHooks.EvalAndBarStrToLog);
     // The device threads, the identification and the device events (their codes go through
     // the code evaluation too).
     CoreDevRegister();

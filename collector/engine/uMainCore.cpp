@@ -634,24 +634,18 @@ void MainCoreScrModeShow(int mode) {
     if (fMainCore) fMainCore->ScrModeShow(mode);
 }
 
-void MainCoreHooksInstall() {
-    auto& h = MainTimerHooks;
-    h.MainWindowExists = [] { return fMainCore != nullptr; };
-    h.ShowCommAlive = [](const QString& text) {
-        if (fMainCore) fMainCore->ShowCommAlive(text);
-    };
-    h.LogMsgToRichEdit = [] { LogMsgToRichEdit(); };
-    h.ScrCountersUpdate = [] { ScrCountersUpdate(); };
-    // Queued: the close releases the engine, and with it the main timer that asks.
-    h.CloseMainWindow = [] {
-        if (!fMainCore) return;
-        QPointer<TfMainCore> w = fMainCore;
-        QMetaObject::invokeMethod(
-            w,
-            [w] {
-                if (w) w->close();
-            },
-            Qt::QueuedConnection);
-    };
-    CoreInspHooks.ScrModeApply = [](int mode) { MainCoreScrModeShow(mode); };
+void TfMainCore::ScrCountersUpdate() {
+    ScrCountersGo = false;
+    ScrCountersShow();
+}
+
+// Queued: the close releases the engine, and with it the main timer that asks.
+void TfMainCore::CloseMainWindow() {
+    QPointer<TfMainCore> w = this;
+    QMetaObject::invokeMethod(
+        this,
+        [w] {
+            if (w) w->close();
+        },
+        Qt::QueuedConnection);
 }

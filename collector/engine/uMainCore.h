@@ -59,6 +59,10 @@ public:
     void StatusWindowUpdateRX(TCoreStatusWindow window) override;
     bool DebugWatching() const override;
     void DebugShow(const TCoreDebugReport& report) override;
+    bool MainWindowExists() const override { return true; }
+    void ScrCountersUpdate() override;
+    void CloseMainWindow() override;
+    void ScrModeApply(int mode) override { ScrModeShow(mode); }
 
     // Placement, display mode, translation and caption (start-up).
     void ScrFormInit();
@@ -67,9 +71,9 @@ public:
     // The display mode as the supervision server applies it: radio button, page, scroll box.
     void ScrModeShow(int mode);
     // The flush into the detail page.
-    void LogMsgToRichEdit();
+    void LogMsgToRichEdit() override;
     // pnl2: the time since the last communication.
-    void ShowCommAlive(const QString& text);
+    void ShowCommAlive(const QString& text) override;
     // The close request of a supervisor (window message $040C): close without a question.
     void OnExtAppWantCloseMessage();
 
@@ -131,6 +135,3 @@ void ScrFormInit();
 void ScrCountersUpdate();
 void LogMsgToRichEdit();
 void MainCoreScrModeShow(int mode);
-// The window's hooks of the main timer (MainWindowExists, ShowCommAlive, LogMsgToRichEdit,
-// ScrCountersUpdate, CloseMainWindow) and the supervision server's ScrModeApply. Program block.
-void MainCoreHooksInstall();

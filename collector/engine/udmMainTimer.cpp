@@ -1,8 +1,10 @@
 #include "udmMainTimer.h"
 
 #include "collector/devices/uCoreModul.h"
+#include "collector/devices/uCoreTvkThread.h"
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreEml.h"
+#include "collector/engine/uCoreExtSock.h"
 #include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreRecBuild.h"
@@ -42,10 +44,10 @@ int64_t UdmTmrLen = 0, UdmTmrPeriod = 0;
 int32_t UdmTmrDepth = 0;
 int64_t DebugMinTic = 10000000;
 
-TMainTimerHooks MainTimerHooks;
-std::function<void(const AnsiString&, const AnsiString&)> CoreAppExceptionEvent;
-
 namespace {
+
+// A main timer module exists: exceptions of the main loop become red lines (main thread).
+std::atomic<bool> mainTimerExists{false};
 
 constexpr int32_t clRed = 0x0000FF;
 constexpr int32_t clGreen = 0x008000;
@@ -70,7 +72,12 @@ bool udmSection(const AnsiString& name, const std::function<void()>& step) {
     return ok;
 }
 
-bool mainWindow() { return MainTimerHooks.MainWindowExists && MainTimerHooks.MainWindowExists(); }
+// The program's windows; without any (tests) a no-op stand-in.
+ICoreWindows& windows() {
+    static ICoreWindows none;
+    ICoreWindows* w = CoreWindows;
+    return w ? *w : none;
+}
 
 bool extObj(const TModulRec& r) {
     std::lock_guard g(r.Lock);
@@ -102,14 +109,32 @@ AnsiString sockWho(const TModulRec& r) {
     return " : " + r.ModulName + " IP:" + r.ExtBarXapiAdr + " port:" + AnIntToStr(r.ExtBarXapiPort);
 }
 
-int32_t sendTimCnt(int ndx) { return MainTimerHooks.SendTimCnt ? MainTimerHooks.SendTimCnt(ndx) : 0; }
+int32_t sendTimCnt(int ndx) { return CoreExtSockWork->SendTimCnt(ndx); }
 
 // A refresh request of a hidden window is dropped.
 void statusWindow(std::atomic<bool>& go, TCoreStatusWindow window, const char* section) {
     if (!go.exchange(false)) return;
-    ICoreWindows* w = CoreWindows;
-    if (!w || !w->StatusWindowShown(window)) return;
-    udmSection(section, [w, window] { w->StatusWindowUpdateRX(window); });
+    ICoreWindows& w = windows();
+    if (!w.StatusWindowShown(window)) return;
+    udmSection(section, [&w, window] { w.StatusWindowUpdateRX(window); });
+}
+
+// The figures of every device thread, reset as they are taken.
+std::vector<TTvkThrFigures> tvkThrFiguresTake() {
+    std::vector<TTvkThrFigures> out;
+    for (const auto& t : aTvkThr) {
+        auto* d = dynamic_cast<TCoreTvkThread*>(t.get());
+        if (!d) continue;
+        TTvkThrFigures f;
+        f.TvkReWriSumCntTicEnd = static_cast<int64_t>(d->TvkReWriSumCntTicEnd.load());
+        f.TvkReWriMaxTicEnd = static_cast<int64_t>(d->TvkReWriMaxTicEnd.load());
+        f.TvkReWriMaxNameEnd = d->TvkReWriMaxNameEndGet();
+        f.TvkTimProcLenTicMax = static_cast<int64_t>(d->TvkTimProcLenTicMax.load());
+        f.TvkTimProcDelTicMax = static_cast<int64_t>(d->TvkTimProcDelTicMax.load());
+        d->FiguresReset();
+        out.push_back(std::move(f));
+    }
+    return out;
 }
 
 }  // namespace
@@ -170,7 +195,7 @@ TCoreDebugReport CoreDebugReportMake(const std::vector<TTvkThrFigures>& threads)
 }
 
 bool ExtBarNoCon() {
-    auto& h = MainTimerHooks;
+    ICoreExtSockWork& w = *CoreExtSockWork;
     bool result = true;
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
         TModulRec& r = aTvkCore[i];
@@ -183,14 +208,14 @@ bool ExtBarNoCon() {
         }
         if (t.empty()) continue;
         AnsiString err;
-        const int code = h.SocketSend ? h.SocketSend(ndx, err, t) : -1;
+        const int code = w.SocketSend(ndx, err, t);
         if (code == 0) {
             AddLiToScrDT(AnU8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
             AddStrToLogFi("XApiEba2 conn OK " + AnIntToStr(sendTimCnt(ndx)) + sockWho(r));
         } else if (code == 4) {
             const int32_t cnt = sendTimCnt(ndx);
             if (cnt < 20) {
-                if (h.SetSendTimCnt) h.SetSendTimCnt(ndx, cnt + 1);
+                w.SetSendTimCnt(ndx, cnt + 1);
                 AddStrToLogFi("XApiEba3 not conn " + AnIntToStr(cnt + 1) + sockWho(r));
                 std::lock_guard g(r.BufLock);
                 r.ExtBarXapiObj_NoConBuf = t + r.ExtBarXapiObj_NoConBuf;
@@ -200,7 +225,7 @@ bool ExtBarNoCon() {
                               AnIntToStr(r.ExtBarXapiPort));
                 AddStrToLogFi("XApiEba5 not connect");
                 AddStrToLogFi("Nelze odeslat : " + t);
-                if (h.SetSendTimCnt) h.SetSendTimCnt(ndx, 0);
+                w.SetSendTimCnt(ndx, 0);
             }
         } else {
             AddLiToScrDT(AnU8("Nelze odeslat odpověd - ") + r.ModulName, clRed, false);
@@ -211,7 +236,7 @@ bool ExtBarNoCon() {
 }
 
 bool ExtBarStrAdd() {
-    auto& h = MainTimerHooks;
+    ICoreExtSockWork& w = *CoreExtSockWork;
     static const std::string_view kRec = "<data DateTime=";
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
         TModulRec& r = aTvkCore[i];
@@ -246,11 +271,11 @@ bool ExtBarStrAdd() {
                 c -= d;
                 const AnsiString line = s.substr(0, c);
                 AnsiString answer;
-                if (h.ExtTvkApiToLogFile) h.ExtTvkApiToLogFile(r.ModulName, line, answer);
+                w.ExtTvkApiToLogFile(r.ModulName, line, answer);
                 if (!answer.empty()) {
                     try {
                         AnsiString err;
-                        const int code = h.SocketSend ? h.SocketSend(ndx, err, answer) : -1;
+                        const int code = w.SocketSend(ndx, err, answer);
                         if (code == 0) {
                             AddLiToScrDT(AnU8("Odpověď odeslána do ") + r.ModulName, clPaleGreen, false);
                         } else if (code == 4) {
@@ -271,7 +296,7 @@ bool ExtBarStrAdd() {
                 }
             } else {
                 const AnsiString line = s.substr(0, c);
-                if (h.EvalAndBarStrToLog) h.EvalAndBarStrToLog(ndx, -1, line, -1);
+                w.EvalAndBarStrToLog(ndx, -1, line, -1);
             }
             s.erase(0, c + 1);
         }
@@ -285,13 +310,13 @@ bool ExtBarStrAdd() {
 TdmMainTimer::TdmMainTimer() {
     tmrComp.setInterval(300);
     QObject::connect(&tmrComp, &QTimer::timeout, [this] { tmrOnTimer(); });
-    CoreAppExceptionEvent = &TdmMainTimer::AppException;
+    mainTimerExists = true;
     TimerLast = Now();
 }
 
 TdmMainTimer::~TdmMainTimer() {
     tmrComp.stop();
-    CoreAppExceptionEvent = nullptr;
+    mainTimerExists = false;
 }
 
 void TdmMainTimer::SetActive(bool active) {
@@ -303,8 +328,8 @@ void TdmMainTimer::SetActive(bool active) {
 
 void CoreAppExceptionRaise(const char* message) {
     try {
-        if (CoreAppExceptionEvent)
-            CoreAppExceptionEvent(message, "");
+        if (mainTimerExists)
+            TdmMainTimer::AppException(message, "");
         else
             AddStrToLogFi(AnsiString("Exception ") + message);
     } catch (...) {
@@ -347,47 +372,45 @@ void TdmMainTimer::tmrOnTimer() {
     }
 }
 
-void TdmMainTimer::UdmTimProc() {
-    if (MonitorStt == -1) return;
-    auto& h = MainTimerHooks;
-    UdmTicSum = 0;
-    UdmSecMaxTic = 0;
-    UdmSecMaxName.clear();
-    const TDateTime now = Now();
-    int year, month, day, hour, minute, second, msec;
-    DecodeDateTime(now, year, month, day, hour, minute, second, msec);
+// ---- The steps of a tick ----
+namespace {
 
-    // Clock label.
-    if (second != UdmLastSec) {
-        UdmLastSec = second;
-        try {
-            if (mainWindow() && h.ShowCommAlive) {
-                const TDateTime alive = CommAliveTime.load();
-                const AnsiString text =
-                    alive == 0.0 ? AnsiString("-") : FormatDateTime("n:ss", now > alive ? now - alive : 0.0);
-                h.ShowCommAlive(Wi(text));
-            }
-        } catch (...) {
-        }
+// The clock label: the time since the last communication, once a second.
+void commAliveStep(TDateTime now, int second) {
+    if (second == UdmLastSec) return;
+    UdmLastSec = second;
+    try {
+        ICoreWindows& w = windows();
+        if (!w.MainWindowExists()) return;
+        const TDateTime alive = CommAliveTime.load();
+        const AnsiString text = alive == 0.0 ? AnsiString("-") : FormatDateTime("n:ss", now > alive ? now - alive : 0.0);
+        w.ShowCommAlive(Wi(text));
+    } catch (...) {
     }
+}
 
-    // Screen.
+// The screen log or the counters, as the display mode asks.
+void screenStep() {
+    const auto flush = [] { windows().LogMsgToRichEdit(); };
     switch (ScrMode.load()) {
         case 0:
-            if (ScrFlushGo.exchange(false) && screenQueued()) udmSection("LogMsgToRichEdit", h.LogMsgToRichEdit);
+            if (ScrFlushGo.exchange(false) && screenQueued()) udmSection("LogMsgToRichEdit", flush);
             break;
         case 1:
-            if (ScrCountersGo.exchange(false) && h.ScrCountersUpdate) h.ScrCountersUpdate();
+            if (ScrCountersGo.exchange(false)) windows().ScrCountersUpdate();
             break;
         case 2:
-            if (screenQueued()) udmSection("LogMsgToRichEdit", h.LogMsgToRichEdit);
+            if (screenQueued()) udmSection("LogMsgToRichEdit", flush);
             break;
         default:
             break;
     }
+}
 
-    // Monitoring state: a tick that starts or stops monitoring does nothing else.
-    const bool running = MonitorSttTick([](const char* name, const std::function<void()>& step) {
+// The monitoring state machine; false when monitoring does not run or this tick started or
+// stopped it (such a tick does nothing else).
+bool monitorStep() {
+    return MonitorSttTick([](const char* name, const std::function<void()>& step) {
         const std::string_view n(name);
         const bool start = n == "MainCore_StartMonitoring";
         const AnsiString sec = start ? "StartMonitoring" : n == "MainCore_StopMonitoring" ? "StopMonitoring" : name;
@@ -396,88 +419,92 @@ void TdmMainTimer::UdmTimProc() {
             ErrCheckTime = Now() + ErrCheckMinutes * 60.0 * OneSecond;
         }
     });
-    if (!running) return;
+}
 
-    // Socket events: at most one workplace per tick.
+// Socket events: at most one workplace per tick.
+void extSockEventStep() {
     if (ExtSockEventGo.exchange(false)) {
         if (!ExtSockEventRun) ExtSockEventNdx = 0;
         ExtSockEventRun = true;
     }
-    if (ExtSockEventRun) {
-        sweepStep(
-            ExtSockEventRun, ExtSockEventNdx,
-            [](TModulRec& r) {
-                return r.ExtBarXapiPort != -1 && !(r.ConMode == 2 && r.ApiMode == 2) && extObj(r) &&
-                       r.ExtBarXapiObj_EventToTimer;
-            },
-            [&](int i) {
-                TModulRec& r = aTvkCore[static_cast<size_t>(i)];
-                r.ExtBarXapiObj_EventToTimer = false;
-                udmSection("ExtSockEventProc - " + r.ModulName, [&] {
-                    if (h.ExtSockEventProc) h.ExtSockEventProc(i);
-                });
-            });
-    }
+    if (!ExtSockEventRun) return;
+    sweepStep(
+        ExtSockEventRun, ExtSockEventNdx,
+        [](TModulRec& r) {
+            return r.ExtBarXapiPort != -1 && !(r.ConMode == 2 && r.ApiMode == 2) && extObj(r) &&
+                   r.ExtBarXapiObj_EventToTimer;
+        },
+        [](int i) {
+            TModulRec& r = aTvkCore[static_cast<size_t>(i)];
+            r.ExtBarXapiObj_EventToTimer = false;
+            udmSection("ExtSockEventProc - " + r.ModulName, [i] { CoreExtSockWork->ExtSockEventProc(i); });
+        });
+}
 
-    // Minute step.
-    if (minute != UdmLastMin) {
-        UdmLastMin = minute;
-        if (now > ErrCheckTime) {
-            ErrCheckTime = Now() + ErrCheckMinutes * 60.0 * OneSecond;
-            if (UdmTimErrCnt > 10) {
-                FatalErrCnt = 20;
-                AddLiToScrDTAndLogFi(AnU8("Program bude ukončen pro mnoho chyb v UdmTimProc"), clRed, false);
-            }
-            UdmTimErrCnt = 0;
-        }
-        if (!aTvkCore.empty()) {
-            MinExtSockRun = true;
-            MinExtSockNdx = 0;
-        }
-        if (ScrMode == 1) ScrCountersGo = true;
-        ErrorTestNotice();
-        if (DateOf(TimerLast) != DateOf(now)) {
-            TimerLast = now;
-            // A share folder that cannot be refreshed must not cost the rest of the tick.
-            if (ShareDataSw) {
-                try {
-                    IniFilesToShareDir();
-                } catch (const std::exception& e) {
-                    AddLiToScrDTAndLogFi(AnsiString("IniFilesToShareDir ") + e.what(), clRed, false);
-                }
-            }
-        }
+// Too many failed sections since the last check end the program.
+void errCountCheck(TDateTime now) {
+    if (now <= ErrCheckTime) return;
+    ErrCheckTime = Now() + ErrCheckMinutes * 60.0 * OneSecond;
+    if (UdmTimErrCnt > 10) {
+        FatalErrCnt = 20;
+        AddLiToScrDTAndLogFi(AnU8("Program bude ukončen pro mnoho chyb v UdmTimProc"), clRed, false);
     }
+    UdmTimErrCnt = 0;
+}
 
-    // Once-a-minute cycle of the periodic peer connections.
-    if (MinExtSockRun) {
-        sweepStep(
-            MinExtSockRun, MinExtSockNdx,
-            [](TModulRec& r) {
-                // Readers too: nothing else connects them again after they were dropped.
-                return r.ExtBarXapiPort != -1 && ((r.ConMode == 2 && r.ApiMode != 2) || r.ConMode == 0) &&
-                       extObj(r) && !r.ExtBarXapiObj_MinRun;
-            },
-            [&](int i) {
-                TModulRec& r = aTvkCore[static_cast<size_t>(i)];
-                r.ExtBarXapiObj_MinRun = true;
-                udmSection("MinExtSockProc", [&] {
-                    if (h.MinExtSockProc) h.MinExtSockProc(i);
-                });
-                r.ExtBarXapiObj_MinRun = false;
-            });
+// Once a minute: the error check, the socket cycle, the counters, the error-test notice and,
+// on a new day, the share folder.
+void minuteStep(TDateTime now, int minute, TDateTime& timerLast) {
+    if (minute == UdmLastMin) return;
+    UdmLastMin = minute;
+    errCountCheck(now);
+    if (!aTvkCore.empty()) {
+        MinExtSockRun = true;
+        MinExtSockNdx = 0;
     }
+    if (ScrMode == 1) ScrCountersGo = true;
+    ErrorTestNotice();
+    if (DateOf(timerLast) == DateOf(now)) return;
+    timerLast = now;
+    if (!ShareDataSw) return;
+    // A share folder that cannot be refreshed must not cost the rest of the tick.
+    try {
+        IniFilesToShareDir();
+    } catch (const std::exception& e) {
+        AddLiToScrDTAndLogFi(AnsiString("IniFilesToShareDir ") + e.what(), clRed, false);
+    }
+}
 
-    // Pending connects and closes of every socket.
+// Once-a-minute cycle of the periodic peer connections.
+void minExtSockStep() {
+    if (!MinExtSockRun) return;
+    sweepStep(
+        MinExtSockRun, MinExtSockNdx,
+        [](TModulRec& r) {
+            // Readers too: nothing else connects them again after they were dropped.
+            return r.ExtBarXapiPort != -1 && ((r.ConMode == 2 && r.ApiMode != 2) || r.ConMode == 0) && extObj(r) &&
+                   !r.ExtBarXapiObj_MinRun;
+        },
+        [](int i) {
+            TModulRec& r = aTvkCore[static_cast<size_t>(i)];
+            r.ExtBarXapiObj_MinRun = true;
+            udmSection("MinExtSockProc", [i] { CoreExtSockWork->MinExtSockProc(i); });
+            r.ExtBarXapiObj_MinRun = false;
+        });
+}
+
+// Pending connects and closes of every socket.
+void extSockConDiscStep() {
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
         TModulRec& r = aTvkCore[i];
         const int ndx = static_cast<int>(i);
-        if (!extObj(r) || !h.ExtCliSockConDiscGo || h.ExtCliSockConDiscGo(ndx) <= 0) continue;
-        udmSection("ExtSockSttTestProc - " + r.ModulName, [&] {
-            if (h.ExtSockSttTestProc) h.ExtSockSttTestProc(ndx);
-        });
+        if (!extObj(r) || CoreExtSockWork->ExtCliSockConDiscGo(ndx) <= 0) continue;
+        udmSection("ExtSockSttTestProc - " + r.ModulName, [ndx] { CoreExtSockWork->ExtSockSttTestProc(ndx); });
     }
+}
 
+// Replies waiting for a disconnected peer, then the text the sockets received.
+void extBarTextStep() {
     if (ExtBarNoConGo.exchange(false)) {
         udmSection("ExtBarNoCon", [] {
             if (!ExtBarNoCon()) ExtBarNoConGo = true;
@@ -488,10 +515,12 @@ void TdmMainTimer::UdmTimProc() {
             if (!ExtBarStrAdd()) ExtBarStrAddGo = true;
         });
     }
+}
 
-    // The e-mail send thread.
+// The e-mail send thread: its start, its result and its time limit.
+void sendMailStep(TDateTime now) {
     if (SendMailStartGo.exchange(false)) {
-        udmSection("SendMailStart", [&] {
+        udmSection("SendMailStart", [now] {
             if (SendMailStart()) SendMailDeadline = now + static_cast<double>(SendMailMaxMs()) * OneMillisecond;
         });
     }
@@ -503,45 +532,67 @@ void TdmMainTimer::UdmTimProc() {
         SendMailDeadline = MaxDateTime;
         udmSection("SendMailMaxTic", SendMailMaxTic);
     }
+}
 
-    // Reconnects, one workplace per tick. The request stays raised: the sweep starts over after
-    // the last workplace.
+// Reconnects, one workplace per tick. The request stays raised: the sweep starts over after the
+// last workplace.
+void tryConnectStep() {
     if (TryConnectGo) {
         if (!TryConnectRun) TryConnectNdx = 0;
         TryConnectRun = true;
     }
-    if (TryConnectRun) {
-        sweepStep(
-            TryConnectRun, TryConnectNdx, [](TModulRec& r) { return r.ConMode == 0 && r.BuildCiTvk; },
-            [](int i) {
-                TModulRec& r = aTvkCore[static_cast<size_t>(i)];
-                r.BuildCiTvk = false;
-                udmSection("TryRovelConnect - " + r.ModulName, [&] {
-                    const bool ok = CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(i);
-                    if (ok)
-                        AddLiToScrDT(AnU8("Připojuje se k ") + r.ModulName + " ...", clGreen, false);
-                    else
-                        AddLiToScrDT(AnU8("Chyba při připojování k ") + r.ModulName, clRed, false);
-                });
+    if (!TryConnectRun) return;
+    sweepStep(
+        TryConnectRun, TryConnectNdx, [](TModulRec& r) { return r.ConMode == 0 && r.BuildCiTvk; },
+        [](int i) {
+            TModulRec& r = aTvkCore[static_cast<size_t>(i)];
+            r.BuildCiTvk = false;
+            udmSection("TryRovelConnect - " + r.ModulName, [&] {
+                const bool ok = CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(i);
+                if (ok)
+                    AddLiToScrDT(AnU8("Připojuje se k ") + r.ModulName + " ...", clGreen, false);
+                else
+                    AddLiToScrDT(AnU8("Chyba při připojování k ") + r.ModulName, clRed, false);
             });
-    }
+        });
+}
 
-    if (AppClosing && mainWindow() && h.CloseMainWindow) h.CloseMainWindow();
-
-    if (ScrMode == 0) return;
+// The status windows that asked for a refresh, and the debug window's report.
+void windowsStep() {
     statusWindow(EvtSttUpdateGo, TCoreStatusWindow::EvtStt, "fCoreEvtStt.UpdateRX");
     statusWindow(ActRunUpdateGo, TCoreStatusWindow::ActRun, "fCoreActRun.UpdateRX");
     statusWindow(HttpCliUpdateGo, TCoreStatusWindow::HttpCli, "fCoreHttpCli.UpdateRX");
+    ICoreWindows& w = windows();
+    if (!w.MainWindowExists()) return;
+    udmSection("report", [&w] {
+        if (w.DebugWatching()) w.DebugShow(CoreDebugReportMake(tvkThrFiguresTake()));
+    });
+}
 
-    if (mainWindow()) {
-        udmSection("report", [&] {
-            ICoreWindows* w = CoreWindows;
-            if (!w || !w->DebugWatching()) return;
-            const std::vector<TTvkThrFigures> threads = h.TvkThrFiguresTake ? h.TvkThrFiguresTake()
-                                                                             : std::vector<TTvkThrFigures>{};
-            w->DebugShow(CoreDebugReportMake(threads));
-        });
-    }
+}  // namespace
+
+void TdmMainTimer::UdmTimProc() {
+    if (MonitorStt == -1) return;
+    UdmTicSum = 0;
+    UdmSecMaxTic = 0;
+    UdmSecMaxName.clear();
+    const TDateTime now = Now();
+    int year, month, day, hour, minute, second, msec;
+    DecodeDateTime(now, year, month, day, hour, minute, second, msec);
+
+    commAliveStep(now, second);
+    screenStep();
+    if (!monitorStep()) return;
+    extSockEventStep();
+    minuteStep(now, minute, TimerLast);
+    minExtSockStep();
+    extSockConDiscStep();
+    extBarTextStep();
+    sendMailStep(now);
+    tryConnectStep();
+    if (AppClosing && windows().MainWindowExists()) windows().CloseMainWindow();
+    if (ScrMode == 0) return;
+    windowsStep();
     UdmLastTicSum = UdmTicSum;
 }
 

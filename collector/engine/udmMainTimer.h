@@ -9,8 +9,9 @@
 // Every step runs in a named timing section: an exception is logged with the step's name and
 // the rest of the tick still runs. Other threads only raise the "Go" flags below.
 //
-// Windows and sockets are reached through TMainTimerHooks; a hook that is not set is skipped (a
-// missing MainWindowExists means: no main window). The e-mail queue (uCoreEml) is called directly.
+// Windows are reached through CoreWindows (a tick without windows skips them), the sockets and
+// the text they bring through CoreExtSockWork (uCoreExtSock); the e-mail queue (uCoreEml), the
+// monitoring (uCoreMonitor) and the device threads' figures are called directly.
 #include "collector/devices/uExtBarXapi.h"
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
@@ -58,7 +59,7 @@ void UdmSecErr(const AnsiString& text);
 void UdmSecEnd();
 
 // ---- The debug window's report ----
-// The figures of one device thread, taken (and reset) by TMainTimerHooks::TvkThrFiguresTake.
+// The figures of one device thread, taken (and reset) by the debug report of the tick.
 struct TTvkThrFigures {
     int64_t TvkReWriSumCntTicEnd = 0;
     int64_t TvkReWriMaxTicEnd = 0;
@@ -72,45 +73,12 @@ struct TCoreDebugReport {
 };
 TCoreDebugReport CoreDebugReportMake(const std::vector<TTvkThrFigures>& threads);
 
-// ---- Calls into windows, sockets and modules built elsewhere ----
-// The status and debug windows are the engine's windows (CoreWindows); the error test is
-// ErrorTestCmd of uCoreUtil.
-struct TMainTimerHooks {
-    std::function<bool()> MainWindowExists;
-    // The main window's panel pnl2 (time since the last communication).
-    std::function<void(const QString& text)> ShowCommAlive;
-    // The flush of the screen-line queue into the screen log (LogMsgToRichEdit).
-    std::function<void()> LogMsgToRichEdit;
-    std::function<void()> ScrCountersUpdate;
-    std::function<void()> CloseMainWindow;
-    std::function<std::vector<TTvkThrFigures>()> TvkThrFiguresTake;
-
-    // The socket object of an external reader or XML-API peer, by workplace index.
-    std::function<void(int ndx)> ExtSockEventProc;
-    std::function<void(int ndx)> MinExtSockProc;
-    std::function<void(int ndx)> ExtSockSttTestProc;
-    std::function<int32_t(int ndx)> ExtCliSockConDiscGo;  // 0 idle, 1 connecting, 2 closing
-    // SocketSend: 0 sent, 4 not connected, other codes failed (err says why).
-    std::function<int(int ndx, AnsiString& err, const AnsiString& text)> SocketSend;
-    std::function<int32_t(int ndx)> SendTimCnt;
-    std::function<void(int ndx, int32_t value)> SetSendTimCnt;
-    // A peer's XML-API record stored for a workplace (by name); answer: the reply to send.
-    std::function<void(const AnsiString& tvkName, const AnsiString& line, AnsiString& answer)> ExtTvkApiToLogFile;
-    // A code for a workplace (sequence number and piece count -1 here).
-    std::function<bool(int ndx, int32_t sig, const AnsiString& code, int32_t count)> EvalAndBarStrToLog;
-};
-extern TMainTimerHooks MainTimerHooks;
-
 // Work over all workplaces' reader and peer sockets; only UdmTimProc calls them.
 bool ExtBarNoCon();
 bool ExtBarStrAdd();
 
-// The application-wide exception event: set by the main timer module while it exists; the
-// program's event loop hands it every exception that reaches it.
-extern std::function<void(const AnsiString& message, const AnsiString& stackTrace)> CoreAppExceptionEvent;
-
-// An exception that left an event handler or a slot of the main loop: to CoreAppExceptionEvent,
-// or to the error log while no main timer module exists. Never throws.
+// An exception that left an event handler or a slot of the main loop: to the main timer
+// module's AppException while the module exists, else to the error log. Never throws.
 void CoreAppExceptionRaise(const char* message);
 
 // The application object of Quillon (TApp = QApplication) and QuillonServer (QCoreApplication):
@@ -134,7 +102,7 @@ public:
 
 class TdmMainTimer final : public TCoreDataModule {
 public:
-    // DataModuleCreate: the exception event, TimerLast := Now. The timer stays off.
+    // DataModuleCreate: takes the exceptions of the main loop, TimerLast := Now. The timer stays off.
     TdmMainTimer();
     ~TdmMainTimer() override;
     void SetActive(bool active) override;

@@ -549,7 +549,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     void screenMode() {
         if (!ScrModeReqGo.exchange(false)) return;
         const int req = ScrModeReq;
-        if (CoreInspHooks.ScrModeApply) CoreInspHooks.ScrModeApply(req);
+        if (CoreWindows) CoreWindows->ScrModeApply(req);
         const int cur = ScrMode;
         if (cur != req) {
             if (cur == 0 || req == 0) ScrFlushGo = true;

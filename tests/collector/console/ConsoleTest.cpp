@@ -36,7 +36,6 @@ protected:
         window_ = std::make_unique<TfMainCoreServer>();
         // No pid file of the real runtime folder for these tests.
         CoreWindowClass.clear();
-        MainCoreServerHooksInstall();
     }
     void TearDown() override {
         window_.reset();
@@ -60,8 +59,7 @@ TEST_F(ConsoleTest, FlushPrintsFoldedLinesAndMirrorsThemToTheViewer) {
     CoreInspLink.LogLineToView = [&](const AnsiString& text, int32_t color, bool) { mirrored.push_back({text, color}); };
     AddLiToScr(AnU8("Připojuje se k Lis č. 3 ..."), clScrGreen, false);
     AddLiToScr(AnU8("Chyba při připojování"), clScrRed, true);
-    ASSERT_TRUE(MainTimerHooks.LogMsgToRichEdit);
-    MainTimerHooks.LogMsgToRichEdit();
+    window_->LogMsgToRichEdit();
     EXPECT_EQ(out_, "Pripojuje se k Lis c. 3 ...\nChyba pri pripojovani\n");
     ASSERT_EQ(mirrored.size(), 2u);
     EXPECT_EQ(mirrored[1].first, AnU8("Chyba při připojování"));
@@ -106,8 +104,7 @@ TEST_F(ConsoleTest, OutputStopsAfter180SecondsUnlessServerViewOn) {
 
     // A viewer's detail mode re-arms the 180 s.
     ScrMode = 2;
-    ASSERT_TRUE(CoreInspHooks.ScrModeApply);
-    CoreInspHooks.ScrModeApply(2);
+    window_->ScrModeApply(2);
     advance(179);
     CoreScr::ScrOutputCheck();
     EXPECT_FALSE(ScrModeReqGo.load());

@@ -83,8 +83,6 @@ protected:
         EngineTest::SetUp();
         savedTvkHooks_ = CoreTvkHooks;
         savedThrHooks_ = CoreTimerThrHooks;
-        savedTimerHooks_ = MainTimerHooks;
-        MainTimerHooks = {};
         CoreWindows = &win2_;
         IpOrMac = true;
         DataToDB = NoteToDB = false;
@@ -137,7 +135,6 @@ protected:
         sim_.stop();
         CoreTvkHooks = savedTvkHooks_;
         CoreTimerThrHooks = savedThrHooks_;
-        MainTimerHooks = savedTimerHooks_;
         TryConnectGo = false;
         TryConnectRun = false;
         {
@@ -195,7 +192,6 @@ protected:
     QString kordel_;
     TCoreTvkHooks savedTvkHooks_;
     TCoreTimerThrHooks savedThrHooks_;
-    TMainTimerHooks savedTimerHooks_;
 };
 
 }  // namespace

@@ -28,8 +28,6 @@ class EmlQueueTest : public SmtpEngineTest {
 protected:
     void SetUp() override {
         SmtpEngineTest::SetUp();
-        savedTimerHooks_ = MainTimerHooks;
-        MainTimerHooks = {};
         NoteToEmlPre = "@";
         account(smtp_->port("plain"));
         resetFlags();
@@ -40,7 +38,6 @@ protected:
     void TearDown() override {
         SendMailThrEnd(30000);
         timer_.reset();
-        MainTimerHooks = savedTimerHooks_;
         resetFlags();
         SmtpEngineTest::TearDown();
     }
@@ -90,7 +87,6 @@ protected:
     }
     std::string tempFile() const { return testsupport::readBytes(TempDayLogPath()); }
 
-    TMainTimerHooks savedTimerHooks_;
     std::unique_ptr<TdmMainTimer> timer_;
 };
 

@@ -114,6 +114,17 @@ public:
     }
     bool DebugWatching() const override { return debugWatching; }
     void DebugShow(const TCoreDebugReport& report) override { debugReports.push_back(report); }
+    bool MainWindowExists() const override { return mainWindow; }
+    void ShowCommAlive(const QString& text) override { commAlive.push_back(text); }
+    void LogMsgToRichEdit() override {
+        ++flushes;
+        if (onFlush) onFlush();
+    }
+    void ScrCountersUpdate() override {
+        if (onCounters) onCounters();
+    }
+    void CloseMainWindow() override { ++closes; }
+    void ScrModeApply(int mode) override { scrModes.push_back(mode); }
     std::vector<QString> info, status;
     int headers = 0;
     std::mutex m;
@@ -124,6 +135,12 @@ public:
     std::function<void()> onStatusUpdate;
     bool debugWatching = false;
     std::vector<TCoreDebugReport> debugReports;
+    bool mainWindow = false;  // MainWindowExists
+    std::vector<QString> commAlive;
+    int flushes = 0;
+    std::function<void()> onFlush, onCounters;
+    int closes = 0;
+    std::vector<int> scrModes;
 };
 
 inline const char* moduleName(TCoreModuleId id) {
@@ -247,7 +264,6 @@ class WindowTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedTimerHooks_ = MainTimerHooks;
         savedInspHooks_ = CoreInspHooks;
         savedLink_ = CoreInspLink;
         ScrModeReq = -1;
@@ -255,7 +271,6 @@ protected:
         QDir().mkpath(CfgGlobDirX);
     }
     void TearDown() override {
-        MainTimerHooks = savedTimerHooks_;
         CoreInspHooks = savedInspHooks_;
         CoreInspLink = savedLink_;
         ScrModeReq = 1;
@@ -271,7 +286,6 @@ protected:
     }
 
 private:
-    TMainTimerHooks savedTimerHooks_;
     TCoreInspHooks savedInspHooks_;
     TCoreInspLink savedLink_;
 };

@@ -197,8 +197,6 @@ TEST_F(PeerTest, OutsideTextReachesTheDayLogOnOneLineWithoutQuotes) {
 
 // The whole way: a record cut into two segments, the tick, the answer back to the peer.
 TEST_F(PeerTest, ARecordInTwoSegmentsIsAnsweredOnTheSameConnection) {
-    TMainTimerHooks saved = MainTimerHooks;
-    MainTimerHooks = {};
     ExtSockInstall();
     FakePeer peer;
     ASSERT_TRUE(peer.listen());
@@ -220,7 +218,6 @@ TEST_F(PeerTest, ARecordInTwoSegmentsIsAnsweredOnTheSameConnection) {
     EXPECT_EQ(peer.received().toStdString(),
               kHead + "LRTS=\"31\" ModulName=\"Lis 1\" InNum=\"2\" InStatN=\"0\" Result=\"OK\" />\r");
     timer.reset();
-    MainTimerHooks = saved;
     UdmLastMin = -1;
     ExtBarStrAddGo = ExtSockEventGo = false;
 }

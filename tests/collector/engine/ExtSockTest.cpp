@@ -32,14 +32,8 @@ class ExtSockTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedTimerHooks_ = MainTimerHooks;
-        MainTimerHooks = {};
         ExtSockInstall();
-        // The codes of readers are what this test looks at, not what they mean.
-        MainTimerHooks.EvalAndBarStrToLog = [this](int ndx, int32_t, const AnsiString& code, int32_t) {
-            codes_.push_back(std::to_string(ndx) + ":" + code);
-            return false;
-        };
+        CoreExtSockWork = &work_;
         resetSocketFlags();
         UdmLastMin = 15;  // the clock's minute: the first tick does not run the minute sweep
         MonitorStt = 2;
@@ -49,7 +43,7 @@ protected:
     void TearDown() override {
         timer_.reset();
         EngineTest::TearDown();  // the engine release drops the sockets through the hook
-        MainTimerHooks = savedTimerHooks_;
+        CoreExtSockWork = CoreExtSockWorkDefault();
         resetSocketFlags();
     }
 
@@ -103,8 +97,17 @@ protected:
 
     FakePeer peer_;
     std::unique_ptr<TdmMainTimer> timer_;
+    // The codes of readers are what this test looks at, not what they mean; the sockets are real.
+    struct CodeRecorder final : ICoreExtSockWork {
+        explicit CodeRecorder(std::vector<std::string>& codes) : codes_(codes) {}
+        bool EvalAndBarStrToLog(int ndx, int32_t, const AnsiString& code, int32_t) override {
+            codes_.push_back(std::to_string(ndx) + ":" + code);
+            return false;
+        }
+        std::vector<std::string>& codes_;
+    };
     std::vector<std::string> codes_;
-    TMainTimerHooks savedTimerHooks_;
+    CodeRecorder work_{codes_};
 };
 
 TEST_F(ExtSockTest, AReaderLineSplitOverSegmentsBecomesOneCodeAndAnUnfinishedLineWaits) {

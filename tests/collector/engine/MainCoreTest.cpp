@@ -50,7 +50,6 @@ protected:
             std::lock_guard g(csScrErrMsg);
             ScrErrMsg.clear();
         }
-        MainCoreHooksInstall();
         win_ = std::make_unique<TfMainCore>();
         CoreWindows = win_.get();
     }
@@ -399,12 +398,11 @@ TEST_F(MainCoreTest, ModeButtonsRequestAndTheServerShowsTheMode) {
     EXPECT_EQ(ScrModeReq.load(), 2);
     EXPECT_TRUE(ScrModeReqGo.load());
 
-    ASSERT_TRUE(CoreInspHooks.ScrModeApply);
-    CoreInspHooks.ScrModeApply(0);
+    win_->ScrModeApply(0);
     EXPECT_TRUE(child<QRadioButton>("rbNic")->isChecked());
     QWidget* box = child<QScrollArea>("scrlbx1")->viewport();
     EXPECT_EQ(box->palette().color(QPalette::Window), win_->palette().color(QPalette::Dark));
-    CoreInspHooks.ScrModeApply(2);
+    win_->ScrModeApply(2);
     EXPECT_TRUE(child<QRadioButton>("rbDetail")->isChecked());
     EXPECT_EQ(child<QTabWidget>("pgc1")->currentWidget()->objectName(), "ts2");
     EXPECT_EQ(box->palette().color(QPalette::Window), win_->palette().color(QPalette::Button));
@@ -420,8 +418,7 @@ TEST_F(MainCoreTest, CountersShowDashesUntilTheFirstRefresh) {
     InspActTyp3 = 4;
     InspMemAll = 3000000000LL;
     ScrCountersGo = true;
-    ASSERT_TRUE(MainTimerHooks.ScrCountersUpdate);
-    MainTimerHooks.ScrCountersUpdate();
+    win_->ScrCountersUpdate();
     EXPECT_FALSE(ScrCountersGo.load());
     EXPECT_EQ(child<QLabel>("lblSttVal")->text(), QString::fromUtf8("sledování běží"));
     EXPECT_EQ(child<QLabel>("lblTvkAllVal")->text(), "12");
@@ -486,8 +483,7 @@ TEST_F(MainCoreTest, CloseRequestAndTimerCloseRunTheOrderlyClose) {
         },
         [] {
             AppClosing = true;
-            ASSERT_TRUE(MainTimerHooks.CloseMainWindow);
-            MainTimerHooks.CloseMainWindow();
+            fMainCore->CloseMainWindow();
         },
     };
     for (const auto& way : ways) {

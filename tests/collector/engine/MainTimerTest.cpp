@@ -1,5 +1,6 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
+#include "collector/engine/uCoreExtSock.h"
 #include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
@@ -28,6 +29,31 @@ std::shared_ptr<TExtBarXapiObj> fakeSocketObj() {
     return std::shared_ptr<TExtBarXapiObj>(std::shared_ptr<void>(), reinterpret_cast<TExtBarXapiObj*>(&dummy));
 }
 
+// The sockets and their text as the main timer reaches them: nothing touches a socket, what the
+// test watches is recorded. A send fails unless told otherwise.
+struct FakeSockWork final : ICoreExtSockWork {
+    void ExtSockEventProc(int ndx) override { served.push_back(ndx); }
+    void MinExtSockProc(int) override {}
+    void ExtSockSttTestProc(int) override {}
+    int32_t ExtCliSockConDiscGo(int) override { return 0; }
+    int SocketSend(int ndx, AnsiString& err, const AnsiString& text) override {
+        return onSend ? onSend(ndx, err, text) : -1;
+    }
+    int32_t SendTimCnt(int) override { return sendTimCnt; }
+    void SetSendTimCnt(int, int32_t value) override { sendTimCnt = value; }
+    bool EvalAndBarStrToLog(int ndx, int32_t sig, const AnsiString& code, int32_t count) override {
+        return onCode && onCode(ndx, sig, code, count);
+    }
+    void ExtTvkApiToLogFile(const AnsiString& name, const AnsiString& line, AnsiString& answer) override {
+        if (onRecord) onRecord(name, line, answer);
+    }
+    std::vector<int> served;
+    int32_t sendTimCnt = 0;
+    std::function<int(int, AnsiString&, const AnsiString&)> onSend;
+    std::function<bool(int, int32_t, const AnsiString&, int32_t)> onCode;
+    std::function<void(const AnsiString&, const AnsiString&, AnsiString&)> onRecord;
+};
+
 void resetMainTimerGlobals() {
     UdmLastSec = UdmLastMin = -1;
     ErrCheckTime = 0.0;
@@ -48,8 +74,7 @@ class MainTimerTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedHooks_ = MainTimerHooks;
-        MainTimerHooks = {};
+        CoreExtSockWork = &sock_;
         resetMainTimerGlobals();
         CommAliveTime = 0.0;
         MonitorStt = 2;
@@ -57,7 +82,7 @@ protected:
     }
     void TearDown() override {
         timer_.reset();
-        MainTimerHooks = savedHooks_;
+        CoreExtSockWork = CoreExtSockWorkDefault();
         resetMainTimerGlobals();
         EngineTest::TearDown();
     }
@@ -88,7 +113,7 @@ protected:
     }
 
     std::unique_ptr<TdmMainTimer> timer_;
-    TMainTimerHooks savedHooks_;
+    FakeSockWork sock_;
 };
 
 // ---- Monitoring state ----
@@ -98,12 +123,10 @@ TEST_F(MainTimerTest, BeforeTheStartUpSucceededATickChangesNothing) {
     StartMonitoringGo = true;
     ScrMode = 2;
     AddLiToScr("waiting", 0, false);
-    int calls = 0;
-    MainTimerHooks.MainWindowExists = [] { return true; };
-    MainTimerHooks.ShowCommAlive = [&](const QString&) { ++calls; };
-    MainTimerHooks.LogMsgToRichEdit = [&] { ++calls; };
+    win_.mainWindow = true;
     tick();
-    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(win_.commAlive.empty());
+    EXPECT_EQ(win_.flushes, 0);
     EXPECT_EQ(MonitorStt, -1);
     EXPECT_TRUE(StartMonitoringGo);
 }
@@ -183,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, MainTimerErrCountTest, ::testing::Values(10, 11
 TEST_F(MainTimerTest, AnExceptionLeavingTheTickAndTheErrorTestCommandStayInsideTheTimerEvent) {
     ScrMode = 1;
     ScrCountersGo = true;
-    MainTimerHooks.ScrCountersUpdate = [] { throw std::runtime_error("counters"); };
+    win_.onCounters = [] { throw std::runtime_error("counters"); };
     ErrTestSw = true;
     Insp_Cmd_Err_Str = "R";
     ErrTestGo = true;
@@ -239,8 +262,7 @@ TEST_F(MainTimerTest, SocketEventsOfThreeWorkplacesAreServedOnThreeTicksInIndexO
     own.ApiMode = 2;
     own.ExtBarXapiObj_EventToTimer = true;
     addSocketTvk("C", 2).ExtBarXapiObj_EventToTimer = true;
-    std::vector<int> served;
-    MainTimerHooks.ExtSockEventProc = [&](int ndx) { served.push_back(ndx); };
+    const std::vector<int>& served = sock_.served;
     ExtSockEventGo = true;
     tick();
     EXPECT_EQ(served, (std::vector<int>{0}));
@@ -293,7 +315,7 @@ TEST_P(MainTimerSplitTest, ReceivedTextIsCutIntoCodesAndRecords) {
     TModulRec& r = addSocketTvk("Lis 1", 0);
     r.ExtBarXapiObj_ReadBuff = c.received;
     std::vector<std::string> codes, records;
-    MainTimerHooks.EvalAndBarStrToLog = [&](int ndx, int32_t sig, const AnsiString& code, int32_t count) {
+    sock_.onCode = [&](int ndx, int32_t sig, const AnsiString& code, int32_t count) {
         EXPECT_EQ(ndx, 0);
         EXPECT_EQ(sig, -1);
         EXPECT_EQ(count, -1);
@@ -302,7 +324,7 @@ TEST_P(MainTimerSplitTest, ReceivedTextIsCutIntoCodesAndRecords) {
         codes.push_back(code);
         return false;
     };
-    MainTimerHooks.ExtTvkApiToLogFile = [&](const AnsiString& name, const AnsiString& line, AnsiString&) {
+    sock_.onRecord = [&](const AnsiString& name, const AnsiString& line, AnsiString&) {
         EXPECT_EQ(name, "Lis 1");
         records.push_back(line);
     };
@@ -328,16 +350,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainTimerTest, AReplyForADisconnectedPeerIsRetriedTwentyTimesThenDropped) {
     TModulRec& r = addSocketTvk("Peer", 2);
     r.ExtBarXapiObj_ReadBuff = "<data DateTime=\"2024-03-15 07:15:00\"/>\r";
-    int32_t sendTimCnt = 0;
+    const int32_t& sendTimCnt = sock_.sendTimCnt;
     int sends = 0;
-    MainTimerHooks.ExtTvkApiToLogFile = [](const AnsiString&, const AnsiString&, AnsiString& answer) { answer = "OK1"; };
-    MainTimerHooks.SocketSend = [&](int, AnsiString&, const AnsiString& text) {
+    sock_.onRecord = [](const AnsiString&, const AnsiString&, AnsiString& answer) { answer = "OK1"; };
+    sock_.onSend = [&](int, AnsiString&, const AnsiString& text) {
         EXPECT_EQ(text, "OK1");
         ++sends;
         return 4;
     };
-    MainTimerHooks.SendTimCnt = [&](int) { return sendTimCnt; };
-    MainTimerHooks.SetSendTimCnt = [&](int, int32_t v) { sendTimCnt = v; };
     ExtBarStrAddGo = true;
     tick();
     EXPECT_EQ(r.ExtBarXapiObj_NoConBuf, "OK1");
@@ -357,13 +377,10 @@ TEST_F(MainTimerTest, AReplyForADisconnectedPeerIsRetriedTwentyTimesThenDropped)
 // ---- Screen and windows ----
 
 TEST_F(MainTimerTest, TheScreenIsFlushedByItsModeAndStatusWindowsOnlyWhenVisible) {
-    int flushes = 0;
+    const int& flushes = win_.flushes;
     const int& evtStt = win_.statusUpdates[static_cast<size_t>(TCoreStatusWindow::EvtStt)];
     const int& actRun = win_.statusUpdates[static_cast<size_t>(TCoreStatusWindow::ActRun)];
-    MainTimerHooks.LogMsgToRichEdit = [&] {
-        ++flushes;
-        CoreLmScr_Take();
-    };
+    win_.onFlush = [] { CoreLmScr_Take(); };
     win_.statusShown[static_cast<size_t>(TCoreStatusWindow::EvtStt)] = true;
 
     ScrMode = 0;
@@ -390,12 +407,9 @@ TEST_F(MainTimerTest, TheDebugReportListsSectionsOfTheThresholdOrLongerOnlyWhile
     DebugMinTic = 10;
     bool& watching = win_.debugWatching;
     const std::vector<TCoreDebugReport>& shown = win_.debugReports;
-    MainTimerHooks.MainWindowExists = [] { return true; };
+    win_.mainWindow = true;
     win_.statusShown[static_cast<size_t>(TCoreStatusWindow::EvtStt)] = true;
     win_.onStatusUpdate = [this] { clock_.advanceMs(12); };
-    MainTimerHooks.TvkThrFiguresTake = [] {
-        return std::vector<TTvkThrFigures>{{40, 3, "a", 5, 6}, {70, 15, "Lis 2", 7, 8}};
-    };
     EvtSttUpdateGo = true;
     tick();
     EXPECT_TRUE(shown.empty());  // timed, not shown
@@ -404,12 +418,17 @@ TEST_F(MainTimerTest, TheDebugReportListsSectionsOfTheThresholdOrLongerOnlyWhile
     EvtSttUpdateGo = true;
     tick();
     ASSERT_EQ(shown.size(), 1u);
-    const TCoreDebugReport& r = shown[0];
-    EXPECT_TRUE(r.lbl1.find("|12|fCoreEvtStt.UpdateRX") != std::string::npos) << r.lbl1;
+    EXPECT_TRUE(shown[0].lbl1.find("|12|fCoreEvtStt.UpdateRX") != std::string::npos) << shown[0].lbl1;
+    EXPECT_EQ(shown[0].lbl4, "0|0|0|");  // no device threads
+    EXPECT_EQ(shown[0].memo, (std::vector<AnsiString>{"12 fCoreEvtStt.UpdateRX"}));
+    EXPECT_EQ(UdmLastTicSum, 12);
+
+    // The same tick's report with the figures of two device threads.
+    const TCoreDebugReport r =
+        CoreDebugReportMake({{40, 3, "a", 5, 6}, {70, 15, "Lis 2", 7, 8}});
     EXPECT_EQ(r.lbl3, "40|5|6   70|7|8   ");
     EXPECT_EQ(r.lbl4, "2|70|15|Lis 2");
     EXPECT_EQ(r.memo, (std::vector<AnsiString>{"12 fCoreEvtStt.UpdateRX", "15 Lis 2"}));
-    EXPECT_EQ(UdmLastTicSum, 12);
 }
 
 // ---- Daily step ----

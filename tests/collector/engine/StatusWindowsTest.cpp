@@ -186,8 +186,6 @@ class StatusWindowsTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        MainTimerHooks = {};
-        MainCoreHooksInstall();
         EvtSttUpdateGo = ActRunUpdateGo = HttpCliUpdateGo = false;
         DebugMinTic = 10000000;
         MonitorStt = 2;
@@ -390,11 +388,10 @@ TEST_F(StatusWindowsTest, DebugWindowShowsTheTicksWhileWatched) {
     ASSERT_TRUE(debug_->isVisible());
     EXPECT_EQ(DebugMinTic, 10);  // the edit's value once shown
 
-    // The flush of the screen log takes 15 ms of the tick.
-    MainTimerHooks.LogMsgToRichEdit = [this] {
-        clock_.advanceMs(15);
-        LogMsgToRichEdit();
-    };
+    // The flush of the screen log takes 15 ms of the tick: one line each time, drawn on the
+    // detail page and handed to the viewer's mirror on its way.
+    main_->ScrModeApply(2);
+    CoreInspLink.LogLineToView = [this](const AnsiString&, int32_t, bool) { clock_.advanceMs(15); };
     AddLiToScr("line", clScrBlack, false);
     tick();
     EXPECT_EQ(debug_->lbl1->text(), "");  // not watched yet

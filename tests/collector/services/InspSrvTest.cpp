@@ -47,7 +47,8 @@ protected:
         savedName_ = Application_NameStr;
         ErrTestSw = false;
         CoreInspHooks.AppTerminate = [this] { ++terminated_; };
-        CoreInspHooks.ScrModeApply = [this](int m) { applied_.push_back(m); };
+        savedWindows_ = CoreWindows;
+        CoreWindows = &windows_;
         ProgUserName = "sber";
         Application_NameStr = "Quillon";
         CoreProcessId = 4321;
@@ -77,6 +78,7 @@ protected:
         srv_.reset();
         QCoreApplication::processEvents();
         CoreInspHooks = savedHooks_;
+        CoreWindows = savedWindows_;
         EmlAdmin = savedEml_;
         ProgUserName = savedUser_;
         Application_NameStr = savedName_;
@@ -132,7 +134,13 @@ protected:
     std::unique_ptr<TdmCoreInspSrv> srv_;
     int port_ = 0;
     int terminated_ = 0;
-    std::vector<int> applied_;
+    // The main window as the server reaches it: the display modes it applied.
+    struct ModeWindows final : ICoreWindows {
+        void ScrModeApply(int mode) override { applied.push_back(mode); }
+        std::vector<int> applied;
+    } windows_;
+    ICoreWindows* savedWindows_ = nullptr;
+    const std::vector<int>& applied_ = windows_.applied;
     TCoreInspHooks savedHooks_;
     TEmlAccount savedEml_;
     QString savedUser_, savedName_;
