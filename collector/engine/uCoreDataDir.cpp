@@ -10,6 +10,7 @@
 #include "common/uErrLog.h"
 #include "common/uKordelIni.h"
 #include "common/uTvgGlob.h"
+#include "platform/Beep.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/IniFile.h"
 #include "platform/SpecialDirs.h"
@@ -198,7 +199,7 @@ bool LogTempFileToDataDir(const QString& name) {
     const AnsiString text = FileErrCodeToStr(code);
     if (!text.empty()) {
         scrAndLog(text + An(code == dlrNoFolder ? folderOf(LogDataDir + dataName) : LogDataDir + dataName));
-        if (CoreTimerThrHooks.Beep) CoreTimerThrHooks.Beep();
+        plat::Beep();
         ++FatalErrCnt;
     }
     // The temporary file stays and is appended again on the next move: nothing of it may have

@@ -14,13 +14,12 @@
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 
 #include <stdexcept>
 
 namespace {
-
-TCoreTvkThread* tvkThread(const std::unique_ptr<ICoreTvkThread>& t) { return dynamic_cast<TCoreTvkThread*>(t.get()); }
 
 void fillDeviceHooks() {
     TCoreTvkHooks& h = CoreTvkHooks;
@@ -60,18 +59,14 @@ void fillDeviceHooks() {
     h.FatalErrAdd = [](int delta) { FatalErrCnt += delta; };
     h.FatalErrSet = [](int value) { FatalErrCnt = value; };
     // Without the discovery module there is no search to wait for: it counts as ended.
-    h.LantronixSearchStt = [] {
-        return CoreTimerThrHooks.LantronixSearchStt ? CoreTimerThrHooks.LantronixSearchStt() : 3;
-    };
+    h.LantronixSearchStt = [] { return CoreLantronix->Installed() ? CoreLantronix->SearchStt() : 3; };
     h.LantronixSearchRequest = [] {
-        if (CoreTimerThrHooks.LantronixSetSearchStt) CoreTimerThrHooks.LantronixSetSearchStt(1);
+        CoreLantronix->SetSearchStt(1);
         if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
             lnx->SetSearchDeadline(IncMilliSecond(Now(), 3000));
         LantronixSearchGo = true;
     };
-    h.Beep = [] {
-        if (CoreTimerThrHooks.Beep) CoreTimerThrHooks.Beep();
-    };
+    h.Beep = plat::Beep;
 }
 
 void fillEngineHooks() {
@@ -86,17 +81,6 @@ void fillEngineHooks() {
     };
 
     ExtSockInstall();
-
-    CoreTimerThrHooks.TvkDisconnect = [](int ndx) { TvkDisconnect(ndx); };
-    CoreTimerThrHooks.TvkThrLantronixAllGo = [] {
-        for (const auto& t : aTvkThr)
-            if (TCoreTvkThread* d = tvkThread(t); d && !d->LantronixGo) return false;
-        return true;
-    };
-    CoreTimerThrHooks.TvkThrLantronixClear = [] {
-        for (const auto& t : aTvkThr)
-            if (TCoreTvkThread* d = tvkThread(t)) d->LantronixGo = false;
-    };
 
     CoreAppHooks.CmdSendNextBarcode = [](int ndx) {
         if (!TvkNdxOk(ndx)) return;

@@ -3,7 +3,7 @@
 // calls the device library makes upward (CoreTvkHooks: record builders, code evaluation, system
 // states, the next-barcode queue, the analog receiver, Kordel.ini, request flags) and the engine's calls
 // into the device library (CoreMonitorHooks: device threads, connection start and line;
-// CoreTimerThrHooks: connection drop and the threads' Lantronix flags; CoreAppHooks: the next-barcode request to a terminal).
+// CoreAppHooks: the next-barcode request to a terminal).
 //
 // Hooks that later parts of the engine own (the Lantronix module's state, the
 // XML API's test error, the external reader sockets) are reached through their own hooks at the

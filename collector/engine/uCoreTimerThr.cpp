@@ -1,6 +1,8 @@
 #include "uCoreTimerThr.h"
 
 #include "collector/devices/uCoreModul.h"
+#include "collector/devices/uCoreRovel.h"
+#include "collector/devices/uCoreTvkThread.h"
 #include "collector/engine/uCoreDataDir.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCorePutAct.h"
@@ -76,7 +78,6 @@ namespace {
 std::mutex csPutActThr;
 std::shared_ptr<ICorePutActThr> PutActThrObj;
 
-void defaultBeep() { plat::Beep(); }
 
 constexpr int32_t clRed = 0x0000FF;
 constexpr int32_t clOlive = 0x008080;
@@ -482,34 +483,59 @@ void inspCounters(TDateTime T) {
 
 // ---- Lantronix discovery ----
 
+// Every device thread has taken the discovery's answer (LantronixGo), and clearing them.
+bool tvkThrLantronixAllGo() {
+    for (const auto& t : aTvkThr)
+        if (auto* d = dynamic_cast<TCoreTvkThread*>(t.get()); d && !d->LantronixGo) return false;
+    return true;
+}
+
+void tvkThrLantronixClear() {
+    for (const auto& t : aTvkThr)
+        if (auto* d = dynamic_cast<TCoreTvkThread*>(t.get())) d->LantronixGo = false;
+}
+
 void lantronixStep() {
-    auto& h = CoreTimerThrHooks;
-    const int stt = h.LantronixSearchStt ? h.LantronixSearchStt() : 0;
+    ICoreLantronix& lnx = *CoreLantronix;
+    const int stt = lnx.SearchStt();
     if (stt == 0) return;
     thrSection("LantronixSearch", [&] {
-        if ((stt == 1 || stt == 2) && h.LantronixSearchDeadline && Now() > h.LantronixSearchDeadline()) {
-            if (h.LantronixSetSearchStt) h.LantronixSetSearchStt(3);
+        if ((stt == 1 || stt == 2) && Now() > lnx.SearchDeadline()) {
+            lnx.SetSearchStt(3);
             AnsiString missing;
             for (const auto& r : aTvkCore)
                 if (!r.MacAdresa.empty() && !r.IpMacRecv) missing += " " + r.ModulName + ",";
             AddLiToScr(AnU8("Vypršel timeout pro LantronixSearch. Chybí zařízení :") + missing, clRed, false);
         } else if (stt == 3) {
-            if (!h.TvkThrLantronixAllGo || !h.TvkThrLantronixAllGo()) return;
-            if (h.TvkThrLantronixClear) h.TvkThrLantronixClear();
-            if (h.LantronixSetSearchStt) h.LantronixSetSearchStt(0);
-            if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
-                lnx->SetSearchDeadline(MaxDateTime);
+            if (!tvkThrLantronixAllGo()) return;
+            tvkThrLantronixClear();
+            lnx.SetSearchStt(0);
+            if (auto* m = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
+                m->SetSearchDeadline(MaxDateTime);
         }
     });
 }
 
 }  // namespace
 
-TCoreTimerThrHooks CoreTimerThrHooks = [] {
-    TCoreTimerThrHooks h;
-    h.Beep = defaultBeep;
-    return h;
-}();
+namespace {
+ICoreApiClient noApiClient;
+ICoreApiServer noApiServer;
+ICoreLantronix noLantronix;
+ICoreBarcodeUdp noBarcodeUdp;
+}  // namespace
+
+ICoreApiClient* CoreApiClient = &noApiClient;
+ICoreApiServer* CoreApiServer = &noApiServer;
+ICoreLantronix* CoreLantronix = &noLantronix;
+ICoreBarcodeUdp* CoreBarcodeUdp = &noBarcodeUdp;
+
+void CoreTimerServicesReset() {
+    CoreApiClient = &noApiClient;
+    CoreApiServer = &noApiServer;
+    CoreLantronix = &noLantronix;
+    CoreBarcodeUdp = &noBarcodeUdp;
+}
 
 std::shared_ptr<ICorePutActThr> PutActThrGet() {
     std::lock_guard g(csPutActThr);
@@ -616,7 +642,6 @@ void TCoreTimerThr::Execute() {
 }
 
 void TCoreTimerThr::ThrTimProc() {
-    auto& h = CoreTimerThrHooks;
     const TDateTime T = Now();
     const int minute = minuteOf(T);
     ThrTicSum = 0;
@@ -624,7 +649,7 @@ void TCoreTimerThr::ThrTimProc() {
     ThrSecMaxName.clear();
 
     // XML API client.
-    if (h.ApiCliActive && h.ApiCliActive()) thrSection("dmCoreApiCli.TimerProc", h.ApiCliTimerProc);
+    if (CoreApiClient->Active()) thrSection("dmCoreApiCli.TimerProc", [] { CoreApiClient->TimerProc(); });
 
     // Day change: the day files of all threads are named after YYMMDDNow.
     if (DateOf(T) != DateOf(ThrLastRunTime)) YYMMDDNow.set(Wi(FormatDateTime("yymmdd", T)));
@@ -644,9 +669,7 @@ void TCoreTimerThr::ThrTimProc() {
     // One disconnect request per pass.
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
         if (!aTvkCore[i].ClearTVk.exchange(false)) continue;
-        thrSection("LClearCiStPivAd", [i] {
-            if (CoreTimerThrHooks.TvkDisconnect) CoreTimerThrHooks.TvkDisconnect(static_cast<int>(i));
-        });
+        thrSection("LClearCiStPivAd", [i] { TvkDisconnect(static_cast<int>(i)); });
         break;
     }
 
@@ -679,19 +702,20 @@ void TCoreTimerThr::ThrTimProc() {
     }
 
     // XML API server.
-    if (h.ApiSrvConnections) {
-        const int conns = h.ApiSrvConnections();
+    {
+        ICoreApiServer& api = *CoreApiServer;
+        const int conns = api.Connections();
         if (conns == 0) {
             // Asked again under the table's lock: a client that connected meanwhile has its
             // entry in the table already and must keep it.
             std::lock_guard g(aTcpApiLock);
-            if (!aTcpApi.empty() && h.ApiSrvConnections() == 0) thrSection("aTcpApi_Free", aTcpApi_Free);
+            if (!aTcpApi.empty() && api.Connections() == 0) thrSection("aTcpApi_Free", aTcpApi_Free);
         } else if (conns > 0) {
             // A writer of the temporary file postpones the stream to the next pass.
             std::unique_lock<std::recursive_mutex> t(csTempFile, std::try_to_lock);
             const bool free = t.owns_lock();
             if (free) t.unlock();
-            if (free) thrSection("TcpApiSrvProc", h.TcpApiSrvProc);
+            if (free) thrSection("TcpApiSrvProc", [&api] { api.TcpApiSrvProc(); });
         }
     }
 
@@ -716,7 +740,7 @@ void TCoreTimerThr::ThrTimProc() {
             forcedScr(dashes, clRed);
             forcedScr("", clRed);
         } else {
-            if (h.Beep) h.Beep();
+            plat::Beep();
             if (Now() > FatalEndTime) {
                 if (CoreAppExitCode != CoreExitFatal) CoreAppFatalEnd();
                 AppTerminateGo = true;
@@ -741,7 +765,7 @@ void TCoreTimerThr::ThrTimProc() {
     }
 
     if (SendNextBarcodeGo) thrSection("SendNextBarcodeProc", SendNextBarcodeProc);
-    if (BarUdpNew) thrSection("dmCoreUdpSrv.BarcodeUdpSendProc", h.BarcodeUdpSendProc);
+    if (BarUdpNew) thrSection("dmCoreUdpSrv.BarcodeUdpSendProc", [] { CoreBarcodeUdp->BarcodeUdpSendProc(); });
     if (LantronixSearchGo) thrSection("fMainCore_LantronixSearchProc", LantronixSearchProc);
 
     ThrLastTicSum = ThrTicSum;

@@ -8,9 +8,10 @@
 // Every step runs in a named timing section: an exception is logged with the step's name and
 // the pass goes on.
 //
-// Parts of the engine built elsewhere are reached through TCoreTimerThrHooks; a hook that is
-// not set is skipped. System events (uCoreSysEvt), action threads (uCorePutAct) and the end of
-// expired runs (uCoreUtil) are called directly.
+// The network services above the engine are reached through their small interfaces below
+// (CoreApiClient, CoreApiServer, CoreLantronix, CoreBarcodeUdp). System events (uCoreSysEvt),
+// action threads (uCorePutAct), the end of expired runs (uCoreUtil), the device threads and the
+// connection drop (uCoreRovel) and the beep (platform) are called directly.
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -74,31 +75,55 @@ public:
 std::shared_ptr<ICorePutActThr> PutActThrGet();
 void PutActThrSet(std::shared_ptr<ICorePutActThr> thr);
 
-// ---- Calls into later parts of the engine ----
-struct TCoreTimerThrHooks {
-    // XML API client: its module exists and TcpApiCliSw is on / its TimerProc.
-    std::function<bool()> ApiCliActive;
-    std::function<void()> ApiCliTimerProc;
-    // XML API server: the number of connections of its listening socket, -1 when the module or
-    // the socket does not exist (asked with aTcpApiLock held too: the server changes the count
-    // under that lock) / TcpApiSrvProc.
-    std::function<int()> ApiSrvConnections;
-    std::function<void()> TcpApiSrvProc;
-    // Closes the connection of a workplace (TvkDisconnect).
-    std::function<void(int ndx)> TvkDisconnect;
-    // Lantronix discovery: state (0 idle; 0 also without the module), its change, the search
-    // deadline; whether every device thread has its LantronixGo set, and clearing them.
-    std::function<int()> LantronixSearchStt;
-    std::function<void(int stt)> LantronixSetSearchStt;
-    std::function<TDateTime()> LantronixSearchDeadline;
-    std::function<bool()> TvkThrLantronixAllGo;
-    std::function<void()> TvkThrLantronixClear;
-    // The UDP barcode sender (TdmCoreUdpSrv.BarcodeUdpSendProc).
-    std::function<void()> BarcodeUdpSendProc;
-    // MessageBeep(1000); by default a beep of a windowed program on its main thread.
-    std::function<void()> Beep;
+// ---- The network services, as the timer thread reaches them ----
+// Each service module of collector/services (a higher library) installs its own once, in its
+// registration; until then the default instance stands for a program without that service.
+// Called on the timer thread.
+
+// The XML API client (TdmCoreApiCli).
+class ICoreApiClient {
+public:
+    virtual ~ICoreApiClient() = default;
+    // Its module exists and TcpApiCliSw is on.
+    virtual bool Active() { return false; }
+    virtual void TimerProc() {}
 };
-extern TCoreTimerThrHooks CoreTimerThrHooks;
+extern ICoreApiClient* CoreApiClient;
+
+// The XML API server (TdmCoreApiSrv).
+class ICoreApiServer {
+public:
+    virtual ~ICoreApiServer() = default;
+    // The connections of its listening socket, -1 when the module or the socket does not exist
+    // (asked with aTcpApiLock held too: the server changes the count under that lock).
+    virtual int Connections() { return -1; }
+    virtual void TcpApiSrvProc() {}
+};
+extern ICoreApiServer* CoreApiServer;
+
+// The Lantronix discovery (TdmCoreUdpLnx): its search state (0 idle, 1 asked, 2 searching,
+// 3 answered or timed out) and the search's deadline.
+class ICoreLantronix {
+public:
+    virtual ~ICoreLantronix() = default;
+    // False for the default instance: no discovery module in this program.
+    virtual bool Installed() const { return false; }
+    virtual int SearchStt() { return 0; }
+    virtual void SetSearchStt(int stt) { (void)stt; }
+    virtual TDateTime SearchDeadline() { return MaxDateTime; }
+};
+extern ICoreLantronix* CoreLantronix;
+
+// The UDP barcode sender (TdmCoreUdpSrv).
+class ICoreBarcodeUdp {
+public:
+    virtual ~ICoreBarcodeUdp() = default;
+    virtual void BarcodeUdpSendProc() {}
+};
+extern ICoreBarcodeUdp* CoreBarcodeUdp;
+
+// Every service back to its default instance (tests).
+void CoreTimerServicesReset();
 
 // The working-set size of this process in bytes (VmRSS); throws std::system_error when it cannot
 // be read.

@@ -111,11 +111,15 @@ void TdmCoreApiCli::TimerProc() {
 
 void CoreApiCliRegister() {
     CoreModuleRegister(TCoreModuleId::ApiCli, [] { return std::make_unique<TdmCoreApiCli>(); });
-    CoreTimerThrHooks.ApiCliActive = [] {
-        TdmCoreApiCli* c = dmCoreApiCli;
-        return c && c->TcpApiCliSw;
+    struct Seam final : ICoreApiClient {
+        bool Active() override {
+            TdmCoreApiCli* c = dmCoreApiCli;
+            return c && c->TcpApiCliSw;
+        }
+        void TimerProc() override {
+            if (TdmCoreApiCli* c = dmCoreApiCli) c->TimerProc();
+        }
     };
-    CoreTimerThrHooks.ApiCliTimerProc = [] {
-        if (TdmCoreApiCli* c = dmCoreApiCli) c->TimerProc();
-    };
+    static Seam seam;
+    CoreApiClient = &seam;
 }

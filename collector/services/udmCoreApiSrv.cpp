@@ -559,13 +559,17 @@ void TdmCoreApiSrv::SendWaiting() {
 
 void CoreApiSrvRegister() {
     CoreModuleRegister(TCoreModuleId::ApiSrv, [] { return std::make_unique<TdmCoreApiSrv>(); });
-    CoreTimerThrHooks.ApiSrvConnections = [] {
-        TdmCoreApiSrv* s = dmCoreApiSrv;
-        return s && s->Active() ? s->Connections() : -1;
+    struct Seam final : ICoreApiServer {
+        int Connections() override {
+            TdmCoreApiSrv* s = dmCoreApiSrv;
+            return s && s->Active() ? s->Connections() : -1;
+        }
+        void TcpApiSrvProc() override {
+            if (TdmCoreApiSrv* s = dmCoreApiSrv) s->TcpApiSrvProc();
+        }
     };
-    CoreTimerThrHooks.TcpApiSrvProc = [] {
-        if (TdmCoreApiSrv* s = dmCoreApiSrv) s->TcpApiSrvProc();
-    };
+    static Seam seam;
+    CoreApiServer = &seam;
     CoreTvkHooks.ApiTestErrTake = [] {
         if (!ApiTestErrGo.exchange(false)) return false;
         RaiseExceptTestGo = true;

@@ -96,15 +96,21 @@ void TdmCoreUdpLnx::udpServerLantronixUDPRead(std::string_view bytes, const std:
 
 void CoreUdpLnxRegister() {
     CoreModuleRegister(TCoreModuleId::UdpLnx, [] { return std::make_unique<TdmCoreUdpLnx>(); });
-    CoreTimerThrHooks.LantronixSearchStt = [] {
-        TdmCoreUdpLnx* m = dmCoreUdpLnx;
-        return m ? m->LantronixSearchStat.load() : 0;
+    // The search as the engine sees it: idle while the module does not exist.
+    struct Seam final : ICoreLantronix {
+        bool Installed() const override { return true; }
+        int SearchStt() override {
+            TdmCoreUdpLnx* m = dmCoreUdpLnx;
+            return m ? m->LantronixSearchStat.load() : 0;
+        }
+        void SetSearchStt(int stt) override {
+            if (TdmCoreUdpLnx* m = dmCoreUdpLnx) m->LantronixSearchStat = stt;
+        }
+        TDateTime SearchDeadline() override {
+            TdmCoreUdpLnx* m = dmCoreUdpLnx;
+            return m ? m->LantronixSearchTime.load() : MaxDateTime;
+        }
     };
-    CoreTimerThrHooks.LantronixSetSearchStt = [](int stt) {
-        if (TdmCoreUdpLnx* m = dmCoreUdpLnx) m->LantronixSearchStat = stt;
-    };
-    CoreTimerThrHooks.LantronixSearchDeadline = [] {
-        TdmCoreUdpLnx* m = dmCoreUdpLnx;
-        return m ? m->LantronixSearchTime.load() : MaxDateTime;
-    };
+    static Seam seam;
+    CoreLantronix = &seam;
 }

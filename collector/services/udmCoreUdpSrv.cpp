@@ -51,7 +51,11 @@ void TdmCoreUdpSrv::BarcodeUdpSendProc() {
 
 void CoreUdpSrvRegister() {
     CoreModuleRegister(TCoreModuleId::UdpSrv, [] { return std::make_unique<TdmCoreUdpSrv>(); });
-    CoreTimerThrHooks.BarcodeUdpSendProc = [] {
-        if (TdmCoreUdpSrv* m = dmCoreUdpSrv) m->BarcodeUdpSendProc();
+    struct Seam final : ICoreBarcodeUdp {
+        void BarcodeUdpSendProc() override {
+            if (TdmCoreUdpSrv* m = dmCoreUdpSrv) m->BarcodeUdpSendProc();
+        }
     };
+    static Seam seam;
+    CoreBarcodeUdp = &seam;
 }

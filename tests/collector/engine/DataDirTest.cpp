@@ -36,8 +36,6 @@ class DataDirTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedHooks_ = CoreTimerThrHooks;
-        CoreTimerThrHooks.Beep = [this] { ++beeps_; };
         BakDataSw = ApiSw = ShareDataSw = false;
         BakDataDir = tmp_.path() + "bak/";
         QDir().mkpath(LogTempDir);
@@ -49,7 +47,6 @@ protected:
             std::lock_guard g(aTcpApiLock);
             aTcpApi.clear();
         }
-        CoreTimerThrHooks = savedHooks_;
         EngineTest::TearDown();
     }
     void putTemp(const QString& name, const std::string& text) { ASSERT_TRUE(writeBytes(LogTempDir + name, text)); }
@@ -70,8 +67,7 @@ protected:
         return aTcpApi.empty() ? std::string() : aTcpApi[0].SendBuf0;
     }
 
-    TCoreTimerThrHooks savedHooks_;
-    int beeps_ = 0;
+    enginetest::BeepCounter beepCounter_;
 };
 
 // ---- The move ----
@@ -93,7 +89,7 @@ TEST_F(DataDirTest, AFailedAppendFeedsNeitherClientsNorBackupUntilItsRetrySuccee
     EXPECT_EQ(readBytes(BakDataDir + kDay), earlier);
     EXPECT_TRUE(apiStream().empty());
     EXPECT_EQ(FatalErrCnt, 1);
-    EXPECT_EQ(beeps_, 1);
+    EXPECT_EQ(beepCounter_.beeps(), 1);
     const std::string line = cp("Pozor - Nelze otevřít soubor - ") + An(LogDataDir + kDay);
     EXPECT_EQ(countOf(screenText(), line), 1u);
     EXPECT_TRUE(contains(errLog(), line));

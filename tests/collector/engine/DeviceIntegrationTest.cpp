@@ -82,7 +82,6 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         savedTvkHooks_ = CoreTvkHooks;
-        savedThrHooks_ = CoreTimerThrHooks;
         CoreWindows = &win2_;
         IpOrMac = true;
         DataToDB = NoteToDB = false;
@@ -134,7 +133,6 @@ protected:
         AppCore_Free();
         sim_.stop();
         CoreTvkHooks = savedTvkHooks_;
-        CoreTimerThrHooks = savedThrHooks_;
         TryConnectGo = false;
         TryConnectRun = false;
         {
@@ -191,7 +189,7 @@ protected:
     ForwardingWindows win2_;
     QString kordel_;
     TCoreTvkHooks savedTvkHooks_;
-    TCoreTimerThrHooks savedThrHooks_;
+    enginetest::ScopedTimerServices savedTimerServices_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
+#include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
@@ -13,6 +14,7 @@
 #include "common/uErrLog.h"
 #include "common/uTvgGlob.h"
 #include "common/uTvgLang.h"
+#include "platform/Beep.h"
 #include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
 #include "tests/support/CommonFixture.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -87,6 +90,45 @@ public:
 private:
     std::string name_;
     CallLog& log_;
+};
+
+// Puts the network services that the timer thread reaches back as they were when it was made.
+class ScopedTimerServices {
+public:
+    ScopedTimerServices() = default;
+    ScopedTimerServices(const ScopedTimerServices&) = delete;
+    ScopedTimerServices& operator=(const ScopedTimerServices&) = delete;
+    ~ScopedTimerServices() {
+        CoreApiClient = cli_;
+        CoreApiServer = srv_;
+        CoreLantronix = lnx_;
+        CoreBarcodeUdp = udp_;
+    }
+
+private:
+    ICoreApiClient* cli_ = CoreApiClient;
+    ICoreApiServer* srv_ = CoreApiServer;
+    ICoreLantronix* lnx_ = CoreLantronix;
+    ICoreBarcodeUdp* udp_ = CoreBarcodeUdp;
+};
+
+// Counts the program's beeps while it lives (the platform's sound is a plain function).
+class BeepCounter {
+public:
+    BeepCounter() {
+        count() = 0;
+        plat::SetBeepSound([] { ++count(); });
+    }
+    ~BeepCounter() { plat::SetBeepSound(nullptr); }
+    BeepCounter(const BeepCounter&) = delete;
+    BeepCounter& operator=(const BeepCounter&) = delete;
+    int beeps() const { return count(); }
+
+private:
+    static std::atomic<int>& count() {
+        static std::atomic<int> n{0};
+        return n;
+    }
 };
 
 class FakeWindows final : public ICoreWindows {

@@ -34,8 +34,7 @@ class SysEvtTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedThrHooks_ = CoreTimerThrHooks;
-        CoreTimerThrHooks = {};
+        CoreTimerServicesReset();
         MonitorStt = 2;
         PutActAnyChGo = EvtSttUpdateGo = false;
         NextInspCountTime = MaxDateTime;
@@ -48,7 +47,6 @@ protected:
     void TearDown() override {
         PutActThrEndAll(20000);
         thr_.reset();
-        CoreTimerThrHooks = savedThrHooks_;
         PutActAnyChGo = EvtSttUpdateGo = false;
         PutActThrSet(nullptr);
         EngineTest::TearDown();
@@ -144,7 +142,7 @@ protected:
     }
 
     std::unique_ptr<TCoreTimerThr> thr_;
-    TCoreTimerThrHooks savedThrHooks_;
+    enginetest::ScopedTimerServices savedTimerServices_;
 };
 
 using Events = std::vector<std::pair<int, char>>;

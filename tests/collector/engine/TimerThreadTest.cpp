@@ -74,9 +74,7 @@ class TimerThreadTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedHooks_ = CoreTimerThrHooks;
-        CoreTimerThrHooks = {};
-        CoreTimerThrHooks.Beep = [this] { ++beeps_; };
+        CoreTimerServicesReset();
         resetGlobals();
         MonitorStt = 2;
         CommAliveTime = Now();
@@ -86,7 +84,7 @@ protected:
     }
     void TearDown() override {
         thr_.reset();
-        CoreTimerThrHooks = savedHooks_;
+        CoreTimerServicesReset();
         resetGlobals();
         EngineTest::TearDown();
     }
@@ -120,8 +118,7 @@ protected:
     std::string tempFile() const { return readBytes(TempDayLogPath()); }
 
     std::unique_ptr<TCoreTimerThr> thr_;
-    TCoreTimerThrHooks savedHooks_;
-    int beeps_ = 0;
+    enginetest::BeepCounter beepCounter_;
 };
 
 // ---- Day change and the move of the temporary day files ----
@@ -189,7 +186,7 @@ TEST_F(TimerThreadTest, ADayFileHeldByAnotherProgramIsRetriedEveryTwentySecondsA
         pass();  // not before the next 20 s
         EXPECT_EQ(FatalErrCnt, i);
     }
-    EXPECT_EQ(beeps_, 11 + 1);  // one per failed append, then the fatal rule's
+    EXPECT_EQ(beepCounter_.beeps(), 11 + 1);  // one per failed append, then the fatal rule's
     const std::string text = screenText();
     EXPECT_EQ(countOf(text, cp("Pozor - Nelze otevřít soubor - ") + An(DataDayLogPath())), 11u);
     EXPECT_EQ(countOf(text, cp("Příliš mnoho závažných chyb")), 1u);
@@ -212,10 +209,10 @@ TEST_F(TimerThreadTest, MoreThanTenSeriousErrorsShowTheBannerOnceBeepAndEndThePr
     const std::string banner = screenText();
     EXPECT_EQ(countOf(banner, cp("! ! ! ! ! - Příliš mnoho závažných chyb - program bude ukončen - ! ! ! ! !")), 1u);
     EXPECT_EQ(countOf(banner, std::string(81, '-')), 2u);
-    EXPECT_EQ(beeps_, 0);
+    EXPECT_EQ(beepCounter_.beeps(), 0);
     pass();
     pass();
-    EXPECT_EQ(beeps_, 2);
+    EXPECT_EQ(beepCounter_.beeps(), 2);
     EXPECT_FALSE(AppClosing);
     EXPECT_EQ(CoreAppExitCode, 0);
     pass(10000);
@@ -542,22 +539,24 @@ TEST_F(TimerThreadTest, AFailingStepIsLoggedUnderItsSectionAndThePassGoesOn) {
     addTvk("Lis 1").ClearTVk = true;
     addTvk("Lis 2").ClearTVk = true;
     addTvk("Off").AktivityX = false;
-    std::vector<int> disconnected;
-    CoreTimerThrHooks.TvkDisconnect = [&](int ndx) {
-        disconnected.push_back(ndx);
-        throw std::runtime_error("boom");
-    };
+    // The XML API client's step fails on every pass.
+    struct FailingApiClient final : ICoreApiClient {
+        bool Active() override { return true; }
+        void TimerProc() override { throw std::runtime_error("boom"); }
+    } api;
+    CoreApiClient = &api;
     ModSetGo = true;
     RaiseExceptTestGo = true;
     pass();
-    EXPECT_EQ(disconnected, (std::vector<int>{0}));
+    EXPECT_FALSE(aTvkCore[0].ClearTVk);  // one disconnect request per pass
+    EXPECT_TRUE(aTvkCore[1].ClearTVk);
     const std::string written = readBytes(DataDayLogPath()) + tempFile();  // the pass moved them
-    EXPECT_TRUE(contains(written, "\"ThrTimer LClearCiStPivAd boom\""));
+    EXPECT_TRUE(contains(written, "\"ThrTimer dmCoreApiCli.TimerProc boom\""));
     EXPECT_TRUE(contains(screenText(), "!!!!!! RaiseExceptTest !!!!!!!"));
     EXPECT_TRUE(contains(written, "\"4\";\"2\";\"Lis 2\""));
     EXPECT_FALSE(contains(written, "\"4\";\"2\";\"Off\""));
     pass();
-    EXPECT_EQ(disconnected, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(aTvkCore[1].ClearTVk);
     EXPECT_EQ(FatalErrCnt, 0);
 }
 
@@ -565,12 +564,20 @@ TEST_F(TimerThreadTest, TheThreadRunsPassesOnlyWhileMonitoringRunsAndEndsAtOnce)
     std::mutex m;
     std::condition_variable cv;
     int passes = 0;
-    CoreTimerThrHooks.ApiCliActive = [&] {
-        std::lock_guard g(m);
-        ++passes;
-        cv.notify_all();
-        return false;
-    };
+    // Asked at the start of every pass.
+    struct PassCounter final : ICoreApiClient {
+        PassCounter(std::mutex& m, std::condition_variable& cv, int& passes) : m_(m), cv_(cv), passes_(passes) {}
+        bool Active() override {
+            std::lock_guard g(m_);
+            ++passes_;
+            cv_.notify_all();
+            return false;
+        }
+        std::mutex& m_;
+        std::condition_variable& cv_;
+        int& passes_;
+    } api(m, cv, passes);
+    CoreApiClient = &api;
     CoreTimerThrRegister();
     std::unique_ptr<ICoreTimerThread> t = CoreTimerThrFactory();
     CoreTimerThrOn = true;

@@ -72,7 +72,6 @@ protected:
         ApiTestErrGo = false;
         RaiseExceptTestGo = false;
         ApiListenAdr.clear();
-        savedTimerHooks_ = CoreTimerThrHooks;
         savedTvkHooks_ = CoreTvkHooks;
         CoreApiSrvRegister();
         QDir().mkpath(LogDataDir);
@@ -89,7 +88,6 @@ protected:
         ApiTestErrGo = false;
         RaiseExceptTestGo = false;
         ApiListenAdr.clear();
-        CoreTimerThrHooks = savedTimerHooks_;
         CoreTvkHooks = savedTvkHooks_;
         EngineTest::TearDown();
     }
@@ -174,7 +172,7 @@ protected:
     std::string header_;
     std::vector<TTcpApiRec> savedClients_;
     TRecTypeLi savedTypes_;
-    TCoreTimerThrHooks savedTimerHooks_;
+    enginetest::ScopedTimerServices savedTimerServices_;
     TCoreTvkHooks savedTvkHooks_;
 };
 

@@ -777,8 +777,8 @@ TEST_F(HttpSrvTest, NoSenderCanEndTheCollectorWithBadRequests) {
     };
     // The timer thread's minute supervision runs between the rounds: it reports what the bad
     // posts left behind, and that must not count toward the rule that ends the program.
-    const TCoreTimerThrHooks savedThr = CoreTimerThrHooks;
-    CoreTimerThrHooks = {};
+    const enginetest::ScopedTimerServices savedTimerServices;
+    CoreTimerServicesReset();
     MonitorStt = 2;
     TCoreTimerThr thr(false);
     for (int round = 0; round < 12; ++round) {
@@ -789,7 +789,6 @@ TEST_F(HttpSrvTest, NoSenderCanEndTheCollectorWithBadRequests) {
         thr.ThrTimProc();
         clock_.advanceSeconds(61);
     }
-    CoreTimerThrHooks = savedThr;
     EXPECT_EQ(FatalErrCnt, 0);
     EXPECT_EQ(countOf(screenText(), cp("z pracoviště \"Web 2\" došlo k nezámé výjimce")), 12u);
     EXPECT_EQ(parseXml(get("/stat.xml?still=1").body).name, "root");

@@ -34,7 +34,6 @@ class UdpTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedThrHooks_ = CoreTimerThrHooks;
         savedTvkHooks_ = CoreTvkHooks;
         savedAdr_ = {UdpAdr, LantronixAdr};
         savedPorts_ = {UdpPort, LantronixPort};
@@ -47,7 +46,6 @@ protected:
     void TearDown() override {
         AppCore_Free();
         lnx_.reset();
-        CoreTimerThrHooks = savedThrHooks_;
         CoreTvkHooks = savedTvkHooks_;
         UdpAdr = savedAdr_[0];
         LantronixAdr = savedAdr_[1];
@@ -79,7 +77,7 @@ protected:
 
     udppeers::DiscoveryResponder responder_;
     std::unique_ptr<TdmCoreUdpLnx> lnx_;
-    TCoreTimerThrHooks savedThrHooks_;
+    enginetest::ScopedTimerServices savedTimerServices_;
     TCoreTvkHooks savedTvkHooks_;
     std::array<AnsiString, 2> savedAdr_;
     std::array<int32_t, 2> savedPorts_;
