@@ -60,7 +60,7 @@ void ScrLogFlush() {
         const std::vector<TCoreLmScrRec> lines = CoreLmScr_Take();
         for (const TCoreLmScrRec& r : lines) {
             ConsoleLine(Wi(r.S));
-            CoreInspLogLineToView(r.S, r.Color, r.Tab);
+            CoreInspLink->LogLineToView(r.S, r.Color, r.Tab);
         }
     } catch (...) {
     }

@@ -1,7 +1,5 @@
 #include "uCoreInspLink.h"
 
-#include "collector/engine/uCoreApp.h"
-
 std::atomic<bool> InspTickStopOn{false};
 AnsiString Insp_Cmd_Err_Str;
 std::atomic<int32_t> ScrModeReq{1};
@@ -9,8 +7,12 @@ std::atomic<bool> ScrModeReqGo{false};
 std::atomic<int32_t> InspRestartMinute{-1};
 std::atomic<double> InspRestartNext{MaxDateTime};
 
-TCoreInspLink CoreInspLink;
-TCoreInspHooks CoreInspHooks{[] { CoreAppTerminate(); }};
+ICoreInspLink* CoreInspLinkNone() {
+    static ICoreInspLink none;
+    return &none;
+}
+
+ICoreInspLink* CoreInspLink = CoreInspLinkNone();
 
 namespace {
 
@@ -30,8 +32,4 @@ void CoreInspektorSetPort(int port) {
 
 void CoreInspektorUpdate(bool serviceOn, bool viewOn) {
     if (inspektorView) inspektorView->ShowState(serviceOn, viewOn);
-}
-
-void CoreInspLogLineToView(const AnsiString& text, int32_t color, bool tab) {
-    if (CoreInspLink.LogLineToView) CoreInspLink.LogLineToView(text, color, tab);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's side of the supervision link: the requests and switches that the main window,
 // the engine helpers, the console and the supervision server (collector/services, a higher
-// library) share, and the status shown in the supervisors' window (uCoreInspektor, in the
-// window library). The server fills CoreInspLink when it is created; the engine's own parts
-// fill CoreInspHooks. Every member that is not set is skipped.
+// library) share, the engine's calls into that server (CoreInspLink), and the status shown in
+// the supervisors' window (uCoreInspektor, in the window library). The server ends the program
+// by CoreAppTerminate and applies display modes through CoreWindows.
 //
 // Threads: everything here is used on the main thread, except the atomics, which the main
 // timer, the timer thread and the windows read and write from theirs.
@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 // ---- Requests and switches shared with the supervision server ----
 
@@ -34,24 +33,26 @@ extern std::atomic<bool> ScrModeReqGo;
 extern std::atomic<int32_t> InspRestartMinute;
 extern std::atomic<double> InspRestartNext;
 
-// ---- Filled by the supervision server ----
-struct TCoreInspLink {
+// ---- The supervision server, as the engine reaches it ----
+// Installed once by the server's registration (CoreInspLinkInstall); the default instance stands
+// for a program without the server. Every call is answered also while the server's module does
+// not exist.
+class ICoreInspLink {
+public:
+    virtual ~ICoreInspLink() = default;
     // One screen-log line for the viewer: mirrored while the server has a connection, else the
-    // viewer's pending report bytes are dropped. The screen-log flush calls it for every line.
-    std::function<void(const AnsiString& text, int32_t color, bool tab)> LogLineToView;
+    // viewer's pending report bytes are dropped. The screen-log flush calls it for every line;
+    // any thread.
+    virtual void LogLineToView(const AnsiString& text, int32_t color, bool tab) { (void)text, (void)color, (void)tab; }
     // "QuillonView" or "QuillonService" when that supervisor started this process, else empty.
-    std::function<AnsiString()> GetNameLauncher;
+    virtual AnsiString GetNameLauncher() { return {}; }
     // The test e-mail request for a slot (1 QuillonView, 2 QuillonService, 0 the collector).
-    std::function<void(int slot)> EmlRequest;
+    virtual void EmlRequest(int slot) { (void)slot; }
 };
-extern TCoreInspLink CoreInspLink;
-
-// ---- Filled by the engine's other parts ----
-struct TCoreInspHooks {
-    // Ends the program in order (CoreAppTerminate by default; tests record it).
-    std::function<void()> AppTerminate;
-};
-extern TCoreInspHooks CoreInspHooks;
+// Never null.
+extern ICoreInspLink* CoreInspLink;
+// The default instance (tests put it back).
+ICoreInspLink* CoreInspLinkNone();
 
 // ---- What the supervisors' window shows ----
 
@@ -71,5 +72,3 @@ QString CoreInspektorPortText();
 void CoreInspektorSetPort(int port);
 // The supervisors' states, every new second; nothing without the window.
 void CoreInspektorUpdate(bool serviceOn, bool viewOn);
-// The screen-log flush's call for one line (CoreInspLink.LogLineToView when set).
-void CoreInspLogLineToView(const AnsiString& text, int32_t color, bool tab);

@@ -52,7 +52,7 @@ TfCoreInspektor::TfCoreInspektor(QWidget* parent) : QWidget(parent, Qt::Tool | Q
         row->addStretch();
         row->addWidget(btn);
         QObject::connect(btn, &QPushButton::clicked, pnl, [slot] {
-            if (CoreInspLink.EmlRequest) CoreInspLink.EmlRequest(slot);
+            CoreInspLink->EmlRequest(slot);
         });
         top->addWidget(pnl);
     };

@@ -84,7 +84,7 @@ void sysLines() {
     InspLiArr.push_back(An(CfgGlobDirX));
     AnsiString launcher;
     try {
-        if (CoreInspLink.GetNameLauncher) launcher = CoreInspLink.GetNameLauncher();
+        launcher = CoreInspLink->GetNameLauncher();
     } catch (...) {
         launcher = "err";
     }

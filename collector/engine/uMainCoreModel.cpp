@@ -187,7 +187,7 @@ void ScrLogFlushTo(IScrLogView* view) {
             }
             view->AppendLine(Wi(r.S), r.Color);
             // Mirrored to the viewer while the server has a connection, else its unsent text goes.
-            CoreInspLogLineToView(r.S, r.Color, r.Tab);
+            CoreInspLink->LogLineToView(r.S, r.Color, r.Tab);
         }
         view->ScrollToEndLater();
     } catch (...) {

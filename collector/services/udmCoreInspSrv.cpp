@@ -605,7 +605,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
         if (!timerThreadWorks && AppTerminateGo.exchange(false)) {
             ScrFlushGo = true;
             AddLiToScrDT(AnU8("Přišel povel k ukončení aplikace"), clScrBlack, false);
-            if (CoreInspHooks.AppTerminate) CoreInspHooks.AppTerminate();
+            CoreAppTerminate();
         }
     }
 
@@ -649,27 +649,6 @@ TdmCoreInspSrv::TdmCoreInspSrv() : d_(std::make_unique<Impl>(*this)) {
     Insp_Cmd_Eml_N = 0;
     dmCoreInspSrv = this;
 
-    CoreInspLink.LogLineToView = [](const AnsiString& text, int32_t color, bool tab) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread()) {
-            // The sockets belong to the main thread.
-            QMetaObject::invokeMethod(
-                app, [text, color, tab] { CoreInspLogLineToView(text, color, tab); }, Qt::QueuedConnection);
-            return;
-        }
-        TdmCoreInspSrv* srv = dmCoreInspSrv;
-        if (!srv) return;
-        if (srv->Connections() == 0)
-            srv->LogMsgToCoreViewSendBuf.clear();
-        else
-            srv->SendLogLineToView(text, color, tab);
-    };
-    CoreInspLink.GetNameLauncher = [] { return dmCoreInspSrv ? dmCoreInspSrv->GetNameLauncher() : AnsiString(); };
-    CoreInspLink.EmlRequest = [](int slot) {
-        Insp_Cmd_Eml_N = slot;
-        Insp_Cmd_Eml_Go = true;
-    };
-
     InspCoreTimer.setInterval(300);
     QObject::connect(&InspCoreTimer, &QTimer::timeout, &InspCoreTimer, [this] { InspCoreTimerTimer(); });
     InspCoreTimer.start();
@@ -678,10 +657,7 @@ TdmCoreInspSrv::TdmCoreInspSrv() : d_(std::make_unique<Impl>(*this)) {
 TdmCoreInspSrv::~TdmCoreInspSrv() {
     InspCoreTimer.stop();
     d_->closeAll();
-    if (dmCoreInspSrv == this) {
-        dmCoreInspSrv = nullptr;
-        CoreInspLink = TCoreInspLink{};
-    }
+    if (dmCoreInspSrv == this) dmCoreInspSrv = nullptr;
 }
 
 void TdmCoreInspSrv::SetPort(int port) { d_->port = port; }
@@ -818,7 +794,7 @@ void TdmCoreInspSrv::InspCoreTimerProc() {
         if (now > DataWriDeadline.load()) {
             AddLiToScrDTAndLogFi(AnU8("Příliš dlouho se neuložila žádná data"), clScrRed, false);
             AddLiToScrDTAndLogFi(AnU8("Program bude restartován"), clScrRed, false);
-            if (CoreInspHooks.AppTerminate) CoreInspHooks.AppTerminate();
+            CoreAppTerminate();
         }
         CoreInspektorUpdate(Slots[2].ConnectOkOn, Slots[1].ConnectOkOn);
     }
@@ -874,6 +850,42 @@ void CoreInspSrv_MailToAdmin(const AnsiString& text) {
 
 int CoreInspSrv_MailRunning() { return mailBox().running.load(); }
 
+namespace {
+
+// The engine's calls into the server; each is answered also while the module does not exist.
+class TInspLink final : public ICoreInspLink {
+public:
+    void LogLineToView(const AnsiString& text, int32_t color, bool tab) override {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            // The sockets belong to the main thread.
+            QMetaObject::invokeMethod(
+                app, [this, text, color, tab] { LogLineToView(text, color, tab); }, Qt::QueuedConnection);
+            return;
+        }
+        TdmCoreInspSrv* srv = dmCoreInspSrv;
+        if (!srv) return;
+        if (srv->Connections() == 0)
+            srv->LogMsgToCoreViewSendBuf.clear();
+        else
+            srv->SendLogLineToView(text, color, tab);
+    }
+    AnsiString GetNameLauncher() override { return dmCoreInspSrv ? dmCoreInspSrv->GetNameLauncher() : AnsiString(); }
+    void EmlRequest(int slot) override {
+        if (!dmCoreInspSrv) return;
+        Insp_Cmd_Eml_N = slot;
+        Insp_Cmd_Eml_Go = true;
+    }
+};
+
+}  // namespace
+
+void CoreInspLinkInstall() {
+    static TInspLink link;
+    CoreInspLink = &link;
+}
+
 void CoreInspSrvRegister() {
     CoreModuleRegister(TCoreModuleId::InspSrv, [] { return std::make_unique<TdmCoreInspSrv>(); });
+    CoreInspLinkInstall();
 }

@@ -160,5 +160,8 @@ void CoreInspSrv_MailToAdmin(const AnsiString& text);
 // Mail threads still running (tests wait for 0).
 int CoreInspSrv_MailRunning();
 
-// Registers the server as the InspSrv data module of the start-up.
+// Makes the server the engine's CoreInspLink (the viewer's mirror, the launcher's name, the test
+// e-mail request). Part of the registration; tests of the server alone call it.
+void CoreInspLinkInstall();
+// Registers the server as the InspSrv data module of the start-up, and installs the link.
 void CoreInspSrvRegister();

@@ -56,7 +56,8 @@ private:
 
 TEST_F(ConsoleTest, FlushPrintsFoldedLinesAndMirrorsThemToTheViewer) {
     std::vector<std::pair<AnsiString, int32_t>> mirrored;
-    CoreInspLink.LogLineToView = [&](const AnsiString& text, int32_t color, bool) { mirrored.push_back({text, color}); };
+    enginetest::FakeInspLink link;
+    link.onLine = [&](const AnsiString& text, int32_t color, bool) { mirrored.push_back({text, color}); };
     AddLiToScr(AnU8("Připojuje se k Lis č. 3 ..."), clScrGreen, false);
     AddLiToScr(AnU8("Chyba při připojování"), clScrRed, true);
     window_->LogMsgToRichEdit();

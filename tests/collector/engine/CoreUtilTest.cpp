@@ -37,7 +37,6 @@ class CoreUtilTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedLink_ = CoreInspLink;
         QDir().mkpath(CfgGlobDirX);
         IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
         for (const char* name : {"Lis 1", "Lis 2"}) aTvkCore.emplace_back().ModulName = name;
@@ -52,7 +51,6 @@ protected:
         TempFiWriOff = false;
     }
     void TearDown() override {
-        CoreInspLink = savedLink_;
         InspRestartNext = MaxDateTime;
         StopMonitoringGo = false;
         InspTickStopOn = false;
@@ -66,7 +64,7 @@ protected:
         return all;
     }
 
-    TCoreInspLink savedLink_;
+    enginetest::FakeInspLink link_;
 };
 
 // ---- List lines ----
@@ -158,7 +156,7 @@ TEST_F(CoreUtilTest, ListLinesOfRunsClientsProgramAndSystem) {
     }
     ComputerName = "dilna-pc";
     Application_ExeNameStr = "/opt/velkaro/Quillon";
-    CoreInspLink.GetNameLauncher = [] { return AnsiString("QuillonService"); };
+    link_.onLauncher = [] { return AnsiString("QuillonService"); };
     QString v;
     ASSERT_TRUE(GetFileVersionStr(v));
     const std::string version = v.toStdString();
@@ -187,7 +185,7 @@ TEST_F(CoreUtilTest, ListLinesOfRunsClientsProgramAndSystem) {
     InspRestartNext = EncodeDateTime(2024, 3, 16, 3, 10, 0, 0);
     InspListLinesFill(9);
     EXPECT_EQ(InspLiArr.back(), "16.03.2024 3:10:00");
-    CoreInspLink.GetNameLauncher = []() -> AnsiString { throw std::runtime_error("gone"); };
+    link_.onLauncher = []() -> AnsiString { throw std::runtime_error("gone"); };
     InspListLinesFill(10);
     EXPECT_EQ(InspLiArr.back(), "err");
 }

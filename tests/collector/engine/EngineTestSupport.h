@@ -112,6 +112,29 @@ private:
     ICoreBarcodeUdp* udp_ = CoreBarcodeUdp;
 };
 
+// The supervision server as the engine reaches it, installed while it lives: what a test
+// watches goes to its functions, the rest answers like a program without the server.
+class FakeInspLink final : public ICoreInspLink {
+public:
+    FakeInspLink() { CoreInspLink = this; }
+    ~FakeInspLink() override { CoreInspLink = saved_; }
+    FakeInspLink(const FakeInspLink&) = delete;
+    FakeInspLink& operator=(const FakeInspLink&) = delete;
+    void LogLineToView(const AnsiString& text, int32_t color, bool tab) override {
+        if (onLine) onLine(text, color, tab);
+    }
+    AnsiString GetNameLauncher() override { return onLauncher ? onLauncher() : AnsiString(); }
+    void EmlRequest(int slot) override {
+        if (onEml) onEml(slot);
+    }
+    std::function<void(const AnsiString&, int32_t, bool)> onLine;
+    std::function<AnsiString()> onLauncher;
+    std::function<void(int)> onEml;
+
+private:
+    ICoreInspLink* saved_ = CoreInspLink;
+};
+
 // Counts the program's beeps while it lives (the platform's sound is a plain function).
 class BeepCounter {
 public:
@@ -306,15 +329,11 @@ class WindowTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedInspHooks_ = CoreInspHooks;
-        savedLink_ = CoreInspLink;
         ScrModeReq = -1;
         ScrModeReqGo = false;
         QDir().mkpath(CfgGlobDirX);
     }
     void TearDown() override {
-        CoreInspHooks = savedInspHooks_;
-        CoreInspLink = savedLink_;
         ScrModeReq = 1;
         ScrModeReqGo = false;
         EngineTest::TearDown();
@@ -328,8 +347,6 @@ protected:
     }
 
 private:
-    TCoreInspHooks savedInspHooks_;
-    TCoreInspLink savedLink_;
 };
 
 }  // namespace enginetest

@@ -1,6 +1,7 @@
 // The status window of the supervisors: each test e-mail button asks for its own supervisor's
 // slot, and the port written before the window exists is shown once it does.
 #include "collector/engine/uCoreInspektor.h"
+#include "tests/collector/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@
 namespace {
 
 TEST(InspektorWindowTest, ButtonsRequestTheirSupervisorAndThePortIsShown) {
-    const TCoreInspLink saved = CoreInspLink;
     std::vector<int> asked;
-    CoreInspLink.EmlRequest = [&](int slot) { asked.push_back(slot); };
+    enginetest::FakeInspLink link;
+    link.onEml = [&](int slot) { asked.push_back(slot); };
     CoreInspektorSetPort(8182);
     {
         TfCoreInspektor win;
@@ -29,7 +30,6 @@ TEST(InspektorWindowTest, ButtonsRequestTheirSupervisorAndThePortIsShown) {
     }
     EXPECT_EQ(fCoreInspektor, nullptr);
     CoreInspektorUpdate(true, true);  // no window: nothing to do
-    CoreInspLink = saved;
 }
 
 }  // namespace

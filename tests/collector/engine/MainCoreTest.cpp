@@ -99,7 +99,8 @@ private:
 TEST_F(MainCoreTest, FlushDrawsOnlyTheLastScreenfulAndKeepsTheLogBounded) {
     showDetail();
     std::vector<AnsiString> mirrored;
-    CoreInspLink.LogLineToView = [&](const AnsiString& text, int32_t, bool) { mirrored.push_back(text); };
+    enginetest::FakeInspLink link;
+    link.onLine = [&](const AnsiString& text, int32_t, bool) { mirrored.push_back(text); };
     const int visible = ScrVisibleLines(win_->LogControl()->viewport()->height(), 11);
     ASSERT_GT(visible, 5);
 

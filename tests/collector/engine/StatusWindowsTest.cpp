@@ -391,7 +391,8 @@ TEST_F(StatusWindowsTest, DebugWindowShowsTheTicksWhileWatched) {
     // The flush of the screen log takes 15 ms of the tick: one line each time, drawn on the
     // detail page and handed to the viewer's mirror on its way.
     main_->ScrModeApply(2);
-    CoreInspLink.LogLineToView = [this](const AnsiString&, int32_t, bool) { clock_.advanceMs(15); };
+    enginetest::FakeInspLink link;
+    link.onLine = [this](const AnsiString&, int32_t, bool) { clock_.advanceMs(15); };
     AddLiToScr("line", clScrBlack, false);
     tick();
     EXPECT_EQ(debug_->lbl1->text(), "");  // not watched yet

@@ -41,12 +41,12 @@ class InspSrvTest : public CommonFolderTest {
 protected:
     void SetUp() override {
         CommonFolderTest::SetUp();
-        savedHooks_ = CoreInspHooks;
+        CoreInspLinkInstall();
+        AppClosing = false;
         savedEml_ = EmlAdmin;
         savedUser_ = ProgUserName;
         savedName_ = Application_NameStr;
         ErrTestSw = false;
-        CoreInspHooks.AppTerminate = [this] { ++terminated_; };
         savedWindows_ = CoreWindows;
         CoreWindows = &windows_;
         ProgUserName = "sber";
@@ -77,7 +77,8 @@ protected:
     void TearDown() override {
         srv_.reset();
         QCoreApplication::processEvents();
-        CoreInspHooks = savedHooks_;
+        CoreInspLink = CoreInspLinkNone();
+        AppClosing = false;
         CoreWindows = savedWindows_;
         EmlAdmin = savedEml_;
         ProgUserName = savedUser_;
@@ -110,7 +111,14 @@ protected:
         c.send(text);
         ASSERT_TRUE(pumpUntil([&] { return srv_->UnparsedBytes() >= before + text.size(); }));
     }
-    void step() { srv_->InspCoreTimerProc(); }
+    void step() {
+        srv_->InspCoreTimerProc();
+        // An end request is counted, and the engine release it queued on the main loop dropped.
+        if (AppClosing.exchange(false)) {
+            ++terminated_;
+            QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
+    }
     // One request, one step, its answer.
     std::string ask(Client& c, const std::string& elements) {
         send(c, que(elements));
@@ -141,7 +149,6 @@ protected:
     } windows_;
     ICoreWindows* savedWindows_ = nullptr;
     const std::vector<int>& applied_ = windows_.applied;
-    TCoreInspHooks savedHooks_;
     TEmlAccount savedEml_;
     QString savedUser_, savedName_;
 };
@@ -450,13 +457,13 @@ TEST_F(InspSrvTest, CommandsReachTheDisplayModeTheSupervisorsAndTheRestartTime) 
 }
 
 TEST_F(InspSrvTest, ReportLinesGoToTheViewerOnlyAndKeepTheirQuotesInside) {
-    CoreInspLogLineToView("nikdo", 0, false);  // no connection: nothing kept
+    CoreInspLink->LogLineToView("nikdo", 0, false);  // no connection: nothing kept
     EXPECT_TRUE(srv_->LogMsgToCoreViewSendBuf.empty());
     auto other = connect();
     auto view = named("QuillonView");
     EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");
     const std::string text = cp("Lis \"3\" stojí\r\n<x/>");
-    CoreInspLogLineToView(text, 255, true);
+    CoreInspLink->LogLineToView(text, 255, true);
     const std::string l = view->line();
     const std::string head = "<report text=\"", tail = "\" color=\"255\" tab=\"1\" />";
     ASSERT_EQ(l.rfind(head, 0), 0u) << l;
