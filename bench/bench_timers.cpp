@@ -4,6 +4,7 @@
 // one period per call, so minute steps, moves and counter refreshes come at their real rate.
 #include "BenchFolders.h"
 #include "collector/devices/uCoreModul.h"
+#include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
@@ -58,13 +59,20 @@ struct BenchWindows final : ICoreWindows {
     size_t flushed = 0;
 };
 
+// Every connection starts at once; no socket is opened.
+class ConnectingDevices final : public ICoreDevices {
+public:
+    bool TryRovelConnect(int) override { return true; }
+};
+
 void BM_MainTimerTick(benchmark::State& state) {
     setUpEngine(200);
     ScrMode = 2;
     BenchWindows windows;
     CoreWindows = &windows;
     const size_t& flushed = windows.flushed;
-    CoreMonitorHooks.TryRovelConnect = [](int) { return true; };
+    ConnectingDevices devices;
+    CoreDevices = &devices;
     TdmMainTimer timer;
     const std::string line(90, 'x');
     int n = 0;
@@ -83,6 +91,7 @@ void BM_MainTimerTick(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(flushed) / static_cast<double>(state.iterations());
     CoreLmScr_Free();
     CoreWindows = nullptr;
+    CoreDevices = CoreDevicesReal();
 }
 BENCHMARK(BM_MainTimerTick)->Unit(benchmark::kMicrosecond);
 

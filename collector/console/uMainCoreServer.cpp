@@ -107,21 +107,32 @@ plat::PromptAnswer TConsolePrompt::ask(const plat::PromptRequest& request) {
 }
 
 
-bool QuillonServerInit() {
-    // The drive check's answer is given by the console prompt, which needs what it saw.
-    const auto inner = CoreAppHooks.DriveTypeStr;
-    CoreAppHooks.DriveTypeStr = [inner](const QString& path) {
-        const QString t = inner ? inner(path) : sHardDrive;
+namespace {
+// The system of the start-up, noting the drive type it answered.
+class TDriveWatch final : public ICoreSystem {
+public:
+    explicit TDriveWatch(ICoreSystem* inner_) : inner(inner_) {}
+    QString DriveTypeStr(const QString& path) override {
+        const QString t = inner->DriveTypeStr(path);
         std::lock_guard g(csDrive);
         lastDrive = t;
         lastDrivePath = path;
         return t;
-    };
+    }
+    void Pause(int ms) override { inner->Pause(ms); }
+    ICoreSystem* const inner;
+};
+}  // namespace
+
+bool QuillonServerInit() {
+    // The drive check's answer is given by the console prompt, which needs what it saw.
+    TDriveWatch watch(CoreSystem);
+    CoreSystem = &watch;
     const bool ok = MainCore_Init();
-    CoreAppHooks.DriveTypeStr = inner;
+    CoreSystem = watch.inner;
     if (ok) return true;
     if (CoreInfoPending) {
-        if (CoreAppHooks.Pause) CoreAppHooks.Pause(2000);
+        CoreSystem->Pause(2000);
     } else if (ServerConsoleHooks.InputIsTerminal && ServerConsoleHooks.InputIsTerminal()) {
         if (ServerConsoleHooks.WaitEnter) ServerConsoleHooks.WaitEnter();
     }

@@ -14,6 +14,7 @@
 #include "common/uKordelIni.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
 
 #include <exception>
@@ -66,7 +67,7 @@ bool createDriver(int ndx, TModulRec& r, TEthVarnCliObj& cli, int type) {
         cli.SetAutoTxTargets(drv, TVarnelDriverKind::Sorel6, nullptr);
         TNotifySorel6Measure meri;
         std::shared_ptr<TUlvarRcvObj> rcv;
-        if (CoreTvkHooks.UlvarRcvObjCreate) rcv = CoreTvkHooks.UlvarRcvObjCreate(ndx, drv, meri);
+        rcv = CoreDevEngine->UlvarRcvObjCreate(ndx, drv, meri);
         {
             std::lock_guard g(r.Lock);
             r.RUlvarethX = drv;
@@ -118,10 +119,10 @@ void factoryInfo(TModulRec& r, TEthVarnCliObj& cli, const AnsiString& label) {
         if (!PortRangeOk(pid, serial)) return;
         const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, r.ModulName);
         auto write = [&](const char* key, int value) {
-            if (!CoreTvkHooks.KordelWriteInteger || CoreTvkHooks.KordelWriteInteger(sec, key, value)) return;
+            if (CoreDevEngine->KordelWriteInteger(sec, key, value)) return;
             AddLiToScr(L_Pozor + " - " + L_NeZapsSoubor + KordelIni::FileName, clScrRed, false);
-            tvkhook::Beep();
-            tvkhook::FatalErrAdd(1);
+            plat::Beep();
+            CoreDevEngine->FatalErrAdd(1);
         };
         if (pid != r.ProductID) {
             r.ProductID = pid;
@@ -167,7 +168,7 @@ bool identify(int ndx, TModulRec& r, const AnsiString& label) {
     int type = 0;
     int i = 1;
     for (; i <= TvkIdentPasses; ++i) {
-        tvkhook::Sleep(10);
+        CoreDevTime->Sleep(10);
         AnsiString chunk;
         {
             std::lock_guard b(r.BufLock);
@@ -265,8 +266,8 @@ bool TryRovelConnect(int Ndx) {
         std::lock_guard g(r.Lock);
         extObj = r.ExtBarXapiObj != nullptr;
     }
-    if (r.ExtBarXapiPort != -1 && !extObj && CoreTvkHooks.ExtBarCliObj_Create) {
-        const AnsiString err = CoreTvkHooks.ExtBarCliObj_Create(Ndx);
+    if (r.ExtBarXapiPort != -1 && !extObj) {
+        const AnsiString err = CoreDevEngine->ExtBarCliObj_Create(Ndx);
         if (!err.empty())
             AddLiToScrDT(err + " ExtBarCliObj_Create_TryRovelCon - Err - " + r.ModulName, clScrRed, false);
         else
@@ -293,7 +294,7 @@ bool TryRovelConnect(int Ndx) {
     if (cli->VarnCliSock_Connected) return true;
 
     r.setText(&TModulRec::ConnStr, "provider=TCP_CLIENT;host=" + ip + ";port=" + AnIntToStr(r.EthPort) + ";");
-    tvkhook::ModulMsg(Ndx, 2, AnU8("Start připojování"));
+    CoreDevEngine->ModulMsg(Ndx, 2, AnU8("Start připojování"));
     AnsiString err;
     try {
         cli->ConnectSocketStart(ip, static_cast<uint16_t>(r.EthPort), err);
@@ -319,7 +320,7 @@ bool TryRovelConnected(int Ndx) {
     if (identify(Ndx, r, label)) {
         r.ConnectOK = true;
         r.LastConnOk = Now();
-        tvkhook::ModulMsg(Ndx, 3, AnU8("Připojeno zařízení"));
+        CoreDevEngine->ModulMsg(Ndx, 3, AnU8("Připojeno zařízení"));
         ++r.AnyReWriCnt;
         return true;
     }
@@ -328,10 +329,10 @@ bool TryRovelConnected(int Ndx) {
     AddLiToScrDT(LngAn("NepodariloSePrip", "Nepodařilo se připojit k HW Tarvexu") + " " + q(r.ModulName) + ", " +
                      LngAn("IPadresa", "IP adresa") + " " + ip,
                  clScrRed, false);
-    tvkhook::ModulMsg(Ndx, 5, AnU8("Chyba při připojování"));
+    CoreDevEngine->ModulMsg(Ndx, 5, AnU8("Chyba při připojování"));
     ++r.AnyErrorCnt;
     TvkDisconnect(Ndx);
-    if (CoreTvkHooks.ApiTestErrTake && CoreTvkHooks.ApiTestErrTake()) throw std::runtime_error("!!!! test !!!!");
+    if (CoreDevApiTest->ApiTestErrTake()) throw std::runtime_error("!!!! test !!!!");
     return false;
 }
 
@@ -413,6 +414,6 @@ void TvkDisconnect(int Ndx) {
     } catch (const std::exception& e) {
         AddLiToScrDT(AnsiString("Chyba ") + e.what() + AnU8(" při odpojení") + AnU8(" od zařízení ") + r.ModulName,
                      clScrRed, false);
-        tvkhook::ModulMsg(Ndx, 5, AnsiString("Chyba ") + e.what() + AnU8(" při odpojení"));
+        CoreDevEngine->ModulMsg(Ndx, 5, AnsiString("Chyba ") + e.what() + AnU8(" při odpojení"));
     }
 }

@@ -1,88 +1,110 @@
 #pragma once
-// What the device threads, the identification and the device events need from the engine
-// (collector/engine), which this library cannot include: the day-log record builders, the code
-// evaluation, the system states, the next-barcode queue, the analog receiver of Ulvar modules,
-// Kordel.ini and a few request flags. The engine fills them at program start (CoreDevRegister of
-// collector/engine/uCoreDevHooks); a hook that is not set is skipped.
+// The device library's upward seams: what the device threads, the identification and the device
+// events need from the layers above them, which this library cannot include. Each is a small
+// interface whose defaults do nothing, reached through one global pointer that always points at
+// a valid object; the program's registration installs the real one once, before any device
+// thread runs, and tests install their own.
 //
-// Sleep and Random have working defaults; tests replace them so that no test waits for real
-// time or depends on chance.
+//   ICoreDevEngine  - the engine (CoreDevRegister of collector/engine/uCoreDevHooks): day-log
+//                     records, code evaluation, system states, the next-barcode queue, the analog
+//                     receiver, Kordel.ini, request flags and the Lantronix search.
+//   ICoreDevApiTest - the XML API server (collector/services): its requested test error.
+//   ICoreDevTime    - time and chance; the default is real time and a real generator, tests
+//                     install their own so that no test waits for real time or depends on chance.
 #include "collector/devices/uSorel6.h"
 #include "platform/AnsiCodec.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class TUlvarRcvObj;
 
-struct TCoreTvkHooks {
+class ICoreDevEngine {
+public:
+    virtual ~ICoreDevEngine() = default;
+
     // ---- Day-log records and rows of table `log` ----
     // Input state (subtype 0x31) or counter (0x60) record; with `clone` under the CloneName.
-    std::function<void(int ndx, bool clone, uint16_t subtype, uint16_t inNum, int32_t value)> InputToLogFile;
-    std::function<void(int ndx, uint16_t subtype, uint16_t inNum, int32_t value)> InputToDbLog;
+    virtual void InputToLogFile(int ndx, bool clone, uint16_t subtype, uint16_t inNum, int32_t value) {
+        (void)ndx, (void)clone, (void)subtype, (void)inNum, (void)value;
+    }
+    virtual void InputToDbLog(int ndx, uint16_t subtype, uint16_t inNum, int32_t value) {
+        (void)ndx, (void)subtype, (void)inNum, (void)value;
+    }
     // Module message (record type 1) of a kind and its row.
-    std::function<void(int ndx, uint16_t kind, const AnsiString& text)> ModulMsgToLogFile;
-    std::function<void(int ndx, uint16_t kind, const AnsiString& text)> ModulMsgToDbLog;
+    virtual void ModulMsgToLogFile(int ndx, uint16_t kind, const AnsiString& text) { (void)ndx, (void)kind, (void)text; }
+    virtual void ModulMsgToDbLog(int ndx, uint16_t kind, const AnsiString& text) { (void)ndx, (void)kind, (void)text; }
+    // Both the day-log message and its row.
+    void ModulMsg(int ndx, uint16_t kind, const AnsiString& text) {
+        ModulMsgToLogFile(ndx, kind, text);
+        ModulMsgToDbLog(ndx, kind, text);
+    }
 
     // ---- Engine logic ----
     // System-state detection from the minute values: state of input 2, counter-2 and counter-1
     // differences (-1: not read).
-    std::function<void(int ndx, int in2, int cnt2, int cnt1)> SttWorkSwapProc;
-    // The code evaluation of a terminal barcode (same type as TBarCodeEvalFn): true when it has
-    // queued the next-barcode request itself.
-    std::function<bool(int ndx, int barSig, const AnsiString& code, int inCount)> EvalAndBarStrToLog;
-    // Queues the workplace for the next-barcode request (LeBarArr, SendNextBarcodeGo); may throw.
-    std::function<void(int ndx)> NextBarcodeQueue;
+    virtual void SttWorkSwapProc(int ndx, int in2, int cnt2, int cnt1) { (void)ndx, (void)in2, (void)cnt2, (void)cnt1; }
+    // The code evaluation of a terminal barcode: true when it has queued the next-barcode
+    // request itself.
+    virtual bool EvalAndBarStrToLog(int ndx, int barSig, const AnsiString& code, int inCount) {
+        (void)ndx, (void)barSig, (void)code, (void)inCount;
+        return false;
+    }
+    // Queues the workplace for the next-barcode request; may throw.
+    virtual void NextBarcodeQueue(int ndx) { (void)ndx; }
     // Creates the analog receiver of an Ulvar module; `meri` receives its measurement handler.
-    std::function<std::shared_ptr<TUlvarRcvObj>(int ndx, std::shared_ptr<ISorel6> ulvar, TNotifySorel6Measure& meri)>
-        UlvarRcvObjCreate;
+    // Null: no receiver (the measurements are dropped).
+    virtual std::shared_ptr<TUlvarRcvObj> UlvarRcvObjCreate(int ndx, std::shared_ptr<ISorel6> ulvar,
+                                                            TNotifySorel6Measure& meri) {
+        (void)ndx, (void)ulvar, (void)meri;
+        return nullptr;
+    }
     // Creates the workplace's external barcode reader socket object; an error text, empty on success.
-    std::function<AnsiString(int ndx)> ExtBarCliObj_Create;
+    virtual AnsiString ExtBarCliObj_Create(int ndx) {
+        (void)ndx;
+        return {};
+    }
 
     // ---- Files and flags of the engine ----
     // Writes one integer key of Kordel.ini (write-through); false when it was not written.
-    std::function<bool(const AnsiString& section, const char* key, int value)> KordelWriteInteger;
-    // Asks the main timer's connect sweep to run (TryConnectGo).
-    std::function<void()> TryConnectRequest;
-    // The communication loops are alive (CommAliveTime := now); every device-thread cycle.
-    std::function<void()> CommAlive;
+    virtual bool KordelWriteInteger(const AnsiString& section, const char* key, int value) {
+        (void)section, (void)key, (void)value;
+        return true;
+    }
+    // Asks the main timer's connect sweep to run.
+    virtual void TryConnectRequest() {}
+    // The communication loops are alive; every device-thread cycle.
+    virtual void CommAlive() {}
     // The serious-error counter: add to it, or set it.
-    std::function<void(int delta)> FatalErrAdd;
-    std::function<void(int value)> FatalErrSet;
-    // Lantronix discovery: the search state (0 idle, 1 requested, 2 running, 3 ended) and a
-    // request (state 1, deadline now + 3 s, LantronixSearchGo). Without a state the threads do
-    // not wait for a search.
-    std::function<int()> LantronixSearchStt;
-    std::function<void()> LantronixSearchRequest;
+    virtual void FatalErrAdd(int delta) { (void)delta; }
+    virtual void FatalErrSet(int value) { (void)value; }
+    // Lantronix discovery: the search state (0 idle, 1 requested, 2 running, 3 ended; without
+    // discovery there is no search to wait for, so it has ended) and a request for a search.
+    virtual int LantronixSearchStt() { return 3; }
+    virtual void LantronixSearchRequest() {}
+};
+// Never null. Set once by the engine's registration (tests: their own, then back to the default).
+extern ICoreDevEngine* CoreDevEngine;
+ICoreDevEngine* CoreDevEngineDefault();
+
+class ICoreDevApiTest {
+public:
+    virtual ~ICoreDevApiTest() = default;
     // A test error requested through the XML API: true once per request; the request is taken
     // and its raise noted for the timer thread.
-    std::function<bool()> ApiTestErrTake;
-    // MessageBeep(1000).
-    std::function<void()> Beep;
-
-    // ---- Time and chance ----
-    // Pauses the calling thread (the identification's reply loop, the minute pass). Real time;
-    // a device thread runs its socket reactor meanwhile.
-    std::function<void(int ms)> Sleep;
-    // A uniform integer 0 .. n-1 (the simulated device).
-    std::function<int(int n)> Random;
+    virtual bool ApiTestErrTake() { return false; }
 };
-extern TCoreTvkHooks CoreTvkHooks;
+extern ICoreDevApiTest* CoreDevApiTest;
+ICoreDevApiTest* CoreDevApiTestDefault();
 
-// The hooks with nothing filled but the default Sleep and Random.
-TCoreTvkHooks CoreTvkHooksDefault();
-
-// Calls of the hooks that do nothing when a hook is not set.
-namespace tvkhook {
-void InputToLogFile(int ndx, bool clone, uint16_t subtype, uint16_t inNum, int32_t value);
-void InputToDbLog(int ndx, uint16_t subtype, uint16_t inNum, int32_t value);
-// Both the day-log message and its row.
-void ModulMsg(int ndx, uint16_t kind, const AnsiString& text);
-// Only the day-log message.
-void ModulMsgToLogFile(int ndx, uint16_t kind, const AnsiString& text);
-void FatalErrAdd(int delta);
-void Beep();
-void Sleep(int ms);
-int Random(int n);
-}  // namespace tvkhook
+class ICoreDevTime {
+public:
+    virtual ~ICoreDevTime() = default;
+    // Pauses the calling thread (the identification's reply loop, the minute pass). A device
+    // thread runs its socket reactor meanwhile.
+    virtual void Sleep(int ms);
+    // A uniform integer 0 .. n-1 (the simulated device).
+    virtual int Random(int n);
+};
+extern ICoreDevTime* CoreDevTime;
+ICoreDevTime* CoreDevTimeDefault();

@@ -51,8 +51,8 @@ AnsiString takeText(TModulRec& r, AnsiString TModulRec::*field) {
 
 // A record line of the minute read and its row of table `log`.
 void inputRec(int ndx, uint16_t lrts, uint16_t in, int32_t value) {
-    tvkhook::InputToLogFile(ndx, false, lrts, in, value);
-    tvkhook::InputToDbLog(ndx, lrts, in, value);
+    CoreDevEngine->InputToLogFile(ndx, false, lrts, in, value);
+    CoreDevEngine->InputToDbLog(ndx, lrts, in, value);
 }
 
 // "Čtení HW Tarvexu "<name>" na <n> pokus": a read that needed more than one attempt.
@@ -129,7 +129,7 @@ bool TCoreTvkThread::ExecuteStep() {
     }
     if (fFailCnt <= FailMax) return true;
     if (!Terminated()) {
-        if (CoreTvkHooks.FatalErrSet) CoreTvkHooks.FatalErrSet(20);
+        CoreDevEngine->FatalErrSet(20);
         AddStrToLogFi(AnU8("Opakovaná chyba při volání TvkTimProc"));
     }
     return false;
@@ -138,7 +138,7 @@ bool TCoreTvkThread::ExecuteStep() {
 // ---- The cycle ----
 
 void TCoreTvkThread::TvkTimProc() {
-    if (CoreTvkHooks.CommAlive) CoreTvkHooks.CommAlive();
+    CoreDevEngine->CommAlive();
     for (int i = TvkThrMin; i < TvkThrMin + TvkPerThread && TvkNdxOk(i) && !Terminated(); ++i) TvkHandOver(i);
 
     const TDateTime now = Now();
@@ -203,14 +203,14 @@ void TCoreTvkThread::TvkHandOver(int Ndx) {
         if (taken.empty()) continue;
         const AnsiString text = AnU8(h.prefix) + taken;
         AddLiToScrDT(text + AnU8(" na zařízení ") + r.ModulName, clScrRed, false);
-        tvkhook::ModulMsg(Ndx, 5, text);
+        CoreDevEngine->ModulMsg(Ndx, 5, text);
         problem = true;
     }
 
     if (r.EthVarnObj_OnDisconnet.exchange(false)) {
         problem = true;
         AddLiToScrDT(AnU8("Odpojeno zařízení") + " " + r.ModulName, clScrPurple, false);
-        tvkhook::ModulMsg(Ndx, 5, AnU8("Odpojeno zařízení"));
+        CoreDevEngine->ModulMsg(Ndx, 5, AnU8("Odpojeno zařízení"));
     }
 
     if (r.ConnectOK && problem) {
@@ -237,17 +237,16 @@ void TCoreTvkThread::TvkHandOver(int Ndx) {
 // ---- The minute pass ----
 
 void TCoreTvkThread::LantronixWait() {
-    const auto& h = CoreTvkHooks;
-    if (!h.LantronixSearchStt) return;
-    if (ThrNdx == 0 && h.LantronixSearchStt() != 1 && h.LantronixSearchRequest) h.LantronixSearchRequest();
-    while (h.LantronixSearchStt() < 3 && !Terminated()) tvkhook::Sleep(100);
+    ICoreDevEngine* e = CoreDevEngine;
+    if (ThrNdx == 0 && e->LantronixSearchStt() != 1) e->LantronixSearchRequest();
+    while (e->LantronixSearchStt() < 3 && !Terminated()) CoreDevTime->Sleep(100);
     LantronixGo = true;
 }
 
 void TCoreTvkThread::TvkMinutePass(TDateTime passTime) {
     if (!IpOrMac) LantronixWait();
     for (int i = TvkThrMin; i < TvkThrMin + TvkPerThread && TvkNdxOk(i) && !Terminated(); ++i) {
-        tvkhook::Sleep(1);
+        CoreDevTime->Sleep(1);
         TModulRec& r = rec(i);
         try {
             TvkReWri(i);
@@ -388,7 +387,7 @@ void TCoreTvkThread::TvkReWri(int Ndx) {
     }
     if (!r.ConnectOK) {
         r.BuildCiTvk = true;
-        if (CoreTvkHooks.TryConnectRequest) CoreTvkHooks.TryConnectRequest();
+        CoreDevEngine->TryConnectRequest();
         if (r.DevType == 3) return;
     }
     if (!r.EthVarnObj_InitOK || !r.ConnectOK) return;
@@ -403,11 +402,11 @@ int32_t TCoreTvkThread::CntStep(int Ndx, int n, int32_t Value, bool errLogLine) 
     const AnsiString name = "In" + num(n) + " Cnt Err Save " + num(d);
     RecordStep(name, Ndx, [&] {
         if (errLogLine) {
-            tvkhook::ModulMsgToLogFile(Ndx, 6, name + " " + num(d));
-            if (CoreTvkHooks.ModulMsgToDbLog) CoreTvkHooks.ModulMsgToDbLog(Ndx, 6, name);
+            CoreDevEngine->ModulMsgToLogFile(Ndx, 6, name + " " + num(d));
+            CoreDevEngine->ModulMsgToDbLog(Ndx, 6, name);
             AddStrToLogFi(AnU8("Nepoužitelná hodnota cmdGetCouner ") + num(n) + " : " + num(d));
         } else {
-            tvkhook::ModulMsg(Ndx, 6, name);
+            CoreDevEngine->ModulMsg(Ndx, 6, name);
         }
     });
     return 0;
@@ -439,7 +438,7 @@ TCoreTvkThread::TReadEnd TCoreTvkThread::TvkReWriPivex(int Ndx, TReadVals& v, An
         err = "cmdGetCounter 1";
         return TReadEnd::Retry;
     }
-    RecordStep("cmdGetCounter 1", Ndx, [&] { tvkhook::ModulMsgToLogFile(Ndx, 14, num(v1)); });
+    RecordStep("cmdGetCounter 1", Ndx, [&] { CoreDevEngine->ModulMsgToLogFile(Ndx, 14, num(v1)); });
     const int32_t d1 = CntStep(Ndx, 1, v1, true);
     v.Cnt1 = d1;
     RecordStep("Scr+Save Cnt 1", Ndx, [&] {
@@ -450,9 +449,9 @@ TCoreTvkThread::TReadEnd TCoreTvkThread::TvkReWriPivex(int Ndx, TReadVals& v, An
         } else {
             // The clone's run signal is input 1 of this device.
             ScrModulLine(Ndx, true, 'W', navy, "", 0, st(in1), st(in1), 1);
-            tvkhook::InputToLogFile(Ndx, true, kLrtsCounter, 1, 0);
+            CoreDevEngine->InputToLogFile(Ndx, true, kLrtsCounter, 1, 0);
             ScrModulLine(Ndx, true, 'W', navy, "", -1, st(in1), st(in1), 2);
-            tvkhook::InputToLogFile(Ndx, true, kLrtsInput, 2, st(in1));
+            CoreDevEngine->InputToLogFile(Ndx, true, kLrtsInput, 2, st(in1));
         }
     });
     r.CntInRun[1] = v1;
@@ -494,9 +493,9 @@ TCoreTvkThread::TReadEnd TCoreTvkThread::TvkReWriPivex(int Ndx, TReadVals& v, An
             } else {
                 // The workplace's own name carries input 2 as its run signal.
                 ScrModulLine(Ndx, false, 'W', navy, "", 0, st(in2), st(in2), 1);
-                tvkhook::InputToLogFile(Ndx, false, kLrtsCounter, 1, 0);
+                CoreDevEngine->InputToLogFile(Ndx, false, kLrtsCounter, 1, 0);
                 ScrModulLine(Ndx, false, 'W', navy, "", -1, st(in2), st(in2), 2);
-                tvkhook::InputToLogFile(Ndx, false, kLrtsInput, 2, st(in2));
+                CoreDevEngine->InputToLogFile(Ndx, false, kLrtsInput, 2, st(in2));
             }
         });
     }
@@ -602,7 +601,7 @@ void TCoreTvkThread::TvkReWriDevice(int Ndx) {
     const int attempts = std::min(attempt, kAttempts);
 
     RecordStep("EvtStt", Ndx, [&] {
-        if (CoreTvkHooks.SttWorkSwapProc) CoreTvkHooks.SttWorkSwapProc(Ndx, v.In2, v.Cnt2, v.Cnt1);
+        CoreDevEngine->SttWorkSwapProc(Ndx, v.In2, v.Cnt2, v.Cnt1);
     });
 
     // The start journal ends once every workplace connected at the start has been read.
@@ -628,7 +627,7 @@ void TCoreTvkThread::TvkReWriDevice(int Ndx) {
         text = AnU8("Neošetřená chyba");
     RecordStep(text + " save", Ndx, [&] {
         AddLiToScrDT(text + AnU8(" zařízení ") + r.ModulName, clScrRed, false);
-        tvkhook::ModulMsg(Ndx, 6, text);
+        CoreDevEngine->ModulMsg(Ndx, 6, text);
     });
     ++r.AnyErrorCnt;
     r.ClearTVk = true;
@@ -637,7 +636,7 @@ void TCoreTvkThread::TvkReWriDevice(int Ndx) {
 // A workplace whose address is not valid: minute data drawn at random, as a demonstration.
 void TCoreTvkThread::TvkReWriRandom(int Ndx) {
     TModulRec& r = rec(Ndx);
-    r.ConnectOK = tvkhook::Random(720) != 10;
+    r.ConnectOK = CoreDevTime->Random(720) != 10;
     if (!r.ConnectOK) return;
     int32_t cnt1 = -1, in2 = -1;
     AnsiString err;
@@ -645,12 +644,12 @@ void TCoreTvkThread::TvkReWriRandom(int Ndx) {
     int attempt = 1;
     for (; attempt <= kAttempts; ++attempt) {
         err.clear();
-        if (tvkhook::Random(120) == 20) {
+        if (CoreDevTime->Random(120) == 20) {
             err = "GetRandomError";
             continue;
         }
-        const bool on = tvkhook::Random(30) != 5;
-        const int32_t c1 = on ? tvkhook::Random(5) + 2 : 0;
+        const bool on = CoreDevTime->Random(30) != 5;
+        const int32_t c1 = on ? CoreDevTime->Random(5) + 2 : 0;
         RecordStep("Random save", Ndx, [&] {
             cnt1 = c1;
             ScrModulLine(Ndx, false, 'X', clScrNavy, "", c1, st(on), st(on), 1);
@@ -660,7 +659,7 @@ void TCoreTvkThread::TvkReWriRandom(int Ndx) {
             ScrModulLine(Ndx, false, 'X', clScrNavy, "", -1, st(on), st(on), 2);
             inputRec(Ndx, kLrtsInput, 2, st(on));
             ++r.AnyReWriCnt;
-            const int32_t c3 = on && tvkhook::Random(100) == 1 ? tvkhook::Random(2) + 1 : 0;
+            const int32_t c3 = on && CoreDevTime->Random(100) == 1 ? CoreDevTime->Random(2) + 1 : 0;
             if (c3 != 0) {
                 ScrModulLine(Ndx, false, 'X', clScrNavy, "", c3, st(on), st(on), 3);
                 inputRec(Ndx, kLrtsCounter, 3, c3);
@@ -671,7 +670,7 @@ void TCoreTvkThread::TvkReWriRandom(int Ndx) {
         break;
     }
     RecordStep("Random EvtStt", Ndx, [&] {
-        if (CoreTvkHooks.SttWorkSwapProc) CoreTvkHooks.SttWorkSwapProc(Ndx, in2, 0, cnt1);
+        CoreDevEngine->SttWorkSwapProc(Ndx, in2, 0, cnt1);
     });
     if (done) {
         if (attempt > 1) AddLiToScrDT(" " + retryLine(r, attempt), clScrPurple, false);
@@ -680,7 +679,7 @@ void TCoreTvkThread::TvkReWriRandom(int Ndx) {
     const AnsiString text = err + " " + LngAn("ErrorHWTarvexu", "Error HW Tarvexu") + " " + q(r.ModulName);
     RecordStep("Random err", Ndx, [&] {
         AddLiToScrDT(text, clScrRed, false);
-        tvkhook::ModulMsg(Ndx, 6, text);
+        CoreDevEngine->ModulMsg(Ndx, 6, text);
     });
     ++r.AnyErrorCnt;
 }

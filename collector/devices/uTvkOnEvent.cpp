@@ -28,7 +28,7 @@ TModulRec* tvkAt(int ndx) { return TvkNdxOk(ndx) ? &aTvkCore[static_cast<size_t>
 // The workplace for the next-barcode request; a failure goes to the error log under `label`.
 void nextBarcode(int ndx, const char* label) {
     try {
-        if (CoreTvkHooks.NextBarcodeQueue) CoreTvkHooks.NextBarcodeQueue(ndx);
+        CoreDevEngine->NextBarcodeQueue(ndx);
     } catch (const std::exception& e) {
         AddStrToLogFi(AnsiString(label) + e.what());
     } catch (...) {
@@ -144,7 +144,7 @@ void TTvkOnEventObj::LQInputBarCode(uint8_t sig, const AnsiString& data) {
         // is evaluated once.
         if (sig != r->LastSig) {
             r->LastSig = sig;
-            if (CoreTvkHooks.EvalAndBarStrToLog) taken = CoreTvkHooks.EvalAndBarStrToLog(EV_HwNo, sig, code, count);
+            taken = CoreDevEngine->EvalAndBarStrToLog(EV_HwNo, sig, code, count);
         }
         const int32_t expected = r->BarSig;
         if (sig != expected) {

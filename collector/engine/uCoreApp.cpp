@@ -4,6 +4,7 @@
 
 #include "collector/devices/uCoreModul.h"
 #include "collector/engine/uCoreDataDir.h"
+#include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreEml.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCorePutAct.h"
@@ -383,12 +384,13 @@ std::unique_ptr<TDbAdoThr> DbAdoThr;
 
 }  // namespace
 
-TCoreAppHooks CoreAppHooks{
-    [](const QString& path) { return DriveTypeStr(path); },
-    defaultPause,
-    {},
-    {},
-};
+QString ICoreSystem::DriveTypeStr(const QString& path) { return ::DriveTypeStr(path); }
+void ICoreSystem::Pause(int ms) { defaultPause(ms); }
+ICoreSystem* CoreSystemReal() {
+    static ICoreSystem real;
+    return &real;
+}
+ICoreSystem* CoreSystem = CoreSystemReal();
 
 // ---- Registry ----
 
@@ -475,7 +477,12 @@ void AppCore_Create() {
     CompUserName = userName();
 }
 
-bool MainCore_Init() {
+namespace {
+
+// ---- Start-up steps: each returns false when the start-up must end ----
+
+// Process identity, the folders and core objects, the main window's placement.
+void initIdentity() {
     journal(true, "MainCore_Init start");
     // Device connections, HTTP connections and files share one descriptor table.
     journal(false, "Open files limit : " + AnIntToStr(plat::RaiseOpenFileLimit()));
@@ -491,8 +498,10 @@ bool MainCore_Init() {
 
     AppCore_Create();
     if (CoreWindows) CoreWindows->LoadPlacement();
+}
 
-    // Data modules, INI readers.
+// Data modules, INI readers.
+bool initModules() {
     try {
         CoreModuleCreate(TCoreModuleId::ApiCli);
         if (!dmDbAdoGlob) dmDbAdoGlob = new TdmDbAdoGlob();
@@ -508,8 +517,11 @@ bool MainCore_Init() {
         warningBox("MainCore_Init Error");
         return false;
     }
-    const plat::IniFile& ini = *IniFiGl;
+    return true;
+}
 
+// Settings of Kordel.ini, the data and report folders, the screen's columns.
+void initSettings(const plat::IniFile& ini) {
     RunMonAuto = ini.ReadBool(KordelIni::Glob::Section, KordelIni::Glob::RunMonAuto, true);
     Debug = ini.ReadBool(KordelIni::Glob::Section, KordelIni::Glob::Debug, false);
     LogDataDir = CfgGlobDirX + "Data/";
@@ -536,100 +548,123 @@ bool MainCore_Init() {
                   AnU8(" není soubor Kordel.ini: platí výchozí nastavení a nesleduje se žádné pracoviště"));
     startNoticesShow();
     CfgDirLo = CfgGlobDirX;
+}
 
-    // Supervision server.
-    if (TCoreDataModule* insp = CoreModule(TCoreModuleId::InspSrv)) {
+// The two lines of a server that cannot listen, to the start journal.
+void journalPortBusy(const AnsiString& l1, const AnsiString& l2) {
+    journal(false, l1);
+    journal(false, l2);
+}
+
+// Opens a listening module, when it exists, on its port; false with the reason when it cannot.
+bool openListening(TCoreModuleId id, int port, AnsiString& reason) {
+    TCoreDataModule* m = CoreModule(id);
+    if (!m) return true;
+    try {
+        m->SetPort(port);
+        m->SetActive(true);
+    } catch (const std::exception& e) {
+        reason = errText(e);
+        return false;
+    }
+    return true;
+}
+
+// Supervision server.
+bool initInspServer() {
+    AnsiString reason;
+    if (!openListening(TCoreModuleId::InspSrv, InspPort, reason)) {
+        journal(true, "InspSrvSck.Active Except:" + reason);
+        const AnsiString l1 = AnU8("!!! Nelze spustit server pro kontrolu funkce programu ") + AnIntToStr(InspPort);
+        const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
+        journalPortBusy(l1, l2);
+        if (CoreWindows) {
+            CoreWindows->InfoAdd(Wi(l1));
+            CoreWindows->InfoAdd(Wi(l2));
+        }
+        CoreInfoPending = true;
+        return false;
+    }
+    return true;
+}
+
+// HTTP server.
+bool initHttpServer() {
+    bool failed = false;
+    TCoreDataModule* http = CoreModule(TCoreModuleId::HttpSrv);
+    if (http) {
         try {
-            insp->SetPort(InspPort);
-            insp->SetActive(true);
+            http->SetActive(false);
+            http->SetPort(HttpPort);
         } catch (const std::exception& e) {
-            journal(true, "InspSrvSck.Active Except:" + errText(e));
-            const AnsiString l1 = AnU8("!!! Nelze spustit server pro kontrolu funkce programu ") + AnIntToStr(InspPort);
-            const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
-            journal(false, l1);
-            journal(false, l2);
-            if (CoreWindows) {
-                CoreWindows->InfoAdd(Wi(l1));
-                CoreWindows->InfoAdd(Wi(l2));
-            }
-            CoreInfoPending = true;
-            return false;
+            journal(false, "Err - IdHttpSrv.Active:=false " + errText(e));
         }
     }
-
-    // HTTP server.
-    {
-        bool failed = false;
-        TCoreDataModule* http = CoreModule(TCoreModuleId::HttpSrv);
-        if (http) {
-            try {
-                http->SetActive(false);
-                http->SetPort(HttpPort);
-            } catch (const std::exception& e) {
-                journal(false, "Err - IdHttpSrv.Active:=false " + errText(e));
-            }
-        }
-        if (HttpPort < 0 || HttpPort > 65535) {
-            journal(false, "Err - IdHttpSrv.Active:=true " + AnU8("port ") + AnIntToStr(HttpPort) +
-                               AnU8(" je mimo rozsah 0..65535"));
+    if (HttpPort < 0 || HttpPort > 65535) {
+        journal(false, "Err - IdHttpSrv.Active:=true " + AnU8("port ") + AnIntToStr(HttpPort) +
+                           AnU8(" je mimo rozsah 0..65535"));
+        failed = true;
+    } else if (http) {
+        try {
+            http->SetPort(HttpPort);
+            http->SetActive(true);
+        } catch (const std::exception& e) {
+            journal(false, "Err - IdHttpSrv.Active:=true " + errText(e));
             failed = true;
-        } else if (http) {
-            try {
-                http->SetPort(HttpPort);
-                http->SetActive(true);
-            } catch (const std::exception& e) {
-                journal(false, "Err - IdHttpSrv.Active:=true " + errText(e));
-                failed = true;
-            }
-        }
-        DataWriDeadline = MaxDateTime;
-        if (failed) {
-            const AnsiString l1 = AnU8("!!! Nelze spustit HTTP server na portu ") + AnIntToStr(HttpPort);
-            const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
-            journal(false, l1);
-            journal(false, l2);
-            warningBox(Wi(l1) + "\n" + Wi(l2));
-            return false;
         }
     }
+    DataWriDeadline = MaxDateTime;
+    if (!failed) return true;
+    const AnsiString l1 = AnU8("!!! Nelze spustit HTTP server na portu ") + AnIntToStr(HttpPort);
+    const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
+    journalPortBusy(l1, l2);
+    warningBox(Wi(l1) + "\n" + Wi(l2));
+    return false;
+}
 
-    // XML API server.
-    if (ApiSw) {
-        if (TCoreDataModule* api = CoreModule(TCoreModuleId::ApiSrv)) {
-            try {
-                api->SetPort(ApiPort);
-                api->SetActive(true);
-            } catch (const std::exception& e) {
-                journal(true, "Err - TcpApiSrv.Active:=True " + errText(e));
-                const AnsiString l = LngAn("NelzeSpustitAPI", "Nelze spustit API server na portu ") + AnIntToStr(ApiPort);
-                journal(false, l);
-                warningBox(Wi(l));
-                return false;
-            }
-        }
+// XML API server.
+bool initApiServer() {
+    AnsiString reason;
+    if (ApiSw && !openListening(TCoreModuleId::ApiSrv, ApiPort, reason)) {
+        journal(true, "Err - TcpApiSrv.Active:=True " + reason);
+        const AnsiString l = LngAn("NelzeSpustitAPI", "Nelze spustit API server na portu ") + AnIntToStr(ApiPort);
+        journal(false, l);
+        warningBox(Wi(l));
+        return false;
     }
+    return true;
+}
 
-    // Started from a fixed disk?
-    {
-        const QString drive = CoreAppHooks.DriveTypeStr ? CoreAppHooks.DriveTypeStr(Application_ExeNameStr) : sHardDrive;
-        if (drive != sHardDrive) {
-            QString text = LngWi("PozorProgramNesp", "!!! Pozor !!!, program nespouštíte z lokálního disku.") + "\n" +
-                           LngWi("TypZarizeniJe", "Typ zařízení je : - ") + drive + " -\n" +
-                           LngWi("CestaOdkudProgra", "Cesta odkud program spouštíte je : ") + "\n" +
-                           Application_ExeNameStr + "\n\n" +
-                           LngWi("DoporucujemeProg", "!!! Doporučujeme program spouštět pouze z lokálního disku !!!") +
-                           "\n" + LngWi("ChceteProgramOpr", "Chcete program opravdu spustit?");
-            if (!plat::AskYesNo(Application_NameStr, text, plat::PromptIcon::Warning, true)) return false;
-        }
-    }
+// Started from a fixed disk? Elsewhere the user decides.
+bool initDriveCheck() {
+    const QString drive = CoreSystem->DriveTypeStr(Application_ExeNameStr);
+    if (drive == sHardDrive) return true;
+    QString text = LngWi("PozorProgramNesp", "!!! Pozor !!!, program nespouštíte z lokálního disku.") + "\n" +
+                   LngWi("TypZarizeniJe", "Typ zařízení je : - ") + drive + " -\n" +
+                   LngWi("CestaOdkudProgra", "Cesta odkud program spouštíte je : ") + "\n" + Application_ExeNameStr +
+                   "\n\n" + LngWi("DoporucujemeProg", "!!! Doporučujeme program spouštět pouze z lokálního disku !!!") +
+                   "\n" + LngWi("ChceteProgramOpr", "Chcete program opravdu spustit?");
+    return plat::AskYesNo(Application_NameStr, text, plat::PromptIcon::Warning, true);
+}
 
-    // Where everything is, for whoever started the program by hand.
+// Where everything is, for whoever started the program by hand.
+void initWhereNotices() {
     startNotice(AnU8("Složka nastavení : ") + An(CfgGlobDirX), clScrOlive);
     startNotice(AnU8("Složka dat : ") + An(LogDataDir), clScrOlive);
     if (!StartInfoFiName.isEmpty()) startNotice(AnU8("Deník startu : ") + An(StartInfoFiName), clScrOlive);
     startNotice(AnU8("Chybový log : ") + An(LogDataDir) + "ErrDir/", clScrOlive);
     if (TCoreDataModule* http = CoreModule(TCoreModuleId::HttpSrv); http && http->Port() >= 0)
         startNotice(AnU8("HTTP server naslouchá na portu ") + AnIntToStr(http->Port()), clScrOlive);
+}
+
+}  // namespace
+
+bool MainCore_Init() {
+    initIdentity();
+    if (!initModules()) return false;
+    initSettings(*IniFiGl);
+    if (!initInspServer() || !initHttpServer() || !initApiServer() || !initDriveCheck()) return false;
+    initWhereNotices();
 
     // The record types of today's day file.
     TodayRecTypeLiInit();
@@ -644,7 +679,7 @@ bool MainCore_Init() {
 void MainCore_Failed() {
     if (CoreInfoPending) {
         if (CoreWindows) CoreWindows->InfoShow();
-        if (CoreAppHooks.Pause) CoreAppHooks.Pause(5000);
+        CoreSystem->Pause(5000);
     }
     CoreAppTerminate();
 }
@@ -748,7 +783,7 @@ void AppCore_Free() {
         ulv.reset();
         rcv.reset();
         if (ext) {
-            AnsiString err = CoreAppHooks.ExtBarXapiRelease ? CoreAppHooks.ExtBarXapiRelease(static_cast<int>(i)) : "";
+            const AnsiString err = CoreDevices->ExtBarXapiRelease(static_cast<int>(i));
             if (!err.empty()) {
                 AddStrToLogFi("AppCore_Free " + r.ModulName + " " + err);
             } else {
@@ -836,7 +871,7 @@ void SendNextBarcodeProc() {
                 driver = aTvkCore[ndx].RPivex != nullptr;
             }
             if (!driver) throw std::runtime_error("RPivex = nil, " + aTvkCore[ndx].ModulName);
-            if (CoreAppHooks.CmdSendNextBarcode) CoreAppHooks.CmdSendNextBarcode(ndx);
+            CoreDevices->CmdSendNextBarcode(ndx);
         }
     } catch (const std::exception& e) {
         text = "cmdSend " + errText(e) + text;

@@ -133,19 +133,21 @@ extern std::unique_ptr<ICoreTimerThread> CoreTimerThr;
 // Called by the timer thread when its loop has ended: the engine release runs on the main thread.
 void CoreTimerThrLoopEnded();
 
-// ---- Calls into later parts of the engine and the platform ----
-struct TCoreAppHooks {
-    // Drive type text of a path (DriveTypeStr of uTvgGlob by default).
-    std::function<QString(const QString& path)> DriveTypeStr;
+// ---- What the start-up asks of the system ----
+// Its own bodies are the real ones; a program that watches the answers (the console's drive
+// prompt) or a test installs its own.
+class ICoreSystem {
+public:
+    virtual ~ICoreSystem() = default;
+    // Drive type text of a path (DriveTypeStr of uTvgGlob).
+    virtual QString DriveTypeStr(const QString& path);
     // A pause that lets the main loop process its messages meanwhile.
-    std::function<void(int ms)> Pause;
-    // cmdSend of the workplace's terminal driver, waiting for the reply; throws on failure.
-    std::function<void(int ndx)> CmdSendNextBarcode;
-    // Closes (when connected, waiting up to 500 ms) and destroys the external reader or XML-API
-    // peer socket of a workplace; an error text, empty on success.
-    std::function<AnsiString(int ndx)> ExtBarXapiRelease;
+    virtual void Pause(int ms);
 };
-extern TCoreAppHooks CoreAppHooks;
+// Never null: the real system unless a program or test installs its own (and puts back
+// CoreSystemReal()).
+extern ICoreSystem* CoreSystem;
+ICoreSystem* CoreSystemReal();
 
 // ---- Globals of the start-up ----
 extern std::atomic<bool> AppClosing;           // an end was requested

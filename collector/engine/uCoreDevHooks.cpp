@@ -21,83 +21,93 @@
 
 namespace {
 
-void fillDeviceHooks() {
-    TCoreTvkHooks& h = CoreTvkHooks;
-    h.InputToLogFile = [](int ndx, bool clone, uint16_t subtype, uint16_t inNum, int32_t value) {
-        InputToLogFile(ndx, clone, subtype, inNum, value);
-    };
-    h.InputToDbLog = [](int ndx, uint16_t subtype, uint16_t inNum, int32_t value) {
-        InputToDbLog(ndx, subtype, inNum, value);
-    };
-    h.ModulMsgToLogFile = [](int ndx, uint16_t kind, const AnsiString& text) { ModulMsgToLogFile(ndx, kind, text); };
-    h.ModulMsgToDbLog = [](int ndx, uint16_t kind, const AnsiString& text) { ModulMsgToDbLog(ndx, kind, text); };
-    h.SttWorkSwapProc = SttWorkSwapProc;
-    CodeEvalInstall(h.EvalAndBarStrToLog);
-    h.NextBarcodeQueue = [](int ndx) {
+// The engine's side of the device library's upward seam: each call goes straight to the engine
+// routine that does the work.
+class TCoreDevEngine final : public ICoreDevEngine {
+public:
+    void InputToLogFile(int ndx, bool clone, uint16_t subtype, uint16_t inNum, int32_t value) override {
+        ::InputToLogFile(ndx, clone, subtype, inNum, value);
+    }
+    void InputToDbLog(int ndx, uint16_t subtype, uint16_t inNum, int32_t value) override {
+        ::InputToDbLog(ndx, subtype, inNum, value);
+    }
+    void ModulMsgToLogFile(int ndx, uint16_t kind, const AnsiString& text) override { ::ModulMsgToLogFile(ndx, kind, text); }
+    void ModulMsgToDbLog(int ndx, uint16_t kind, const AnsiString& text) override { ::ModulMsgToDbLog(ndx, kind, text); }
+    void SttWorkSwapProc(int ndx, int in2, int cnt2, int cnt1) override { ::SttWorkSwapProc(ndx, in2, cnt2, cnt1); }
+    bool EvalAndBarStrToLog(int ndx, int barSig, const AnsiString& code, int inCount) override {
+        return ::EvalAndBarStrToLog(ndx, barSig, code, inCount);
+    }
+    void NextBarcodeQueue(int ndx) override {
         {
             std::lock_guard g(csLeBarArr);
             LeBarArr.push_back(ndx);
         }
         SendNextBarcodeGo = true;
-    };
-    h.UlvarRcvObjCreate = [](int ndx, std::shared_ptr<ISorel6> ulvar, TNotifySorel6Measure& meri) {
+    }
+    std::shared_ptr<TUlvarRcvObj> UlvarRcvObjCreate(int ndx, std::shared_ptr<ISorel6> ulvar,
+                                                    TNotifySorel6Measure& meri) override {
         auto rcv = std::make_shared<TUlvarRcvObj>(ndx, std::move(ulvar));
         // Weak: the receiver holds the driver, and the driver holds this handler.
         meri = [w = std::weak_ptr<TUlvarRcvObj>(rcv)](std::unique_ptr<TSorel6Measure> m) {
             if (auto p = w.lock()) p->Meri(std::move(m));
         };
         return rcv;
-    };
-    h.ExtBarCliObj_Create = [](int ndx) {
-        return CoreMonitorHooks.ExtBarCliObj_Create ? CoreMonitorHooks.ExtBarCliObj_Create(ndx) : AnsiString();
-    };
-    h.KordelWriteInteger = [](const AnsiString& section, const char* key, int value) {
+    }
+    AnsiString ExtBarCliObj_Create(int ndx) override { return ExtBarCliObjCreateAndConnect(ndx); }
+    bool KordelWriteInteger(const AnsiString& section, const char* key, int value) override {
         return IniFiGl && IniFiGl->WriteInteger(section, key, value);
-    };
-    h.TryConnectRequest = [] { TryConnectGo = true; };
-    h.CommAlive = [] { CommAliveTime = Now(); };
-    h.FatalErrAdd = [](int delta) { FatalErrCnt += delta; };
-    h.FatalErrSet = [](int value) { FatalErrCnt = value; };
+    }
+    void TryConnectRequest() override { TryConnectGo = true; }
+    void CommAlive() override { CommAliveTime = Now(); }
+    void FatalErrAdd(int delta) override { FatalErrCnt += delta; }
+    void FatalErrSet(int value) override { FatalErrCnt = value; }
     // Without the discovery module there is no search to wait for: it counts as ended.
-    h.LantronixSearchStt = [] { return CoreLantronix->Installed() ? CoreLantronix->SearchStt() : 3; };
-    h.LantronixSearchRequest = [] {
+    int LantronixSearchStt() override { return CoreLantronix->Installed() ? CoreLantronix->SearchStt() : 3; }
+    void LantronixSearchRequest() override {
         CoreLantronix->SetSearchStt(1);
         if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
             lnx->SetSearchDeadline(IncMilliSecond(Now(), 3000));
         LantronixSearchGo = true;
-    };
-    h.Beep = plat::Beep;
-}
-
-void fillEngineHooks() {
-    CoreMonitorHooks.CreateTvkThread = [](int number) -> std::unique_ptr<ICoreTvkThread> {
-        return std::make_unique<TCoreTvkThread>(number);
-    };
-    CoreMonitorHooks.TryRovelConnect = [](int ndx) { return TryRovelConnect(ndx); };
-    CoreMonitorHooks.TvkConnInfoStr = [](int ndx) {
-        AnsiString s;
-        TvkConnInfoStr(ndx, s);
-        return s;
-    };
-
-    ExtSockInstall();
-
-    CoreAppHooks.CmdSendNextBarcode = [](int ndx) {
-        if (!TvkNdxOk(ndx)) return;
-        TModulRec& r = aTvkCore[static_cast<size_t>(ndx)];
-        std::shared_ptr<ITarvoPlus> drv;
-        {
-            std::lock_guard g(r.Lock);
-            drv = r.RPivex;
-        }
-        if (!drv) throw std::runtime_error("RPivex = nil, " + r.ModulName);
-        if (!drv->cmdSend(true)) throw std::runtime_error("Not OK " + r.ModulName);
-    };
-}
+    }
+};
 
 }  // namespace
 
+std::unique_ptr<ICoreTvkThread> ICoreDevices::CreateTvkThread(int number) {
+    return std::make_unique<TCoreTvkThread>(number);
+}
+
+bool ICoreDevices::TryRovelConnect(int ndx) { return ::TryRovelConnect(ndx); }
+
+AnsiString ICoreDevices::TvkConnInfoStr(int ndx) {
+    AnsiString s;
+    ::TvkConnInfoStr(ndx, s);
+    return s;
+}
+
+void ICoreDevices::CmdSendNextBarcode(int ndx) {
+    if (!TvkNdxOk(ndx)) return;
+    TModulRec& r = aTvkCore[static_cast<size_t>(ndx)];
+    std::shared_ptr<ITarvoPlus> drv;
+    {
+        std::lock_guard g(r.Lock);
+        drv = r.RPivex;
+    }
+    if (!drv) throw std::runtime_error("RPivex = nil, " + r.ModulName);
+    if (!drv->cmdSend(true)) throw std::runtime_error("Not OK " + r.ModulName);
+}
+
+AnsiString ICoreDevices::ExtBarCliObj_Create(int ndx) { return ExtBarCliObjCreateAndConnect(ndx); }
+
+AnsiString ICoreDevices::ExtBarXapiRelease(int ndx) { return ::ExtBarXapiRelease(ndx); }
+
+ICoreDevices* CoreDevicesReal() {
+    static ICoreDevices real;
+    return &real;
+}
+ICoreDevices* CoreDevices = CoreDevicesReal();
+
 void CoreDevRegister() {
-    fillDeviceHooks();
-    fillEngineHooks();
+    static TCoreDevEngine engine;
+    CoreDevEngine = &engine;
 }

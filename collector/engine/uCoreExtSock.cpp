@@ -211,12 +211,6 @@ AnsiString ExtBarXapiRelease(int ndx) {
     }
 }
 
-void ExtSockInstall() {
-    CoreMonitorHooks.ExtBarCliObj_Create = ExtBarCliObjCreateAndConnect;
-    CoreAppHooks.ExtBarXapiRelease = ExtBarXapiRelease;
-    CoreMonitorHooks.WorkInPlaceToReport = WorkInPlaceToReport;
-}
-
 void ICoreExtSockWork::ExtSockEventProc(int ndx) { ::ExtSockEventProc(ndx); }
 void ICoreExtSockWork::MinExtSockProc(int ndx) { ::MinExtSockProc(ndx); }
 void ICoreExtSockWork::ExtSockSttTestProc(int ndx) { ::ExtSockSttTestProc(ndx); }

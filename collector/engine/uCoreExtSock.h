@@ -22,9 +22,6 @@ AnsiString ExtBarCliObjCreateAndConnect(int ndx);
 // Engine release: closes (when connected), destroys the socket and empties the buffers; the
 // first failure's text, empty on success.
 AnsiString ExtBarXapiRelease(int ndx);
-// Installs the socket creation and release and the work reports where monitoring start and the
-// engine release call them. Program block (CoreDevRegister) and tests.
-void ExtSockInstall();
 
 // ---- The main timer's work on these sockets and on the text they bring ----
 // What UdmTimProc does with a workplace's socket and with the lines cut from what it received.

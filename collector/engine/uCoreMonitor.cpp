@@ -1,7 +1,10 @@
 #include "uCoreMonitor.h"
 
 #include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreDataDir.h"
+#include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreUtil.h"
+#include "collector/engine/uCoreWorkInPlace.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uDateTimeUtils.h"
@@ -28,7 +31,6 @@ std::atomic<bool> StopMonitoringRun{false};
 std::atomic<bool> CoreTimerThrOn{false};
 std::atomic<bool> ScrCountersGo{false};
 
-TCoreMonitorHooks CoreMonitorHooks;
 
 namespace {
 
@@ -307,8 +309,8 @@ void connectTvk(int ndx) {
             std::lock_guard g(r.Lock);
             hasObj = r.ExtBarXapiObj != nullptr;
         }
-        if (r.ExtBarXapiPort != -1 && !hasObj && r.ApiMode != 2 && CoreMonitorHooks.ExtBarCliObj_Create) {
-            const AnsiString err = CoreMonitorHooks.ExtBarCliObj_Create(ndx);
+        if (r.ExtBarXapiPort != -1 && !hasObj && r.ApiMode != 2) {
+            const AnsiString err = CoreDevices->ExtBarCliObj_Create(ndx);
             if (!err.empty())
                 AddLiToScrDT(err + " ExtBarCliObj_Create_TryRovelCon - Err - " + r.ModulName, clScrRed, false);
             else
@@ -317,10 +319,7 @@ void connectTvk(int ndx) {
         }
         return;
     }
-    if (CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(ndx)) {
-        const AnsiString info = CoreMonitorHooks.TvkConnInfoStr ? CoreMonitorHooks.TvkConnInfoStr(ndx) : r.ModulName;
-        AddLiToScrAndStartInfo(info, clScrGreen, false);
-    }
+    if (CoreDevices->TryRovelConnect(ndx)) AddLiToScrAndStartInfo(CoreDevices->TvkConnInfoStr(ndx), clScrGreen, false);
 }
 
 // A failure of one start step that must not end the start: error log, start journal and a
@@ -375,33 +374,25 @@ TDateTime parseIso(const AnsiString& text, TDateTime def, bool& parsed) {
     return parsed ? v : def;
 }
 
-}  // namespace
+// ---- Start steps ----
 
-// ---- Start ----
-
-void MainCore_StartMonitoring() {
-    journal(true, "MainCore_StartMonitoring proc-begin");
-    if (!IniFiGl) throw std::runtime_error("IniFiGl = nil");
-    if (!aTvkThr.empty()) throw std::runtime_error("aTvkThr <> nil");
-    const plat::IniFile& ini = *IniFiGl;
-
-    // Activities: all of them.
-    {
-        const std::vector<AnsiString> names = listNames(ini, KordelIni::List::Activities);
-        std::vector<TActCfgRec> acts(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            acts[i] = readActCfg(ini, names[i]);
-            if (i % 100 == 0) {
-                if (ScrMode == 1) monStatus(u8("čtení nastavení aktivit ") + QString::number(i));
-                processMessages();
-            }
+// Activities: all of them.
+void startReadActivities(const plat::IniFile& ini) {
+    const std::vector<AnsiString> names = listNames(ini, KordelIni::List::Activities);
+    std::vector<TActCfgRec> acts(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        acts[i] = readActCfg(ini, names[i]);
+        if (i % 100 == 0) {
+            if (ScrMode == 1) monStatus(u8("čtení nastavení aktivit ") + QString::number(i));
+            processMessages();
         }
-        std::lock_guard g(csCfgTables);
-        aActCfg = std::move(acts);
     }
+    std::lock_guard g(csCfgTables);
+    aActCfg = std::move(acts);
+}
 
-    // Workplaces: the switched-on ones that are not virtual, in list order.
-    const std::vector<AnsiString> modNames = listNames(ini, KordelIni::List::Modules);
+// Workplaces: the switched-on ones that are not virtual, in list order, with their connection.
+void startReadWorkplaces(const plat::IniFile& ini, const std::vector<AnsiString>& modNames) {
     std::unique_lock tableSize(csTvkCoreSize);
     aTvkCore.clear();
     for (const AnsiString& name : modNames) {
@@ -420,37 +411,36 @@ void MainCore_StartMonitoring() {
         if (AppClosing) break;
         readTvkConnCfg(ini, r);
     }
-    tableSize.unlock();
+}
 
-    // States and events, actions, marks.
+// States and events, actions, marks, and the states that watch each workplace.
+void startReadStatesAndActions(const plat::IniFile& ini) {
     {
         std::lock_guard g(csRunTables);
         aAonWork.clear();
     }
     monStatus(u8("čtení ostatních nastavení"));
-    {
-        auto evt = readSwitchedOn<TEvtSttRec>(ini, KordelIni::List::EvtStts, KordelIni::Prefix::EvtSttCfg, readEvtStt);
-        auto aon = readSwitchedOn<TAonCfgRec>(ini, KordelIni::List::Actions, KordelIni::Prefix::ActionCfg, readAonCfg);
-        auto mark = readSwitchedOn<TBarMarkRec>(ini, KordelIni::List::BarMarks, KordelIni::Prefix::BarMarkCfg, readBarMark);
-        std::lock_guard g(csCfgTables);
-        aEvtStt = std::move(evt);
-        aAonCfg = std::move(aon);
-        aBarMark = std::move(mark);
-
-        // The states that watch each workplace.
-        for (auto& r : aTvkCore) {
-            r.SttNameArr.clear();
-            const AnsiString key = "|" + r.ModulName + "|";
-            for (const auto& e : aEvtStt) {
-                if (e.TvkWatchLi.find(key) == AnsiString::npos) continue;
-                bool seen = false;
-                for (const auto& n : r.SttNameArr) seen = seen || n == e.EvtName;
-                if (!seen) r.SttNameArr.push_back(e.EvtName);
-            }
+    auto evt = readSwitchedOn<TEvtSttRec>(ini, KordelIni::List::EvtStts, KordelIni::Prefix::EvtSttCfg, readEvtStt);
+    auto aon = readSwitchedOn<TAonCfgRec>(ini, KordelIni::List::Actions, KordelIni::Prefix::ActionCfg, readAonCfg);
+    auto mark = readSwitchedOn<TBarMarkRec>(ini, KordelIni::List::BarMarks, KordelIni::Prefix::BarMarkCfg, readBarMark);
+    std::lock_guard g(csCfgTables);
+    aEvtStt = std::move(evt);
+    aAonCfg = std::move(aon);
+    aBarMark = std::move(mark);
+    for (auto& r : aTvkCore) {
+        r.SttNameArr.clear();
+        const AnsiString key = "|" + r.ModulName + "|";
+        for (const auto& e : aEvtStt) {
+            if (e.TvkWatchLi.find(key) == AnsiString::npos) continue;
+            bool seen = false;
+            for (const auto& n : r.SttNameArr) seen = seen || n == e.EvtName;
+            if (!seen) r.SttNameArr.push_back(e.EvtName);
         }
     }
+}
 
-    // Run-time tables; the runs and works of the previous run of the program.
+// Run-time tables; the runs and works of the previous run of the program.
+void startRestoreRunTables() {
     {
         std::lock_guard g(csRunTables);
         aSttWork.clear();
@@ -461,42 +451,35 @@ void MainCore_StartMonitoring() {
     }
     monStatus(u8("zjištění stavu aktivit"));
     ActWorkRestoreFromIni();
-    monStatus(u8("spouští se sledování"));
+}
 
-    AddLiToScrAndStartInfo(LngAn("SpoustiSeSledova", "----------- Spouští se sledování ------------"), clScrBlack, false);
+// The share folder and the database. A failure is reported and the start goes on: the
+// workplaces still have to be connected and polled.
+void startShareFolderAndDatabase() {
+    if (ShareDataSw) guardedStep("IniFilesToShareDir", [] { IniFilesToShareDir(); });
+    if (!(DataToDB || NoteToDB)) return;
+    guardedStep("ConnectToDB", [] {
+        TdmDbAdoGlob* db = dmDbAdoGlob;
+        if (!db) return;
+        const AnsiString err = An(db->ConnectToDB());
+        if (!err.empty())
+            AddLiToScrDT(" " + err, clScrRed, false);
+        else
+            AddLiToScrDT(AnU8(" Připojen k databázi"), clScrGreen, false);
+    });
+}
 
-    // The settings files for the share folder. Its failure is reported and the start goes
-    // on: the workplaces still have to be connected and polled.
-    if (ShareDataSw && CoreMonitorHooks.IniFilesToShareDir)
-        guardedStep("IniFilesToShareDir", [] { CoreMonitorHooks.IniFilesToShareDir(); });
+// Addresses learned by Lantronix discovery, while the main loop takes the replies.
+void startLantronixDiscovery() {
+    if (IpOrMac || AppClosing) return;
+    if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
+        lnx->SetSearchDeadline(IncMilliSecond(Now(), 5000));
+    LantronixSearchProc();
+    for (int i = 0; i < 20; ++i) CoreSystem->Pause(100);
+}
 
-    // The database.
-    if (DataToDB || NoteToDB) {
-        guardedStep("ConnectToDB", [] {
-            AnsiString err;
-            if (CoreMonitorHooks.ConnectToDB)
-                err = CoreMonitorHooks.ConnectToDB();
-            else if (TdmDbAdoGlob* db = dmDbAdoGlob)
-                err = An(db->ConnectToDB());
-            else
-                return;
-            if (!err.empty())
-                AddLiToScrDT(" " + err, clScrRed, false);
-            else
-                AddLiToScrDT(AnU8(" Připojen k databázi"), clScrGreen, false);
-        });
-    }
-
-    // Addresses learned by Lantronix discovery.
-    if (!IpOrMac && !AppClosing) {
-        if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
-            lnx->SetSearchDeadline(IncMilliSecond(Now(), 5000));
-        LantronixSearchProc();
-        for (int i = 0; i < 20; ++i)
-            if (CoreAppHooks.Pause) CoreAppHooks.Pause(100);
-    }
-
-    // Connection of each workplace.
+// Connection of each workplace; the count connected goes to the start journal.
+void startConnectWorkplaces(const plat::IniFile& ini) {
     int active = 0;
     int connected = 0;
     const bool countQuery = ini.ReadInteger(KordelIni::Timers::Section, KordelIni::Timers::CountQueryPeriod, 1) != 0;
@@ -510,22 +493,45 @@ void MainCore_StartMonitoring() {
         guardedStep("TryConnect " + r.ModulName, [i] { connectTvk(static_cast<int>(i)); });
         if (r.ConnectOK) ++connected;
     }
-
     ModSetGo = true;
     journal(true, "HW Tarvo Set : " + AnIntToStr(static_cast<int64_t>(aTvkCore.size())) + " , active : " +
                       AnIntToStr(active) + " , connected : " + AnIntToStr(connected));
     StartInfoCnt = connected;
+}
 
-    // Device threads, one per 20 names of the list (switched-off and virtual ones counted).
-    if (CoreMonitorHooks.CreateTvkThread) {
-        const int count = static_cast<int>(modNames.size()) / 20 + 1;
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<ICoreTvkThread> t = CoreMonitorHooks.CreateTvkThread(i);
-            if (!t) continue;
-            t->Start();
-            aTvkThr.push_back(std::move(t));
-        }
+// Device threads, one per 20 names of the list (switched-off and virtual ones counted).
+void startDeviceThreads(size_t listedNames) {
+    const int count = static_cast<int>(listedNames) / 20 + 1;
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<ICoreTvkThread> t = CoreDevices->CreateTvkThread(i);
+        if (!t) continue;
+        t->Start();
+        aTvkThr.push_back(std::move(t));
     }
+}
+
+}  // namespace
+
+// ---- Start ----
+
+void MainCore_StartMonitoring() {
+    journal(true, "MainCore_StartMonitoring proc-begin");
+    if (!IniFiGl) throw std::runtime_error("IniFiGl = nil");
+    if (!aTvkThr.empty()) throw std::runtime_error("aTvkThr <> nil");
+    const plat::IniFile& ini = *IniFiGl;
+
+    startReadActivities(ini);
+    const std::vector<AnsiString> modNames = listNames(ini, KordelIni::List::Modules);
+    startReadWorkplaces(ini, modNames);
+    startReadStatesAndActions(ini);
+    startRestoreRunTables();
+    monStatus(u8("spouští se sledování"));
+
+    AddLiToScrAndStartInfo(LngAn("SpoustiSeSledova", "----------- Spouští se sledování ------------"), clScrBlack, false);
+    startShareFolderAndDatabase();
+    startLantronixDiscovery();
+    startConnectWorkplaces(ini);
+    startDeviceThreads(modNames.size());
 
     AddLiToScrAndStartInfo(LngAn("SledovaniSpusten", "--------------- Sledování spustěno ---------------"), clScrBlack, false);
     monStatus(u8("sledování pracopvišť"), true);
@@ -709,7 +715,7 @@ void ActWorkRestoreFromIni() {
                     if (aActWork[k].ActName == w.IdentName) ident = static_cast<int>(k);
                 }
                 if (oper >= 0 && ident >= 0 && w.WorkEnd) {
-                    if (CoreMonitorHooks.WorkInPlaceToReport) CoreMonitorHooks.WorkInPlaceToReport(w, -1.0);
+                    WorkInPlaceToReport(w, -1.0);
                 } else if (oper >= 0 && ident >= 0) {
                     const int self = static_cast<int>(aWorkInPlace.size());
                     w.SelfID = self;
@@ -722,7 +728,7 @@ void ActWorkRestoreFromIni() {
                         if (!a.RecFree && a.TvkName == w.Tvk && (a.ActName == w.OperNameX || a.ActName == w.IdentName))
                             a.W_WorkID = self;
                 } else if (!w.WorkEnd) {
-                    if (CoreMonitorHooks.WorkInPlaceToReport) CoreMonitorHooks.WorkInPlaceToReport(w, -3.0);
+                    WorkInPlaceToReport(w, -3.0);
                 }
                 if (!ini->EraseSection(sec)) err = true;
             } catch (...) {

@@ -4,8 +4,7 @@
 // the workplaces and starts the device threads; its stop ends the timer thread and, through
 // it, the engine. Also the evaluation of the measurements of Ulvar analog modules.
 //
-// The device connection, the device threads and the other later parts of the engine are
-// called through TCoreMonitorHooks; a hook that is not set is skipped.
+// The devices are reached through ICoreDevices (collector/engine/uCoreDevHooks.h).
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/uSorel6.h"
 #include "collector/engine/uCoreTables.h"
@@ -25,24 +24,6 @@ extern std::atomic<bool> StopMonitoringGo;    // set by the test command "P"
 extern std::atomic<bool> StopMonitoringRun;
 extern std::atomic<bool> CoreTimerThrOn;      // the timer thread may work
 extern std::atomic<bool> ScrCountersGo;       // the main timer is to refresh the summary counters
-
-struct TCoreMonitorHooks {
-    // Creates device thread `number` (it serves the workplaces 20 number .. 20 number + 19).
-    std::function<std::unique_ptr<ICoreTvkThread>(int number)> CreateTvkThread;
-    // Starts the Varnel connection of a workplace; true when it was started.
-    std::function<bool(int ndx)> TryRovelConnect;
-    // The description of a workplace's device for the screen and the start journal.
-    std::function<AnsiString(int ndx)> TvkConnInfoStr;
-    // Creates and connects the socket of an XML-API peer; an error text, empty on success.
-    std::function<AnsiString(int ndx)> ExtBarCliObj_Create;
-    // Copies Kordel.ini and a fresh Ostiva.ini into the share folder; may throw.
-    std::function<void()> IniFilesToShareDir;
-    // (Re)connects the database; an error text, empty on success.
-    std::function<AnsiString()> ConnectToDB;
-    // Writes the report line (and row) of a work record with a duration mark.
-    std::function<void(const TWorkInPlaceRec& rec, double durMin)> WorkInPlaceToReport;
-};
-extern TCoreMonitorHooks CoreMonitorHooks;
 
 // Builds the engine's tables and starts the device threads. Main thread; called by the main
 // timer while MonitorStt is 1.

@@ -3,6 +3,7 @@
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/uCoreTvkThread.h"
 #include "collector/engine/uCoreDataDir.h"
+#include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreEml.h"
 #include "collector/engine/uCoreExtSock.h"
 #include "collector/engine/uCoreInspLink.h"
@@ -548,7 +549,7 @@ void tryConnectStep() {
             TModulRec& r = aTvkCore[static_cast<size_t>(i)];
             r.BuildCiTvk = false;
             udmSection("TryRovelConnect - " + r.ModulName, [&] {
-                const bool ok = CoreMonitorHooks.TryRovelConnect && CoreMonitorHooks.TryRovelConnect(i);
+                const bool ok = CoreDevices->TryRovelConnect(i);
                 if (ok)
                     AddLiToScrDT(AnU8("Připojuje se k ") + r.ModulName + " ...", clGreen, false);
                 else
@@ -598,5 +599,4 @@ void TdmMainTimer::UdmTimProc() {
 
 void MainTimerRegister() {
     CoreModuleRegister(TCoreModuleId::MainTimer, [] { return std::make_unique<TdmMainTimer>(); });
-    CoreMonitorHooks.IniFilesToShareDir = IniFilesToShareDir;
 }

@@ -557,6 +557,18 @@ void TdmCoreApiSrv::SendWaiting() {
     }
 }
 
+namespace {
+// The connection routine of a device thread takes the test error requested through the API.
+class TApiSrvTestErr final : public ICoreDevApiTest {
+public:
+    bool ApiTestErrTake() override {
+        if (!ApiTestErrGo.exchange(false)) return false;
+        RaiseExceptTestGo = true;
+        return true;
+    }
+};
+}  // namespace
+
 void CoreApiSrvRegister() {
     CoreModuleRegister(TCoreModuleId::ApiSrv, [] { return std::make_unique<TdmCoreApiSrv>(); });
     struct Seam final : ICoreApiServer {
@@ -570,9 +582,6 @@ void CoreApiSrvRegister() {
     };
     static Seam seam;
     CoreApiServer = &seam;
-    CoreTvkHooks.ApiTestErrTake = [] {
-        if (!ApiTestErrGo.exchange(false)) return false;
-        RaiseExceptTestGo = true;
-        return true;
-    };
+    static TApiSrvTestErr testErr;
+    CoreDevApiTest = &testErr;
 }

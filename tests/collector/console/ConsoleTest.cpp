@@ -184,7 +184,7 @@ TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
         writeBytes(tmp_.path() + "croot/Velkaro/Tarvex/Kordel.ini",
                    "[Glob]\r\nInspPort=8182\r\nApiSw=1\r\nHttpPort=" + std::to_string(c.httpPort) + "\r\n");
         const QString drive = c.drive;
-        CoreAppHooks.DriveTypeStr = [drive](const QString&) { return drive; };
+        system_.drive = drive;
         terminal_ = c.terminal;
         CoreInfoPending = false;
         out_.clear();

@@ -35,12 +35,12 @@ protected:
         TempLineWriter = &captureTempLine;
         gTempLines.clear();
         for (auto& c : aScrCol) c.Sw = true;
-        CoreTvkHooks.EvalAndBarStrToLog = [this](int ndx, int sig, const AnsiString& code, int count) {
-            add(ndx, "eval " + std::to_string(sig) + " " + code + " " + std::to_string(count));
-            return evalTakes;
-        };
-        CoreTvkHooks.NextBarcodeQueue = [this](int ndx) { add(ndx, "next"); };
     }
+    bool EvalAndBarStrToLog(int ndx, int sig, const AnsiString& code, int count) override {
+        add(ndx, "eval " + std::to_string(sig) + " " + code + " " + std::to_string(count));
+        return evalTakes;
+    }
+    void NextBarcodeQueue(int ndx) override { add(ndx, "next"); }
     void TearDown() override {
         TempLineWriter = savedWriter_;
         for (auto& c : aScrCol) c.Sw = true;

@@ -1,16 +1,18 @@
 #pragma once
 // The device threads' calls into the engine, recorded: a test sees the records, rows, messages
-// and state calls in the order they were made, scripts the random numbers and the code
-// evaluation, and never waits for real time (Sleep only counts).
+// and state calls in the order they were made.
 #include "collector/devices/uCoreModul.h"
 #include "collector/devices/uCoreTvkHooks.h"
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uErrLog.h"
 #include "common/uTvgGlob.h"
+#include "platform/Beep.h"
 #include "tests/collector/devices/DriverSimFixture.h"
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,11 +20,16 @@
 
 namespace devtest {
 
-class DevTest : public drivertest::DriverSimTest {
+// The fixture is the engine, the XML API and the clock of the device library: it records the
+// calls, scripts the random numbers and a few answers, and never waits for real time (Sleep only
+// counts). A fixture that needs another answer overrides the call.
+class DevTest : public drivertest::DriverSimTest,
+                protected ICoreDevEngine,
+                protected ICoreDevTime,
+                protected ICoreDevApiTest {
 protected:
     void SetUp() override {
         DriverSimTest::SetUp();
-        savedHooks_ = CoreTvkHooks;
         savedDebug_ = Debug;
         savedIpOrMac_ = IpOrMac;
         Debug = false;
@@ -30,41 +37,17 @@ protected:
         ScrMode = 2;
         CoreLmScr_Free();
         StartInfoRun = false;
-
-        TCoreTvkHooks& h = CoreTvkHooks;
-        h = TCoreTvkHooks{};
-        h.InputToLogFile = [this](int ndx, bool clone, uint16_t sub, uint16_t in, int32_t v) {
-            add(ndx, std::string(clone ? "clone " : "log ") + hex(sub) + " in" + std::to_string(in) + " " + std::to_string(v));
-        };
-        h.InputToDbLog = [this](int ndx, uint16_t sub, uint16_t in, int32_t v) {
-            add(ndx, "row " + hex(sub) + " in" + std::to_string(in) + " " + std::to_string(v));
-        };
-        h.ModulMsgToLogFile = [this](int ndx, uint16_t kind, const AnsiString& t) {
-            add(ndx, "msg" + std::to_string(kind) + " " + t);
-        };
-        h.ModulMsgToDbLog = [this](int ndx, uint16_t kind, const AnsiString& t) {
-            add(ndx, "rowmsg" + std::to_string(kind) + " " + t);
-        };
-        h.SttWorkSwapProc = [this](int ndx, int in2, int cnt2, int cnt1) {
-            add(ndx, "stt " + std::to_string(in2) + " " + std::to_string(cnt2) + " " + std::to_string(cnt1));
-        };
-        h.TryConnectRequest = [this] { ++connectRequests; };
-        h.FatalErrAdd = [this](int d) { fatal += d; };
-        h.FatalErrSet = [this](int v) { fatal = v; };
-        h.Beep = [this] { ++beeps; };
-        h.Sleep = [this](int ms) {
-            if (onSleep) onSleep(ms);
-        };
-        h.Random = [this](int n) {
-            std::lock_guard g(m_);
-            if (randoms.empty()) return n - 1;  // never the special value of a draw
-            int v = randoms.front();
-            randoms.pop_front();
-            return v;
-        };
+        beeps = 0;
+        plat::SetBeepSound([] { ++beeps; });
+        CoreDevEngine = this;
+        CoreDevTime = this;
+        CoreDevApiTest = this;
     }
     void TearDown() override {
-        CoreTvkHooks = savedHooks_;
+        CoreDevEngine = CoreDevEngineDefault();
+        CoreDevTime = CoreDevTimeDefault();
+        CoreDevApiTest = CoreDevApiTestDefault();
+        plat::SetBeepSound(nullptr);
         Debug = savedDebug_;
         IpOrMac = savedIpOrMac_;
         StartInfoRun = false;
@@ -72,6 +55,54 @@ protected:
         CoreLmScr_Free();
         DriverSimTest::TearDown();
     }
+
+    // ---- ICoreDevEngine, recorded ----
+    void InputToLogFile(int ndx, bool clone, uint16_t sub, uint16_t in, int32_t v) override {
+        if (onInputToLogFile) onInputToLogFile(sub);
+        add(ndx, std::string(clone ? "clone " : "log ") + hex(sub) + " in" + std::to_string(in) + " " + std::to_string(v));
+    }
+    void InputToDbLog(int ndx, uint16_t sub, uint16_t in, int32_t v) override {
+        add(ndx, "row " + hex(sub) + " in" + std::to_string(in) + " " + std::to_string(v));
+    }
+    void ModulMsgToLogFile(int ndx, uint16_t kind, const AnsiString& t) override {
+        add(ndx, "msg" + std::to_string(kind) + " " + t);
+    }
+    void ModulMsgToDbLog(int ndx, uint16_t kind, const AnsiString& t) override {
+        add(ndx, "rowmsg" + std::to_string(kind) + " " + t);
+    }
+    void SttWorkSwapProc(int ndx, int in2, int cnt2, int cnt1) override {
+        add(ndx, "stt " + std::to_string(in2) + " " + std::to_string(cnt2) + " " + std::to_string(cnt1));
+    }
+    AnsiString ExtBarCliObj_Create(int ndx) override {
+        (void)ndx;
+        return extBarErr;
+    }
+    void TryConnectRequest() override { ++connectRequests; }
+    void CommAlive() override {
+        if (onCommAlive) onCommAlive();
+    }
+    void FatalErrAdd(int d) override { fatal += d; }
+    void FatalErrSet(int v) override { fatal = v; }
+    int LantronixSearchStt() override { return lantronixStt; }
+    void LantronixSearchRequest() override {
+        ++lantronixRequests;
+        if (lantronixStt < 3) lantronixStt = 1;  // without discovery the search stays ended
+    }
+
+    // ---- ICoreDevTime: counted pauses, scripted chance ----
+    void Sleep(int ms) override {
+        if (onSleep) onSleep(ms);
+    }
+    int Random(int n) override {
+        std::lock_guard g(m_);
+        if (randoms.empty()) return n - 1;  // never the special value of a draw
+        int v = randoms.front();
+        randoms.pop_front();
+        return v;
+    }
+
+    // ---- ICoreDevApiTest ----
+    bool ApiTestErrTake() override { return apiTestErrs-- > 0; }
 
     static std::string hex(uint16_t v) { return "0x" + std::string(AnIntToHex(v, 2)); }
 
@@ -106,14 +137,19 @@ protected:
 
     std::deque<int> randoms;  // scripted Random results; without one, n - 1
     std::function<void(int ms)> onSleep;
+    std::function<void(uint16_t subtype)> onInputToLogFile;  // may throw, as a full disk does
+    std::function<void()> onCommAlive;                       // may throw
+    AnsiString extBarErr;  // the external reader's answer; empty: connected
+    int lantronixStt = 3;  // the discovery's state; a request sets 1
+    int lantronixRequests = 0;
+    int apiTestErrs = 0;  // test errors requested through the XML API
     int connectRequests = 0;
     int fatal = 0;
-    int beeps = 0;
+    static inline std::atomic<int> beeps{0};
 
 private:
     std::mutex m_;
     std::vector<std::string> calls_;
-    TCoreTvkHooks savedHooks_;
     bool savedDebug_ = false;
     bool savedIpOrMac_ = true;
 };

@@ -127,7 +127,7 @@ TEST_F(DevThreadTest, MinutePassRunsOnceAMinuteInItsFirstTenSecondsFromThreeSeco
 // device while no other thread runs an event loop.
 TEST_F(DevThreadTest, TheDeviceThreadServesItsSocketsWithoutTheMainLoop) {
     TvkReactorsOnEventLoop(false);
-    CoreTvkHooks.Sleep = CoreTvkHooksDefault().Sleep;  // real pauses, which run the reactor
+    CoreDevTime = CoreDevTimeDefault();  // real pauses, which run the reactor
     varnelsim::DeviceConfig c;
     c.host = "127.0.0.3";
     c.port = 0;  // the demo may hold 127.0.0.3:10001
@@ -295,7 +295,7 @@ TEST_F(DevThreadTest, FailingRecordingStepIsLoggedAndTheReadGoesOn) {
     TModulRec& r = rec();
     auto drv = connectedPivex(r);
     drv->cnt[1] = 130;
-    CoreTvkHooks.InputToLogFile = [](int, bool, uint16_t sub, uint16_t, int32_t) {
+    onInputToLogFile = [](uint16_t sub) {
         if (sub == 0x60) throw std::runtime_error("disk full");
     };
     thr_.TvkReWri(0);
@@ -520,7 +520,7 @@ TEST_F(DevThreadTest, ReceivedBytesAreDispatchedUnlessAWaitingRequestTakesThem) 
 
 TEST_F(DevThreadTest, TwoHundredAndOneFailedCyclesInARowStopTheThreadAndTheProgram) {
     bool failing = true;
-    CoreTvkHooks.CommAlive = [&] {
+    onCommAlive = [&] {
         if (failing) throw std::runtime_error("boom");
     };
     for (int i = 0; i < 150; ++i) ASSERT_TRUE(thr_.ExecuteStep());
@@ -539,12 +539,8 @@ TEST_F(DevThreadTest, TwoHundredAndOneFailedCyclesInARowStopTheThreadAndTheProgr
 TEST_F(DevThreadTest, MinutePassWaitsForTheLantronixSearchOfThreadZero) {
     IpOrMac = false;
     rec().ConMode = 1;
-    int stt = 0, requests = 0;
-    CoreTvkHooks.LantronixSearchStt = [&] { return stt; };
-    CoreTvkHooks.LantronixSearchRequest = [&] {
-        ++requests;
-        stt = 1;
-    };
+    int& stt = lantronixStt;
+    stt = 0;
     int waits = 0, readsBefore = 0;
     onSleep = [&](int ms) {
         if (ms != 100) return;
@@ -553,7 +549,7 @@ TEST_F(DevThreadTest, MinutePassWaitsForTheLantronixSearchOfThreadZero) {
         if (stt > 0 && stt < 3) ++stt;         // running, then ended by its deadline
     };
     thr_.TvkMinutePass(Now());
-    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(lantronixRequests, 1);
     EXPECT_EQ(waits, 2);
     EXPECT_TRUE(thr_.LantronixGo);
     EXPECT_EQ(rec().ReWriThrIncTestX, 1);
@@ -562,12 +558,12 @@ TEST_F(DevThreadTest, MinutePassWaitsForTheLantronixSearchOfThreadZero) {
     stt = 1;
     readsBefore = 1;
     thr_.TvkMinutePass(Now());
-    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(lantronixRequests, 1);
     stt = 2;
     readsBefore = 2;
     TCoreTvkThread other(1);
     other.TvkMinutePass(Now());
-    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(lantronixRequests, 1);
     EXPECT_TRUE(other.LantronixGo);
 }
 

@@ -39,11 +39,19 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         };
-        CoreTvkHooks.KordelWriteInteger = [this](const AnsiString& sec, const char* key, int v) {
-            add(0, "ini " + sec + " " + key + "=" + std::to_string(v));
-            return kordelWritable;
-        };
     }
+    bool KordelWriteInteger(const AnsiString& sec, const char* key, int v) override {
+        add(0, "ini " + sec + " " + key + "=" + std::to_string(v));
+        return kordelWritable;
+    }
+    // The analog receiver: none, its driver noted.
+    std::shared_ptr<TUlvarRcvObj> UlvarRcvObjCreate(int ndx, std::shared_ptr<ISorel6> u, TNotifySorel6Measure& meri) override {
+        EXPECT_EQ(ndx, 0);
+        ulvarSeen = std::move(u);
+        meri = [](std::unique_ptr<TSorel6Measure>) {};
+        return nullptr;
+    }
+    std::shared_ptr<ISorel6> ulvarSeen;
 
     // Connects to a device of the simulator and identifies it on a thread of its own.
     bool identify(DeviceKind kind, const std::function<void(DeviceConfig&)>& tweak = {}) {
@@ -86,13 +94,6 @@ class IdentifyKindTest : public IdentifyTest, public ::testing::WithParamInterfa
 
 TEST_P(IdentifyKindTest, DeviceIsIdentifiedByItsNameAndMadeReady) {
     const KindCase& c = GetParam();
-    std::shared_ptr<ISorel6> ulvarSeen;
-    CoreTvkHooks.UlvarRcvObjCreate = [&](int ndx, std::shared_ptr<ISorel6> u, TNotifySorel6Measure& meri) {
-        EXPECT_EQ(ndx, 0);
-        ulvarSeen = u;
-        meri = [](std::unique_ptr<TSorel6Measure>) {};
-        return std::shared_ptr<TUlvarRcvObj>();
-    };
     ASSERT_TRUE(identify(c.kind, [&](DeviceConfig& d) {
         d.kindName = c.kindName;
         d.firstBarSig = 7;
@@ -375,7 +376,7 @@ TEST_P(IdentifyFactoryTest, FactoryNumbersAreCheckedAndWrittenBack) {
         if (call.rfind("ini ", 0) == 0) writes.push_back(call);
     EXPECT_EQ(writes, c.writes);
     EXPECT_EQ(fatal, c.fatal);
-    EXPECT_EQ(beeps, c.fatal);
+    EXPECT_EQ(beeps.load(), c.fatal);
     const auto lines = screen();
     EXPECT_EQ(has(lines, "0000FF " + cp("Pozor! - Nepodařilo se zapsat do soubouKordel.ini")), c.fatal > 0);
     EXPECT_EQ(has(lines, "0000FF " + kNow + cp(" Nepodařilo se číst S/N z modulu Lis 1")), c.refused);
@@ -433,8 +434,7 @@ TEST_F(IdentifyTest, RefusedReportQueryFailsTheIdentification) {
 
 TEST_F(IdentifyTest, FailedIdentificationRaisesTheTestErrorRequestedThroughTheApi) {
     // No connection object: the identification fails at once.
-    int requested = 1;
-    CoreTvkHooks.ApiTestErrTake = [&] { return requested-- > 0; };
+    apiTestErrs = 1;
     TCoreTvkThread thr(0);
     rec().EthVarnObj_OnConnect = true;
     thr.TvkTimProc();
@@ -486,7 +486,7 @@ TEST_F(IdentifyTest, ConnectionStartOpensTheSocketAndTheConnectWaitsForTheDevice
     TModulRec& r = rec();
     r.EthPort = sim_.port(dev_);
     r.ExtBarXapiPort = 10020;
-    CoreTvkHooks.ExtBarCliObj_Create = [](int) { return AnsiString("Chyba 10061"); };
+    extBarErr = "Chyba 10061";
 
     EXPECT_TRUE(TryRovelConnect(0));
     EXPECT_EQ(calls(), (std::vector<std::string>{"msg2 " + cp("Start připojování"), "rowmsg2 " + cp("Start připojování")}));

@@ -77,11 +77,16 @@ private:
 
 enum : int { kPivex = 0, kTerm = 1, kUlvar = 2, kDemo = 3 };
 
+// Real pauses; the simulated workplace runs steadily.
+class SteadyDevTime final : public ICoreDevTime {
+public:
+    int Random(int n) override { return n - 1; }
+};
+
 class DeviceIntegrationTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedTvkHooks_ = CoreTvkHooks;
         CoreWindows = &win2_;
         IpOrMac = true;
         DataToDB = NoteToDB = false;
@@ -126,13 +131,15 @@ protected:
         IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
 
         CoreDevRegister();
-        CoreTvkHooks.Random = [](int n) { return n - 1; };  // the simulated workplace runs steadily
+        CoreDevices = CoreDevicesReal();  // the fixture's fake devices give way to the real ones
+        CoreDevTime = &steady_;
     }
     void TearDown() override {
         // Threads first: they use the hooks and the tables put back below.
         AppCore_Free();
         sim_.stop();
-        CoreTvkHooks = savedTvkHooks_;
+        CoreDevEngine = CoreDevEngineDefault();
+        CoreDevTime = CoreDevTimeDefault();
         TryConnectGo = false;
         TryConnectRun = false;
         {
@@ -188,8 +195,8 @@ protected:
     varnelsim::Simulator sim_;
     ForwardingWindows win2_;
     QString kordel_;
-    TCoreTvkHooks savedTvkHooks_;
     enginetest::ScopedTimerServices savedTimerServices_;
+    SteadyDevTime steady_;
 };
 
 }  // namespace

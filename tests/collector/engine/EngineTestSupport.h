@@ -3,6 +3,7 @@
 // temporary folder, a standing clock, an answering prompt, recording windows, data modules and
 // threads; every global the start-up touches is put back afterwards.
 #include "collector/engine/uCoreApp.h"
+#include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
@@ -213,6 +214,46 @@ inline const char* moduleName(TCoreModuleId id) {
     return names[static_cast<int>(id)];
 }
 
+// The start-up's system: the drive type a test sets (a hard drive unless told), pauses logged.
+class FakeSystem final : public ICoreSystem {
+public:
+    explicit FakeSystem(CallLog& log) : log_(log) {}
+    QString DriveTypeStr(const QString&) override { return drive; }
+    void Pause(int ms) override {
+        if (onPause)
+            onPause(ms);
+        else
+            log_.add("pause " + std::to_string(ms));
+    }
+    QString drive = sHardDrive;
+    std::function<void(int ms)> onPause;  // in place of the logged pause
+
+private:
+    CallLog& log_;
+};
+
+// The devices as the engine sees them: no thread, no connection and nothing sent unless a test
+// scripts it.
+class FakeDevices final : public ICoreDevices {
+public:
+    std::unique_ptr<ICoreTvkThread> CreateTvkThread(int number) override {
+        return createThread ? createThread(number) : nullptr;
+    }
+    bool TryRovelConnect(int ndx) override { return connect && connect(ndx); }
+    AnsiString TvkConnInfoStr(int ndx) override { return "HW " + aTvkCore[static_cast<size_t>(ndx)].ModulName + " OK"; }
+    void CmdSendNextBarcode(int ndx) override {
+        if (sendNextBarcode) sendNextBarcode(ndx);
+    }
+    AnsiString ExtBarCliObj_Create(int ndx) override { return extCreate ? extCreate(ndx) : AnsiString(); }
+    AnsiString ExtBarXapiRelease(int ndx) override { return extRelease ? extRelease(ndx) : AnsiString(); }
+
+    std::function<std::unique_ptr<ICoreTvkThread>(int number)> createThread;
+    std::function<bool(int ndx)> connect;
+    std::function<void(int ndx)> sendNextBarcode;
+    std::function<AnsiString(int ndx)> extCreate;
+    std::function<AnsiString(int ndx)> extRelease;
+};
+
 class EngineTest : public testsupport::CommonFolderTest {
 protected:
     void SetUp() override {
@@ -222,13 +263,11 @@ protected:
         qputenv(plat::kEnvLocalAppData, QFile::encodeName(tmp_.path() + "lroot"));
         QDir().mkpath(tmp_.path() + "bin");
         saveSettings();
-        savedHooks_ = CoreAppHooks;
-        savedMonHooks_ = CoreMonitorHooks;
         savedStartInfo_ = StartInfoFiName;
         StartInfoInit();
 
-        CoreAppHooks.DriveTypeStr = [](const QString&) { return sHardDrive; };
-        CoreAppHooks.Pause = [this](int ms) { log_.add("pause " + std::to_string(ms)); };
+        CoreSystem = &system_;
+        CoreDevices = &devices_;
         CoreWindows = &win_;
         ScrMode = 2;
         CoreLmScr_Free();
@@ -250,8 +289,8 @@ protected:
         CoreTablesClear();
         aTvkCore.clear();
         CoreWindows = nullptr;
-        CoreAppHooks = savedHooks_;
-        CoreMonitorHooks = savedMonHooks_;
+        CoreSystem = CoreSystemReal();
+        CoreDevices = CoreDevicesReal();
         ScrMode = 1;
         CoreLmScr_Free();
         StartInfoFiName = savedStartInfo_;
@@ -290,6 +329,8 @@ protected:
 
     CallLog log_;
     FakeWindows win_;
+    FakeSystem system_{log_};
+    FakeDevices devices_;
     plat::RecordingPrompt prompt_{true};
     plat::ScopedPrompt scopedPrompt_{prompt_};
 
@@ -318,8 +359,6 @@ private:
 #undef ENGINE_TEST_SETTINGS
     Settings s_{};
     std::vector<QByteArray> savedEnv_;
-    TCoreAppHooks savedHooks_;
-    TCoreMonitorHooks savedMonHooks_;
     QString savedStartInfo_;
 };
 

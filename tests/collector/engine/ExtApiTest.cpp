@@ -197,7 +197,6 @@ TEST_F(PeerTest, OutsideTextReachesTheDayLogOnOneLineWithoutQuotes) {
 
 // The whole way: a record cut into two segments, the tick, the answer back to the peer.
 TEST_F(PeerTest, ARecordInTwoSegmentsIsAnsweredOnTheSameConnection) {
-    ExtSockInstall();
     FakePeer peer;
     ASSERT_TRUE(peer.listen());
     aTvkCore[0].ExtBarXapiAdr = "127.0.0.1";

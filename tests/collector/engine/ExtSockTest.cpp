@@ -32,7 +32,6 @@ class ExtSockTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ExtSockInstall();
         CoreExtSockWork = &work_;
         resetSocketFlags();
         UdmLastMin = 15;  // the clock's minute: the first tick does not run the minute sweep

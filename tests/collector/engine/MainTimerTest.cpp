@@ -280,7 +280,7 @@ TEST_F(MainTimerTest, TheConnectSweepTakesOneWorkplacePerTickAndStartsOverWhileR
     addTvk("Peer", 2).BuildCiTvk = true;
     addTvk("Lis 2").BuildCiTvk = true;
     std::vector<int> tried;
-    CoreMonitorHooks.TryRovelConnect = [&](int ndx) {
+    devices_.connect = [&](int ndx) {
         tried.push_back(ndx);
         return ndx == 0;
     };
@@ -448,7 +448,7 @@ TEST_P(MainTimerDailyTest, TheShareFolderIsRefreshedOnceAtTheFirstMinuteOfANewDa
     ShareDataSw = c.share;
     BakDataDir = *c.bakDir ? tmp_.path() + c.bakDir : QString();
     addTvk("Lis 1");
-    CoreMonitorHooks.TryRovelConnect = [](int) { return true; };
+    devices_.connect = [](int) { return true; };
     clock_.set(EncodeDateTime(2024, 3, 15, 23, 59, 50, 0));
     timer_ = std::make_unique<TdmMainTimer>();
     tick();
@@ -488,7 +488,6 @@ TEST_F(MainTimerTest, RegisteredAsTheMainTimerModuleItRunsEvery300MsOnceActive) 
     t->SetActive(true);
     EXPECT_TRUE(t->tmrComp.isActive());
     EXPECT_EQ(t->tmrComp.interval(), 300);
-    EXPECT_TRUE(static_cast<bool>(CoreMonitorHooks.IniFilesToShareDir));
     CoreModuleFree(TCoreModuleId::MainTimer);
 }
 

@@ -1,13 +1,16 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
 #include "common/uLogFiles.h"
+#include "common/uDataLink.h"
 #include "common/uDateTimeUtils.h"
+#include "common/udmDbAdoGlob.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using enginetest::EngineTest;
@@ -19,10 +22,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-struct WorkReport {
-    TWorkInPlaceRec rec;
-    double durMin;
-};
 
 class MonitorTest : public EngineTest {
 protected:
@@ -36,20 +35,18 @@ protected:
         HttpPort = 8181;
         IpOrMac = true;
         ShareDataSw = DataToDB = NoteToDB = false;
-        CoreMonitorHooks.CreateTvkThread = [this](int n) {
+        devices_.createThread = [this](int n) {
             log_.add("thread " + std::to_string(n));
             return std::make_unique<FakeThread>("tvk" + std::to_string(n), log_);
         };
-        CoreMonitorHooks.TryRovelConnect = [this](int ndx) {
+        devices_.connect = [this](int ndx) {
             log_.add("connect " + std::to_string(ndx));
             return true;
         };
-        CoreMonitorHooks.TvkConnInfoStr = [](int ndx) { return "HW " + aTvkCore[ndx].ModulName + " OK"; };
-        CoreMonitorHooks.ExtBarCliObj_Create = [this](int ndx) {
+        devices_.extCreate = [this](int ndx) {
             log_.add("peer " + std::to_string(ndx));
             return AnsiString();
         };
-        CoreMonitorHooks.WorkInPlaceToReport = [this](const TWorkInPlaceRec& r, double d) { reports_.push_back({r, d}); };
     }
 
     std::vector<AnsiString> names() const {
@@ -68,7 +65,6 @@ protected:
         return false;
     }
 
-    std::vector<WorkReport> reports_;
 };
 
 TEST_F(MonitorTest, StartFillsTheTablesFromKordelAndTakesUpTheStoredRunsAndWorks) {
@@ -181,12 +177,18 @@ TEST_F(MonitorTest, StartFillsTheTablesFromKordelAndTakesUpTheStoredRunsAndWorks
     EXPECT_EQ(w.CntProduct, -120);
     EXPECT_EQ(w.StartTi, EncodeDateTime(2024, 3, 15, 6, 40, 0, 0));
     EXPECT_EQ(w.NoteArr, (std::vector<AnsiString>{cp("{_O+} Obsluha Dvořák"), "[^I+] Lis 2"}));
-    ASSERT_EQ(reports_.size(), 2u);
-    EXPECT_EQ(reports_[0].rec.WorkID, 5);
-    EXPECT_EQ(reports_[0].durMin, -1.0);
-    EXPECT_EQ(reports_[1].rec.WorkID, 6);
-    EXPECT_EQ(reports_[1].durMin, -3.0);
-    EXPECT_EQ(reports_[1].rec.StNo, 0);
+    // The two dropped works are reported: (StNo, WorkID) and the duration mark with its note.
+    const std::string reports = readBytes(LogReportDir + "Log" + AnFormatDateTime("yymmdd", Now()).c_str() + ".txt");
+    const size_t first = reports.find("\",\"5\",");
+    const size_t second = reports.find("\"0\",\"6\",");
+    ASSERT_NE(first, std::string::npos) << reports;
+    ASSERT_NE(second, std::string::npos) << reports;
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(contains(reports.substr(first, second - first), "\"-1\","));
+    EXPECT_TRUE(contains(reports.substr(first, second - first), "\"! work end but activity not\","));
+    EXPECT_TRUE(contains(reports.substr(second), "\"-3\","));
+    EXPECT_TRUE(contains(reports.substr(second), "\"! work not end but activity yes\","));
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 2);
     EXPECT_EQ(FatalErrCnt, 0);
     EXPECT_EQ(readBytes(CfgGlobDirX + "Quillon.ini"), fixture("engine/Quillon.restored.ini"));
 
@@ -232,7 +234,7 @@ TEST_P(ThreadCountTest, OneDeviceThreadPerTwentyNamesAndOneMore) {
         }
         writeBytes(CfgGlobDirX + "Kordel.ini", list + cfg);
     }
-    CoreMonitorHooks.TryRovelConnect = [](int) { return false; };
+    devices_.connect = [](int) { return false; };
 
     MainCore_StartMonitoring();
 
@@ -265,9 +267,9 @@ TEST_P(StepFailTest, FailureIsReportedAndTheWorkplacesAreStillConnected) {
     const StepFailCase& c = GetParam();
     if (c.share) {
         ShareDataSw = true;
-        CoreMonitorHooks.IniFilesToShareDir = [] { throw std::runtime_error("Nelze vytvořit složku"); };
+        BakDataDir.clear();  // the copy to the share folder has nowhere to go
     } else {
-        CoreMonitorHooks.TryRovelConnect = [](int) -> bool { throw std::runtime_error("socket"); };
+        devices_.connect = [](int) -> bool { throw std::runtime_error("socket"); };
     }
 
     MainCore_StartMonitoring();
@@ -317,19 +319,28 @@ TEST_F(MonitorTest, DiscoveryRunsOnlyForWorkplacesAddressedByMac) {
 
 TEST_F(MonitorTest, DatabaseConnectionResultIsShown) {
     DataToDB = true;
-    for (const char* err : {"", "Chyba"}) {
+    CfgNameDB = tmp_.file("Tarvex.udl");
+    // An SQLite file opens; one in a missing folder does not (and starts the retry hold-off, so
+    // it comes last).
+    for (const char* file : {"tarvex.sqlite", "missing/folder/tarvex.sqlite"}) {
+        SCOPED_TRACE(file);
+        const bool opens = !contains(file, "missing");
         AppCore_Free();
         IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Kordel.ini");
         IniFiCore = std::make_unique<plat::IniFile>(CfgGlobDirX + "Quillon.ini");
-        CoreMonitorHooks.ConnectToDB = [err] { return AnsiString(err); };
+        ASSERT_TRUE(WriteDataLinkFile(CfgNameDB, TDataLink{"SQLite", tmp_.file(file), {}, {}, {}}));
+        dmDbAdoGlob = new TdmDbAdoGlob();
+        DbConNextTry = 0.0;  // no hold-off left by an earlier failure
         MainCore_StartMonitoring();
         auto lines = screen();
-        if (*err) {
-            EXPECT_TRUE(screenHas(lines, "\t Chyba", clScrRed));
-        } else {
+        if (opens) {
             EXPECT_TRUE(screenHas(lines, cp("\t Připojen k databázi"), clScrGreen));
+        } else {
+            EXPECT_TRUE(screenHas(lines, cp("\t Chyba při připojování k databázi"), clScrRed));
         }
     }
+    AppCore_Free();
+    DbConNextTry = 0.0;
 }
 
 TEST_F(MonitorTest, StopEndsTheTimerThreadAndItsEndReleasesTheEngine) {

@@ -275,7 +275,7 @@ TEST_P(InitFailTest, FailedStepEndsTheStartUpBeforeTheTimerRuns) {
     writeKordel(std::string("[Glob]\r\n") + c.glob);
     registerModules(c.failing);
     CoreModuleCreate(TCoreModuleId::MainTimer);
-    if (c.netDrive) CoreAppHooks.DriveTypeStr = [](const QString&) { return QString::fromUtf8("síťová cesta"); };
+    if (c.netDrive) system_.drive = QString::fromUtf8("síťová cesta");
     plat::RecordingPrompt answer(c.answerYes);
     plat::ScopedPrompt scoped(answer);
 
@@ -381,7 +381,7 @@ TEST_F(StartupTest, ReleaseEndsTheThreadsFirstAndASecondCallReleasesNothing) {
         r.ModulName = "Lis " + std::to_string(i + 1);
         r.ExtBarXapiObj = std::shared_ptr<TExtBarXapiObj>(std::shared_ptr<void>(), reinterpret_cast<TExtBarXapiObj*>(&dummy));
     }
-    CoreAppHooks.ExtBarXapiRelease = [this](int ndx) -> AnsiString {
+    devices_.extRelease = [this](int ndx) -> AnsiString {
         log_.add("ext " + std::to_string(ndx));
         return ndx == 1 ? AnU8("Chyba při CloseSocket timeout") : AnsiString();
     };
@@ -445,7 +445,7 @@ TEST_F(TimerRequestTest, NextBarcodeGoesToEveryListedTerminalAndKeepsRequestsQue
     LeBarArr = {0, 7, 1};
     SendNextBarcodeGo = true;
     bool first = true;
-    CoreAppHooks.CmdSendNextBarcode = [&](int ndx) {
+    devices_.sendNextBarcode = [&](int ndx) {
         log_.add("send " + std::to_string(ndx));
         if (first) {
             first = false;
@@ -461,7 +461,7 @@ TEST_F(TimerRequestTest, NextBarcodeGoesToEveryListedTerminalAndKeepsRequestsQue
 
 TEST_F(TimerRequestTest, TerminalWithoutDriverEndsTheRound) {
     LeBarArr = {2, 0};
-    CoreAppHooks.CmdSendNextBarcode = [&](int ndx) { log_.add("send " + std::to_string(ndx)); };
+    devices_.sendNextBarcode = [&](int ndx) { log_.add("send " + std::to_string(ndx)); };
     SendNextBarcodeProc();
     EXPECT_TRUE(log_.get().empty());
     EXPECT_TRUE(LeBarArr.empty());

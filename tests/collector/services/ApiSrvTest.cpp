@@ -72,7 +72,6 @@ protected:
         ApiTestErrGo = false;
         RaiseExceptTestGo = false;
         ApiListenAdr.clear();
-        savedTvkHooks_ = CoreTvkHooks;
         CoreApiSrvRegister();
         QDir().mkpath(LogDataDir);
         header_ = fixture("daylog_header.tvkd");
@@ -88,7 +87,7 @@ protected:
         ApiTestErrGo = false;
         RaiseExceptTestGo = false;
         ApiListenAdr.clear();
-        CoreTvkHooks = savedTvkHooks_;
+        CoreDevApiTest = CoreDevApiTestDefault();
         EngineTest::TearDown();
     }
     void startServer() {
@@ -173,7 +172,6 @@ protected:
     std::vector<TTcpApiRec> savedClients_;
     TRecTypeLi savedTypes_;
     enginetest::ScopedTimerServices savedTimerServices_;
-    TCoreTvkHooks savedTvkHooks_;
 };
 
 TEST_F(ApiSrvTest, RejectedRequestsAreAnsweredAndTheConnectionStays) {
@@ -231,10 +229,10 @@ TEST_F(ApiSrvTest, TestErrorOnlyWithTheSelfTestsOn) {
     step();
     EXPECT_EQ(attr(c->line(), "Text"), cp("Přišel testovací error volaný z terminálu"));
     // The next failed device connection raises it, once.
-    ASSERT_TRUE(CoreTvkHooks.ApiTestErrTake);
-    EXPECT_TRUE(CoreTvkHooks.ApiTestErrTake());
+    ASSERT_NE(CoreDevApiTest, CoreDevApiTestDefault());
+    EXPECT_TRUE(CoreDevApiTest->ApiTestErrTake());
     EXPECT_TRUE(RaiseExceptTestGo);
-    EXPECT_FALSE(CoreTvkHooks.ApiTestErrTake());
+    EXPECT_FALSE(CoreDevApiTest->ApiTestErrTake());
 }
 
 TEST_F(ApiSrvTest, PeriodOverThreeDaysWithTheMiddleFileMissing) {

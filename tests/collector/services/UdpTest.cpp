@@ -34,7 +34,6 @@ class UdpTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedTvkHooks_ = CoreTvkHooks;
         savedAdr_ = {UdpAdr, LantronixAdr};
         savedPorts_ = {UdpPort, LantronixPort};
         {
@@ -46,7 +45,7 @@ protected:
     void TearDown() override {
         AppCore_Free();
         lnx_.reset();
-        CoreTvkHooks = savedTvkHooks_;
+        CoreDevEngine = CoreDevEngineDefault();
         UdpAdr = savedAdr_[0];
         LantronixAdr = savedAdr_[1];
         UdpPort = savedPorts_[0];
@@ -78,7 +77,6 @@ protected:
     udppeers::DiscoveryResponder responder_;
     std::unique_ptr<TdmCoreUdpLnx> lnx_;
     enginetest::ScopedTimerServices savedTimerServices_;
-    TCoreTvkHooks savedTvkHooks_;
     std::array<AnsiString, 2> savedAdr_;
     std::array<int32_t, 2> savedPorts_;
 };
@@ -233,10 +231,11 @@ TEST_F(UdpTest, MonitoringConnectsTheDevicesAtTheAddressesTheDiscoveryLearnt) {
     LantronixAdr = "127.0.0.83";
     LantronixPort = responder_.port();
     CoreDevRegister();
+    CoreDevices = CoreDevicesReal();  // the fixture's fake devices give way to the real ones
     CoreUdpLnxRegister();
     ASSERT_TRUE(CoreModuleCreate(TCoreModuleId::UdpLnx));
     // The start-up's pause lets the main loop take the replies, as in the program.
-    CoreAppHooks.Pause = [](int ms) {
+    system_.onPause = [](int ms) {
         pumpUntil([] { return aTvkCore.size() == 2 && aTvkCore[0].IpMacRecv.load() && aTvkCore[1].IpMacRecv.load(); }, ms);
     };
 
