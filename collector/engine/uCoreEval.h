@@ -6,9 +6,10 @@
 // an activity created on the fly. The runs live in aActWork (csRunTables) and in Quillon.ini;
 // each code leaves one activity record (2/0F) in the day file, a `log` row and a UDP line.
 //
-// Evaluations arrive on device, HTTP, action and main threads; one runs at a time, holding
-// csCfgTables and then csRunTables for its whole course, so the tables, the run counter and the
-// run sections of Quillon.ini always change together and in one order.
+// Evaluations arrive on device, HTTP, action and main threads; one runs at a time (csCodeEval,
+// held from the first table change to the last record). Its table changes are made under
+// csCfgTables and then csRunTables; its records, `log` rows, UDP lines and Quillon.ini writes
+// follow once both are released, in the order the changes were made.
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 

@@ -239,21 +239,23 @@ int32_t ActWorkIdByName(const AnsiString& tvkName, const AnsiString& actName) {
     return ActWorkFindByName(tvkName, actName, idx);
 }
 
-void ActWorkEraseFromIniUpdLowID(int32_t actId) {
-    // The table and its sections of Quillon.ini change together, as the code evaluation changes
-    // them: the timer thread's end of an expired run cannot interleave with a new run's write.
+bool ActWorkFree(int32_t actId, int32_t& low) {
     std::lock_guard g(csRunTables);
     int last = -1;
     for (size_t i = 0; i < aActWork.size(); ++i)
         if (aActWork[i].W_ActID == actId) last = static_cast<int>(i);
-    if (last < 0) return;
+    if (last < 0) return false;
     aActWork[static_cast<size_t>(last)].RecFree = true;
-    int32_t low = ActWorkID;
+    low = ActWorkID;
     for (const TActWorkRec& w : aActWork)
         if (!w.RecFree) {
             low = w.W_ActID;
             break;
         }
+    return true;
+}
+
+void ActWorkIniErase(int32_t actId, int32_t low) {
     plat::IniFile* ini = IniFiCore.get();
     if (!ini) return;
     AnsiString err;
@@ -269,6 +271,15 @@ void ActWorkEraseFromIniUpdLowID(int32_t actId) {
         err = e.what();
     }
     if (!err.empty()) AddStrToLogFi("ActWorkEraseFromIniUpdLowID IniFiWri " + err);
+}
+
+void ActWorkEraseFromIniUpdLowID(int32_t actId) {
+    // The table and its sections of Quillon.ini change together: the timer thread's end of an
+    // expired run cannot interleave with a new run's write (which checks under the same lock
+    // that its run still runs).
+    std::lock_guard g(csRunTables);
+    int32_t low = 0;
+    if (ActWorkFree(actId, low)) ActWorkIniErase(actId, low);
 }
 
 // ---- Notes ----

@@ -80,6 +80,12 @@ int32_t ActWorkIdByName(const AnsiString& tvkName, const AnsiString& actName);
 // Quillon.ini section erased and [Glob] ActLowID renewed (the first running run, or the run
 // counter when none runs), in one write. Main thread (code evaluation) and timer thread.
 void ActWorkEraseFromIniUpdLowID(int32_t actId);
+// Its two halves, for a caller that writes files only after its table locks are released:
+// the table part (false when no entry bears the number; `low` receives the low mark of the
+// moment) and the Quillon.ini part with that low mark. A low mark written late is still no
+// higher than any run that runs then, so the runs restored at start are never too few.
+bool ActWorkFree(int32_t actId, int32_t& low);
+void ActWorkIniErase(int32_t actId, int32_t low);
 
 // ---- Notes ----
 
