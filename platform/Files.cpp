@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,6 +95,15 @@ bool IsRegularFile(const QString& path, int64_t* size) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (size) *size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+bool CanonicalPath(const QString& path, std::string& real) {
+    real.clear();
+    char* r = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!r) return false;
+    real = r;
+    std::free(r);
     return true;
 }
 

@@ -34,6 +34,9 @@ bool ReadToEnd(int fd, std::string& out);
 int64_t FileSize(const QString& path);
 // A regular file (a link is followed); its size when size is given.
 bool IsRegularFile(const QString& path, int64_t* size = nullptr);
+// The path with every link, "." and ".." resolved, as the system's bytes (they need not be
+// text in any encoding); false, `real` emptied, when the path or a folder on it does not exist.
+bool CanonicalPath(const QString& path, std::string& real);
 
 struct DirEntry {
     QString name;         // the plain name, no folder

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -297,9 +296,9 @@ QString keyFolderReal() {
 
 bool HttpFileServable(const QString& path) {
     // Through its real path, so that no link or second name leads into the key folder.
-    char realBuf[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), realBuf)) return false;
-    const std::string_view real(realBuf);
+    std::string realPath;
+    if (!plat::CanonicalPath(path, realPath)) return false;
+    const std::string_view real(realPath);
     const QByteArray keys = QFile::encodeName(keyFolderReal());
     const std::string_view k(keys.constData(), static_cast<size_t>(keys.size()));
     if (!k.empty() && real.substr(0, k.size()) == k && (real.size() == k.size() || real[k.size()] == '/')) return false;

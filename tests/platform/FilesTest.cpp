@@ -186,6 +186,26 @@ TEST(Paths, SizesAndListing) {
     EXPECT_TRUE(plat::ListDirectory(dir.file("missing")).empty());
 }
 
+// Links and dot parts resolve to the one real name; a dangling link or a missing folder has none.
+TEST(Paths, CanonicalPathResolvesLinksAndDots) {
+    TempDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("keys"));
+    ASSERT_TRUE(writeBytes(dir.file("keys/key.bin"), "k"));
+    ASSERT_EQ(::symlink("keys", QFile::encodeName(dir.file("alias")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.file("dangling")).constData()), 0);
+    const std::string real = QFile::encodeName(QFileInfo(dir.file("keys/key.bin")).canonicalFilePath()).toStdString();
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    for (const Case c : {Case{"keys/key.bin", true}, Case{"alias/key.bin", true}, Case{"keys/../alias/./key.bin", true},
+                         Case{"dangling", false}, Case{"missing/key.bin", false}}) {
+        std::string got = "old";
+        EXPECT_EQ(plat::CanonicalPath(dir.file(c.name), got), c.ok) << c.name;
+        EXPECT_EQ(got, c.ok ? real : std::string()) << c.name;
+    }
+}
+
 // A signal that arrives while a read waits must not turn into a failed read.
 std::atomic<int> signalsSeen{0};
 void countSignal(int) { signalsSeen.fetch_add(1); }
