@@ -320,153 +320,210 @@ bool HttpFileServable(const QString& path) {
 
 // ---- data.xml ----
 
+namespace {
+
+// One data.xml request: the file asked for, the size the client holds, and for a block
+// (size -1 with a seek and a count) its position and length in KiB.
+struct TDataAsk {
+    AnsiString name, size, seek, count, signo;
+    int64_t seekI = -1, countI = -1, sizeI = 0;
+    bool block = false;
+};
+
+TDataAsk dataAsk(const AnsiString& name, const AnsiString& size, const AnsiString& seek, const AnsiString& count,
+                 const AnsiString& signo) {
+    TDataAsk a{name, size, seek, count, signo};
+    a.seekI = AnStrToIntDef(seek, -1);
+    a.countI = AnStrToIntDef(count, -1);
+    a.sizeI = AnStrToIntDef(size, -2);
+    a.block = a.sizeI == -1 && a.seekI >= 0 && a.countI > 0 && name.find("xxxxxx") == AnsiString::npos;
+    if (a.sizeI == -1) a.sizeI = 0;
+    return a;
+}
+
+// The day files of the data folder, one <day> each, or <dir/> when there are none.
+AnsiString dayListXml() {
+    AnsiString days;
+    for (const plat::DirEntry& e : plat::ListDirectory(LogDataDir)) {
+        const AnsiString entry = An(e.name);
+        if (!dayFileMask(entry) || !e.regular) continue;
+        days += "\t\t<day";
+        attrAdd(days, "name", entry);
+        attrAdd(days, "CoreFiSize", AnIntToStr(e.size));
+        days += "/>\n";
+    }
+    return days.empty() ? AnsiString("\t<dir/>\n") : "\t<dir>\n" + days + "\t</dir>\n";
+}
+
+// The file a name leads to: Kordel.ini of the configuration folder, or a servable file of the
+// data folder (a .tvkd day falls back to the older .csv form of the same day).
+struct TServedFile {
+    bool set = false;  // Kordel.ini
+    QString path;
+    AnsiString shown;  // the name the answer, the screen and the error log give it
+    int64_t size = -1;
+    bool exists = false;
+};
+
+TServedFile servedFile(const AnsiString& name) {
+    TServedFile f;
+    f.set = name == KordelIni::FileName;
+    f.shown = fileNamePart(name);
+    if (f.set) {
+        f.path = CfgGlobDirX + KordelIni::FileName;
+        f.exists = plat::IsRegularFile(f.path, &f.size);
+        return f;
+    }
+    if (!HttpPlainFileName(name)) return f;
+    f.path = LogDataDir + Wi(name);
+    f.exists = plat::IsRegularFile(f.path, &f.size) && HttpFileServable(f.path);
+    if (f.exists || !endsWithNoCase(name, ".tvkd")) return f;
+    const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
+    if (plat::IsRegularFile(LogDataDir + Wi(csv), &f.size) && HttpFileServable(LogDataDir + Wi(csv))) {
+        f.exists = true;
+        f.path = LogDataDir + Wi(csv);
+        f.shown = csv;
+    }
+    return f;
+}
+
+// The bytes to send: the check text and the file's range [from, to), read in pieces and
+// encoded straight into the answer. `err` names a failing step.
+struct TDataRange {
+    plat::ReadOnlyFile file;
+    std::unique_ptr<TPieceReader> reader;
+    int64_t from = 0, to = 0;
+    AnsiString check;
+    AnsiString checkLen = "-1";
+    int64_t readKept = -1;
+    AnsiString err;
+};
+
+// A block: `count` KiB from `seek`, never past the end of the file, a full block cut after its
+// last line feed.
+void blockRange(const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+    r.checkLen = "0";
+    const int64_t want = a.countI * 1024;
+    // Never more than the file holds: the block size is the sender's number.
+    const int64_t n = std::min(want, std::max<int64_t>(0, f.size - a.seekI));
+    const int64_t pos = r.file.seek(a.seekI);
+    if (pos != a.seekI) {
+        r.err = "(FiSeek=" + a.seek + ")<>(result=" + AnIntToStr(pos) + ")";
+        return;
+    }
+    int64_t lastLf = -1;
+    r.reader = std::make_unique<TPieceReader>(r.file, a.seekI, a.seekI + n);
+    if (!r.reader->lastLf(lastLf)) return;
+    r.from = a.seekI;
+    r.to = a.seekI + n;
+    if (n == want && lastLf >= 0 && lastLf + 1 < r.to) r.to = lastLf + 1;
+    r.readKept = r.to - r.from;
+}
+
+// What the client lacks: the file from the size it holds, with the check text before it.
+void tailRange(const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+    const int64_t L = a.sizeI;
+    const int64_t pos = r.file.seek(L);
+    if (L < 0 || pos != L) {
+        r.err = "(LocalFiSize=" + AnIntToStr(L) + ")<>(result=" + AnIntToStr(L < 0 ? -1 : pos) + ")";
+        return;
+    }
+    r.check = GetLastLogLines(r.file.fd(), L);
+    r.from = L;
+    r.to = f.size;
+    r.checkLen = AnIntToStr(static_cast<int64_t>(r.check.size()));
+}
+
+void dataRange(const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+    const int64_t L = a.sizeI;
+    if (L == f.size) {
+        r.checkLen = "0";
+    } else if (f.size < L) {
+        r.err = "(LocalFiSize=" + AnIntToStr(L) + ")>(sr.size=" + AnIntToStr(f.size) + ")";
+    } else if (!r.file.open(f.path)) {
+        r.err = AnU8("otevírání");
+    } else if (a.block) {
+        blockRange(a, f, r);
+    } else {
+        tailRange(a, f, r);
+    }
+}
+
+// The range as CDATA; a read that fails is the step "čtení".
+void cdataAppend(AnsiString& out, TDataRange& r) {
+    out += "><![CDATA[";
+    EnCodeCDataAppend(out, r.check);
+    // A block keeps its reader: the piece that held its last line feed is in it.
+    if (r.reader)
+        r.reader->setEnd(r.to);
+    else
+        r.reader = std::make_unique<TPieceReader>(r.file, r.from, r.to);
+    if (!r.reader->forEach(
+            [&](const char* p, int64_t k) { EnCodeCDataAppend(out, std::string_view(p, static_cast<size_t>(k))); }))
+        r.err = AnU8("čtení");
+    out += "]]></";
+}
+
+// The <data> element of one file (<set> for Kordel.ini, <day> otherwise) into `out`; on a
+// file error only r.err is set.
+void dataElemAppend(AnsiString& out, const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+    AnsiString elem = "\t\t<";
+    elem += f.set ? "set" : "day";
+    attrAdd(elem, "name", f.shown);
+    if (!f.exists) {
+        attrAdd(elem, "CoreFiSize", "-1");
+        attrAdd(elem, "LocalFiSize", "-1");
+    } else {
+        attrAdd(elem, "CoreFiSize", AnIntToStr(f.size));
+        attrAdd(elem, "LocalFiSize", a.size);
+        dataRange(a, f, r);
+    }
+    if (!r.err.empty()) return;
+    const bool cdataOn = r.to > r.from;
+    attrAdd(elem, "CheStrSize", r.checkLen);
+    if (a.block) {
+        attrAdd(elem, "signo", a.signo);
+        attrAdd(elem, "seek", a.seek);
+        attrAdd(elem, "count", a.count);
+        attrAdd(elem, "read", AnIntToStr(r.readKept));
+        attrAdd(elem, "result", cdataOn ? "1" : "-1");
+    }
+    // At most three bytes for each byte sent: the answer never moves while it grows, and only
+    // the pages it fills become resident.
+    const size_t most = 3 * (r.check.size() + static_cast<size_t>(r.to - r.from));
+    out.reserve(out.size() + elem.size() + most + 64);
+    out += "\t<data>\n";
+    out += elem;
+    if (cdataOn) {
+        cdataAppend(out, r);
+        out += f.set ? "set" : "day";
+        out += ">\n";
+    } else {
+        out += "/>\n";
+    }
+    out += "\t</data>\n";
+}
+
+}  // namespace
+
 bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
                           const AnsiString& seek, const AnsiString& count, const AnsiString& signo) {
     answer.clear();
-    const int64_t seekI = AnStrToIntDef(seek, -1);
-    const int64_t countI = AnStrToIntDef(count, -1);
-    int64_t sizeI = AnStrToIntDef(size, -2);
-    const bool block = sizeI == -1 && seekI >= 0 && countI > 0 && name.find("xxxxxx") == AnsiString::npos;
-    if (sizeI == -1) sizeI = 0;
-
-    AnsiString fileErr;   // a file error: the failing step's text
+    const TDataAsk a = dataAsk(name, size, seek, count, signo);
     AnsiString fileName;  // the file as the screen and the error log name it
-    int64_t readKept = -1;
+    TDataRange r;
     try {
         AnsiString out = kXmlHead;
         out += "<root>\n";
         if (name == "logxxxxxx.csv" || name == "logxxxxxx.tvkd") {
             fileName = name == "logxxxxxx.csv" ? "Log??????.csv" : "Log??????.tvkd";
-            AnsiString days;
-            for (const plat::DirEntry& e : plat::ListDirectory(LogDataDir)) {
-                const AnsiString entry = An(e.name);
-                if (!dayFileMask(entry) || !e.regular) continue;
-                days += "\t\t<day";
-                attrAdd(days, "name", entry);
-                attrAdd(days, "CoreFiSize", AnIntToStr(e.size));
-                days += "/>\n";
-            }
-            out += days.empty() ? AnsiString("\t<dir/>\n") : "\t<dir>\n" + days + "\t</dir>\n";
+            out += dayListXml();
         } else {
-            const bool set = name == KordelIni::FileName;
-            QString path;
-            AnsiString shown = fileNamePart(name);
-            int64_t S = -1;
-            bool exists = false;
-            if (set) {
-                path = CfgGlobDirX + KordelIni::FileName;
-                exists = plat::IsRegularFile(path, &S);
-            } else if (HttpPlainFileName(name)) {
-                path = LogDataDir + Wi(name);
-                exists = plat::IsRegularFile(path, &S) && HttpFileServable(path);
-                if (!exists && endsWithNoCase(name, ".tvkd")) {
-                    // The older day-file form of the same day.
-                    const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
-                    if (plat::IsRegularFile(LogDataDir + Wi(csv), &S) && HttpFileServable(LogDataDir + Wi(csv))) {
-                        exists = true;
-                        path = LogDataDir + Wi(csv);
-                        shown = csv;
-                    }
-                }
-            }
-            fileName = shown;
-
-            AnsiString elem = "\t\t<";
-            elem += set ? "set" : "day";
-            bool cdataOn = false;
-            // The bytes to send: the check text and the file's range [dataFrom, dataTo), read in
-            // pieces and encoded straight into the answer, whose room is reserved once.
-            plat::ReadOnlyFile file;
-            std::unique_ptr<TPieceReader> reader;
-            int64_t dataFrom = 0, dataTo = 0;
-            AnsiString check;
-            AnsiString checkLen = "-1";
-            attrAdd(elem, "name", shown);
-            if (!exists) {
-                attrAdd(elem, "CoreFiSize", "-1");
-                attrAdd(elem, "LocalFiSize", "-1");
-            } else {
-                attrAdd(elem, "CoreFiSize", AnIntToStr(S));
-                attrAdd(elem, "LocalFiSize", size);
-                const int64_t L = sizeI;
-                if (L == S) {
-                    checkLen = "0";
-                } else if (S < L) {
-                    fileErr = "(LocalFiSize=" + AnIntToStr(L) + ")>(sr.size=" + AnIntToStr(S) + ")";
-                } else {
-                    if (!file.open(path)) {
-                        fileErr = AnU8("otevírání");
-                    } else if (block) {
-                        checkLen = "0";
-                        const int64_t want = countI * 1024;
-                        // Never more than the file holds: the block size is the sender's number.
-                        const int64_t n = std::min(want, std::max<int64_t>(0, S - seekI));
-                        const int64_t pos = file.seek(seekI);
-                        if (pos != seekI) {
-                            fileErr = "(FiSeek=" + seek + ")<>(result=" + AnIntToStr(pos) + ")";
-                        } else {
-                            int64_t lastLf = -1;
-                            reader = std::make_unique<TPieceReader>(file, seekI, seekI + n);
-                            if (reader->lastLf(lastLf)) {
-                                dataFrom = seekI;
-                                dataTo = seekI + n;
-                                // A full block ends after its last line feed.
-                                if (n == want && lastLf >= 0 && lastLf + 1 < dataTo) dataTo = lastLf + 1;
-                                readKept = dataTo - dataFrom;
-                            }
-                        }
-                    } else {
-                        const int64_t pos = file.seek(L);
-                        if (L < 0 || pos != L) {
-                            fileErr = "(LocalFiSize=" + AnIntToStr(L) + ")<>(result=" +
-                                      AnIntToStr(L < 0 ? -1 : pos) + ")";
-                        } else {
-                            check = GetLastLogLines(file.fd(), L);
-                            dataFrom = L;
-                            dataTo = S;
-                            checkLen = AnIntToStr(static_cast<int64_t>(check.size()));
-                        }
-                    }
-                }
-            }
-            cdataOn = fileErr.empty() && dataTo > dataFrom;
-            if (fileErr.empty()) {
-                attrAdd(elem, "CheStrSize", checkLen);
-                if (block) {
-                    attrAdd(elem, "signo", signo);
-                    attrAdd(elem, "seek", seek);
-                    attrAdd(elem, "count", count);
-                    attrAdd(elem, "read", AnIntToStr(readKept));
-                    attrAdd(elem, "result", cdataOn ? "1" : "-1");
-                }
-                // At most three bytes for each byte sent: the answer never moves while it grows, and
-                // only the pages it fills become resident.
-                const size_t most = 3 * (check.size() + static_cast<size_t>(dataTo - dataFrom));
-                out.reserve(out.size() + elem.size() + most + 64);
-                out += "\t<data>\n";
-                out += elem;
-                if (cdataOn) {
-                    out += "><![CDATA[";
-                    EnCodeCDataAppend(out, check);
-                    // A block keeps its reader: the piece that held its last line feed is in it.
-                    if (reader)
-                        reader->setEnd(dataTo);
-                    else
-                        reader = std::make_unique<TPieceReader>(file, dataFrom, dataTo);
-                    if (!reader->forEach([&](const char* p, int64_t k) {
-                            EnCodeCDataAppend(out, std::string_view(p, static_cast<size_t>(k)));
-                        }))
-                        fileErr = AnU8("čtení");
-                    out += "]]></";
-                    out += set ? "set" : "day";
-                    out += ">\n";
-                } else {
-                    out += "/>\n";
-                }
-                out += "\t</data>\n";
-            }
+            const TServedFile f = servedFile(name);
+            fileName = f.shown;
+            dataElemAppend(out, a, f, r);
         }
-        if (fileErr.empty()) {
+        if (r.err.empty()) {
             out += "</root>\n";
             answer = std::move(out);
         }
@@ -475,13 +532,13 @@ bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiStri
         logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při přípravě dat pro HTTP get IP=") + ip + " " + e.what());
         return false;
     }
-    if (!fileErr.empty()) {
-        logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při ") + fileErr + " ,  FileName=" + fileName + " , IP=" + ip);
+    if (!r.err.empty()) {
+        logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při ") + r.err + " ,  FileName=" + fileName + " , IP=" + ip);
         return false;
     }
     AnsiString line = " HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + fileName +
                       ",  XML lenght=" + AnIntToStr(static_cast<int64_t>(answer.size()));
-    if (block) line += ",  Seek=" + seek + ",  Read=" + AnIntToStr(readKept) + ",  No.=" + signo;
+    if (a.block) line += ",  Seek=" + seek + ",  Read=" + AnIntToStr(r.readKept) + ",  No.=" + signo;
     scrDT(line, clScrSkyBlue);
     return true;
 }
@@ -770,156 +827,212 @@ bool TdmCoreHttpSrv::GetToXmlStrFunc(const AnsiString& ip, const AnsiString& nam
     return ok;
 }
 
+namespace {
+
+// One GET past its refusals: its parameters, and what its step reports back. `failed`: an
+// answer that could not be built (its reason is logged where it arose).
+struct TGet {
+    const AnsiString& ip;
+    const THttpParams& P;
+    std::chrono::milliseconds wait;
+    TdmCoreHttpSrv::TReply& reply;
+    AnsiString& errTxt;     // refusals and step labels
+    AnsiString& noteDbErr;  // the note's database queue
+    bool& failed;
+    AnsiString dec(const char* n) const { return DeCodeString(P.Value(n)); }
+    void stamped(bool ok) {
+        failed = !ok;
+        reply.contentType = kTextXml;
+        reply.body = answerStamp(ok);
+    }
+};
+
+// A request that gets no answer of a document: not a GET, no address, no query, an ignored
+// repeat or a request of a busy address.
+bool getRefused(const AnsiString& method, const AnsiString& ip, const AnsiString& query, AnsiString& errTxt,
+                TdmCoreHttpSrv::TReply& reply) {
+    if (method != "GET") {
+        errTxt = AnU8("Není to GET");
+        reply.status = 405;
+        reply.close = true;
+    } else if (ip.empty()) {
+        errTxt = AnU8("Chybí IP adresa");
+        reply.status = 400;
+    } else if (query.empty()) {
+        errTxt = AnU8("Chybí parametry");
+        reply.status = 400;
+    } else if (!clientStart(ip, query, errTxt, reply.close)) {
+        // An ignored repeat or a request of a busy address: no content.
+        reply.status = 503;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void dataXmlGet(TGet& g, TdmCoreHttpSrv& srv) {
+    const THttpParams& P = g.P;
+    const AnsiString name = P.Value("Name"), size = P.Value("size"), signo = P.Value("signo"), seek = P.Value("seek"),
+                     count = P.Value("count");
+    AnsiString answer;
+    bool ok = false;
+    if (!dataXmlLockFor(g.wait)) {
+        g.errTxt += ",Tout_Data";
+        g.reply.close = true;
+    } else {
+        std::lock_guard held(csDataXml, std::adopt_lock);
+        srv.GetToXmlStrRun = true;
+        try {
+            ok = srv.GetToXmlStrFunc(g.ip, name, answer, size, seek, count, signo);
+        } catch (...) {
+            g.errTxt += ",ToXml_Data";
+        }
+        srv.GetToXmlStrRun = false;
+    }
+    g.failed = !ok;
+    g.reply.contentType = kTextXml;
+    g.reply.body = ok ? std::move(answer) : AnsiString("err");
+}
+
+// The note's row of table `log`, under the workplace's name or "?????" for an unknown one.
+void noteDbRow(TGet& g, const AnsiString& name, const AnsiString& tvk, const AnsiString& hour, const AnsiString& user,
+               const AnsiString& pc, const AnsiString& text) {
+    try {
+        bool known;
+        {
+            std::shared_lock tableSize(csTvkCoreSize);
+            known = tvkFindByName(tvk) >= 0;
+        }
+        const AnsiString wp = known ? tvk : AnsiString("?????");
+        QString dbErr;
+        AddNoteToDbThrLog(name, wp, hour, dbErr, pc, user, "Server", text);
+        if (!dbErr.isEmpty()) scrDT(" " + An(dbErr), clScrRed);
+    } catch (const std::exception& e) {
+        g.noteDbErr = AnU8("Chyba při volání TvkNoteToSqlDbGlob | ") + e.what();
+    }
+}
+
+void noteXmlGet(TGet& g) {
+    AnsiString name, tvk, hour, user, pc, text;
+    try {
+        name = g.P.Value("name");
+        tvk = g.dec("tvk");
+        hour = g.P.Value("hour");
+        user = g.dec("user");
+        pc = g.dec("pc");
+        text = g.dec("Text");
+    } catch (const std::exception&) {
+        g.errTxt += ",ParamsAndIP_Note";
+    }
+    g.stamped(NoteToDayFile(g.ip, name, tvk, hour, text, g.wait));
+    noteDbRow(g, name, tvk, hour, user, pc, text);
+}
+
+void barcodeXmlGet(TGet& g) {
+    AnsiString tvk, hour, minute, text;
+    try {
+        tvk = g.dec("tvk");
+        hour = g.P.Value("hour");
+        minute = g.P.Value("minute");
+        g.dec("user");
+        g.dec("pc");
+        text = g.dec("Text");
+    } catch (const std::exception&) {
+        g.errTxt += ",ParamsAndIP_BarCode";
+    }
+    g.stamped(BarCodeFromHttp(g.ip, tvk, hour, minute, text));
+}
+
+void inputXmlGet(TGet& g) {
+    AnsiString tvk, hour, minute, no, cnt, stt, err;
+    try {
+        tvk = g.dec("tvk");
+        hour = g.P.Value("hour");
+        minute = g.P.Value("minute");
+        no = g.P.Value("no");
+        cnt = g.P.Value("cnt");
+        stt = g.P.Value("stt");
+        err = g.P.Value("err");
+        g.dec("user");
+        g.dec("pc");
+    } catch (const std::exception&) {
+        g.errTxt += ",ParamsAndIP_Input";
+    }
+    g.stamped(InputFromHttp(g.ip, tvk, hour, minute, no, cnt, stt, err));
+}
+
+void statXmlGet(TGet& g) {
+    AnsiString answer;
+    try {
+        TvkStatToXMLStr(g.ip, answer);
+    } catch (const std::exception&) {
+        g.errTxt += ",TvkStatToXMLStr";
+    }
+    g.reply.contentType = kTextXml;
+    g.reply.body = std::move(answer);
+}
+
+// A plain file of the configuration folder, never outside it.
+void plainFileGet(TGet& g, const AnsiString& document) {
+    g.errTxt += ",Document...";
+    int64_t sz = -1;
+    QString path;
+    if (HttpDocPathInside(document)) {
+        AnsiString rel = document;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        QString root = CfgDirLo;
+        while (root.endsWith('/')) root.chop(1);
+        path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
+    }
+    if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path)) {
+        g.reply.status = 404;
+    } else if (!g.reply.file.open(path)) {
+        g.errTxt += ",Content...";
+        g.reply.status = 404;
+    } else {
+        g.reply.fileSize = sz;
+    }
+}
+
+// The step of the document asked for: the first of the known names the path holds.
+void documentGet(TGet& g, TdmCoreHttpSrv& srv, const AnsiString& document) {
+    auto has = [&document](const char* n) { return document.find(n) != AnsiString::npos; };
+    if (has("data.xml"))
+        dataXmlGet(g, srv);
+    else if (has("note.xml"))
+        noteXmlGet(g);
+    else if (has("barcode.xml"))
+        barcodeXmlGet(g);
+    else if (has("input.xml"))
+        inputXmlGet(g);
+    else if (has("stat.xml"))
+        statXmlGet(g);
+    else
+        plainFileGet(g, document);
+}
+
+}  // namespace
+
 void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiString& document,
                                          const AnsiString& target, const AnsiString& ip, TReply& reply) {
     plat::SetCurrentThreadName("CoreHttpSrvThr");
     reply = TReply{};
     AnsiString errTxt;     // refusals and step labels
-    AnsiString excTxt;     // an exception that escaped a branch
+    AnsiString excTxt;     // an exception that escaped a step
     AnsiString noteDbErr;  // the note's database queue
-    bool failed = false;   // an answer that could not be built (its reason is logged where it arose)
+    bool failed = false;
     bool started = false;
     const size_t q = target.find('?');
     const AnsiString query = q == AnsiString::npos ? AnsiString() : target.substr(q + 1);
     const std::chrono::milliseconds wait(DataXmlWaitMs.load());
 
     try {
-        if (method != "GET") {
-            errTxt = AnU8("Není to GET");
-            reply.status = 405;
-            reply.close = true;
-        } else if (ip.empty()) {
-            errTxt = AnU8("Chybí IP adresa");
-            reply.status = 400;
-        } else if (query.empty()) {
-            errTxt = AnU8("Chybí parametry");
-            reply.status = 400;
-        } else if (!clientStart(ip, query, errTxt, reply.close)) {
-            // An ignored repeat or a request of a busy address: no content.
-            reply.status = 503;
-        } else {
+        if (!getRefused(method, ip, query, errTxt, reply)) {
             started = true;
             cliUpdate();
             const THttpParams P = HttpQueryParse(query);
-            auto dec = [&P](const char* n) { return DeCodeString(P.Value(n)); };
-
-            if (document.find("data.xml") != AnsiString::npos) {
-                const AnsiString name = P.Value("Name"), size = P.Value("size"), signo = P.Value("signo"),
-                                 seek = P.Value("seek"), count = P.Value("count");
-                AnsiString answer;
-                bool ok = false;
-                if (!dataXmlLockFor(wait)) {
-                    errTxt += ",Tout_Data";
-                    reply.close = true;
-                } else {
-                    std::lock_guard held(csDataXml, std::adopt_lock);
-                    GetToXmlStrRun = true;
-                    try {
-                        ok = GetToXmlStrFunc(ip, name, answer, size, seek, count, signo);
-                    } catch (...) {
-                        errTxt += ",ToXml_Data";
-                    }
-                    GetToXmlStrRun = false;
-                }
-                failed = !ok;
-                reply.contentType = kTextXml;
-                reply.body = ok ? std::move(answer) : AnsiString("err");
-            } else if (document.find("note.xml") != AnsiString::npos) {
-                AnsiString name, tvk, hour, user, pc, text;
-                try {
-                    name = P.Value("name");
-                    tvk = dec("tvk");
-                    hour = P.Value("hour");
-                    user = dec("user");
-                    pc = dec("pc");
-                    text = dec("Text");
-                } catch (const std::exception&) {
-                    errTxt += ",ParamsAndIP_Note";
-                }
-                const bool ok = NoteToDayFile(ip, name, tvk, hour, text, wait);
-                failed = !ok;
-                reply.contentType = kTextXml;
-                reply.body = answerStamp(ok);
-                try {
-                    bool known;
-                    {
-                        std::shared_lock tableSize(csTvkCoreSize);
-                        known = tvkFindByName(tvk) >= 0;
-                    }
-                    const AnsiString wp = known ? tvk : AnsiString("?????");
-                    QString dbErr;
-                    AddNoteToDbThrLog(name, wp, hour, dbErr, pc, user, "Server", text);
-                    if (!dbErr.isEmpty()) scrDT(" " + An(dbErr), clScrRed);
-                } catch (const std::exception& e) {
-                    noteDbErr = AnU8("Chyba při volání TvkNoteToSqlDbGlob | ") + e.what();
-                }
-            } else if (document.find("barcode.xml") != AnsiString::npos) {
-                AnsiString tvk, hour, minute, text;
-                try {
-                    tvk = dec("tvk");
-                    hour = P.Value("hour");
-                    minute = P.Value("minute");
-                    dec("user");
-                    dec("pc");
-                    text = dec("Text");
-                } catch (const std::exception&) {
-                    errTxt += ",ParamsAndIP_BarCode";
-                }
-                const bool ok = BarCodeFromHttp(ip, tvk, hour, minute, text);
-                failed = !ok;
-                reply.contentType = kTextXml;
-                reply.body = answerStamp(ok);
-            } else if (document.find("input.xml") != AnsiString::npos) {
-                AnsiString tvk, hour, minute, no, cnt, stt, err;
-                try {
-                    tvk = dec("tvk");
-                    hour = P.Value("hour");
-                    minute = P.Value("minute");
-                    no = P.Value("no");
-                    cnt = P.Value("cnt");
-                    stt = P.Value("stt");
-                    err = P.Value("err");
-                    dec("user");
-                    dec("pc");
-                } catch (const std::exception&) {
-                    errTxt += ",ParamsAndIP_Input";
-                }
-                const bool ok = InputFromHttp(ip, tvk, hour, minute, no, cnt, stt, err);
-                failed = !ok;
-                reply.contentType = kTextXml;
-                reply.body = answerStamp(ok);
-            } else if (document.find("stat.xml") != AnsiString::npos) {
-                AnsiString answer;
-                try {
-                    TvkStatToXMLStr(ip, answer);
-                } catch (const std::exception&) {
-                    errTxt += ",TvkStatToXMLStr";
-                }
-                reply.contentType = kTextXml;
-                reply.body = std::move(answer);
-            } else {
-                // A plain file of the configuration folder, never outside it.
-                errTxt += ",Document...";
-                int64_t sz = -1;
-                QString path;
-                if (HttpDocPathInside(document)) {
-                    AnsiString rel = document;
-                    std::replace(rel.begin(), rel.end(), '\\', '/');
-                    QString root = CfgDirLo;
-                    while (root.endsWith('/')) root.chop(1);
-                    path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
-                }
-                if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path)) {
-                    reply.status = 404;
-                } else {
-                    if (!reply.file.open(path)) {
-                        errTxt += ",Content...";
-                        reply.status = 404;
-                    } else {
-                        reply.fileSize = sz;
-                    }
-                }
-            }
+            TGet g{ip, P, wait, reply, errTxt, noteDbErr, failed};
+            documentGet(g, *this, document);
         }
     } catch (const std::exception& e) {
         excTxt = e.what();
