@@ -5,23 +5,36 @@
 // action and e-mail threads. The workplace table aTvkCore lives in collector/devices.
 //
 // Locks: one lock per table set, documented beside each declaration. The collector's lock
-// order, in one place: a lock is taken only while holding locks above it on its own line or
-// in the column it hangs from; a leaf takes no other lock while it is held.
+// order, in one place. The groups go from top to bottom: a thread holding a lock of one group
+// takes only locks of the groups below it ("A, then B" within a group: B may be taken inside
+// A, never A inside B). Every mutex of collector/engine and collector/services is named here.
 //
-//   csTvkCoreSize (workplace table, devices)   shared by lookups, exclusive while rebuilt
-//     csCfgTables                              configuration tables
-//       csRunTables                            run-time tables
-//         csHttpGetCli                         HTTP clients
-//         csLeBarArr                           leaf: terminals waiting for their next barcode
-//     TModulRec::Lock, then its BufLock        one workplace; inside any lock above, never
-//                                              the other way round
-//   csTempFile, then csDataXml (common)        day files; the move only tries csTempFile
-//   aTcpApiLock, then RecTypeLiLock (common)   XML-API clients and their record types
-//   csVarnCliSock, then BufLock or csSIGs      one Varnel client (devices)
-//   passLock_, then csDbLogRec (common)        database writer
-//   leaves: csEml, csScrLines, csBarUdpStr, csThrLastName
-//   last of all: the per-file lock of an ExclusiveFile (error log, day files), which any of
-//   the locks above may hold while a line is written
+//   1. Job::m_ (uCoreJobThr)                   held while a part of an action or e-mail thread
+//                                              runs; the part injects codes, changes runs
+//   2. csTvkCoreSize (devices)                 workplace table: shared by lookups (HTTP,
+//                                              UDP, XML-API client), exclusive while rebuilt
+//   3. csVarnCliSock (devices)                 one Varnel client: its frames are handled
+//                                              inside it, a terminal's barcode up to its
+//                                              evaluation
+//   4. csCodeEval (uCoreEval.cpp)              one code evaluation, from its first table
+//                                              change to its last record
+//   5. csCfgTables, then csRunTables           configuration, then run-time tables
+//   6. TModulRec::Lock, then its BufLock       one workplace
+//      csExtCliSock, then BufLock              one XML-API converter client (devices)
+//   7. csTempFile, then csDataXml, then aTcpApiLock, then RecTypeLiLock (common)
+//                                              day files (the move only tries csTempFile),
+//                                              then the XML-API clients the move feeds
+//      passLock_, then csDbLogRec (common)     database writer
+//      the IniFile's own lock                  Quillon.ini: a run's section is written or
+//                                              erased under csRunTables (platform)
+//      the HTTP server's opening lock, then csComponentLog (services)
+//      the start notices' lock (uCoreApp)      queues to csScrLines
+//   8. leaves: csSIGs (devices), csHttpGetCli, csLeBarArr, csEml, csScrLines, csBarUdpStr
+//      (common), csThrLastName, csScrErrMsg, csPutActThr and the timer thread's wake-up lock
+//      (uCoreTimerThr), csScrStateText (uMainCoreModel), TCoreJobThreads::m_, csBuf (XML-API
+//      client), and in services the key-folder cache and the mail-result box
+//   9. last of all: the per-file lock of an ExclusiveFile (error log, day files), which any
+//      lock above may hold while a line is written
 #include "collector/devices/uCoreModul.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -184,7 +197,7 @@ extern std::vector<TSttWorkType> aSttWork;
 extern int32_t ActWorkID;
 
 // Lock: csHttpGetCli guards aHttpGetCli (HTTP server threads add and update, the main thread
-// shows and lists).
+// shows and lists). A leaf.
 extern std::recursive_mutex csHttpGetCli;
 extern std::vector<THttpGetCliRec> aHttpGetCli;
 
