@@ -3,6 +3,7 @@
 #include "collector/engine/uCoreRecBuild.h"
 #include "collector/engine/uCoreTimerThr.h"
 #include "collector/engine/udmMainTimer.h"
+#include "common/uLogFiles.h"
 #include "common/udmDbAdoGlob.h"
 #include "platform/IniFile.h"
 #include "tests/collector/engine/EngineTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -621,6 +623,30 @@ TEST_F(CodeEvalTest, ConcurrentEvaluations) {
     EXPECT_EQ(records().size(), 6u * perThread);
     EXPECT_EQ(LeBarArr.size(), 3u * perThread);
     EXPECT_EQ(quillonIni(), "[Glob]\r\nActWorkID=30\r\nActLowID=30\r\n");
+}
+
+// Every record reaches the day file after the evaluation has let go of the tables: a thread
+// that needs them (the timer, an HTTP answer) never waits for the disk. Begin, settings, automatic
+// end, type end, end and note records alike.
+std::vector<bool> tablesFreeAtWrite;
+TEST_F(CodeEvalTest, RecordsAreWrittenWithTheTablesFree) {
+    tablesFreeAtWrite.clear();
+    const TTempLineWriter saved = TempLineWriter;
+    TempLineWriter = [](std::string_view line) {
+        bool free = false;
+        std::thread([&free] {
+            std::unique_lock cfg(csCfgTables, std::try_to_lock);
+            std::unique_lock run(csRunTables, std::try_to_lock);
+            free = cfg.owns_lock() && run.owns_lock();
+        }).join();
+        tablesFreeAtWrite.push_back(free);
+        return AddLiToTempFi(line);
+    };
+    for (const char* code : {"D+", "S+", "M+", "O1", "O2", "OE", "M-", "#note"}) EvalAndBarStrToLog(0, 3, code, -1);
+    TempLineWriter = saved;
+    EXPECT_EQ(records().size(), 10u);
+    EXPECT_GE(tablesFreeAtWrite.size(), records().size());
+    EXPECT_EQ(std::count(tablesFreeAtWrite.begin(), tablesFreeAtWrite.end(), false), 0);
 }
 
 // After the run counter wrapped, an old run and a new one can share a number; ending that number
