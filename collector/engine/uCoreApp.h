@@ -8,6 +8,20 @@
 // this unit builds, runs and is tested without them: a window interface that may be null
 // (console, tests) and a registry of data-module factories. A step whose module is not
 // registered is skipped as if it had succeeded.
+//
+// How the collector's parts call each other, everywhere in collector/:
+// - Down or sideways (services and windows into the engine, the engine into common/ and
+//   platform/, one engine unit into another): plain function calls, never through a table.
+// - Up (the device library into the engine, the engine into the network services and the
+//   windows that sit above it): a small interface whose functions have neutral defaults, held
+//   by one global pointer that the program's registration sets once, as CoreWindows here.
+//   Devices: ICoreDevEngine, ICoreDevApiTest, ICoreDevTime (collector/devices/uCoreTvkHooks.h);
+//   services: ICoreApiClient, ICoreApiServer, ICoreLantronix, ICoreBarcodeUdp (uCoreTimerThr.h),
+//   ICoreInspLink (uCoreInspLink.h). An implementation calls the real routine directly, never
+//   another seam, so a data path reads from call to call.
+// - The engine's own calls that tests replace (the device library, the system, the external
+//   sockets) go through interfaces the engine owns whose bodies are the real thing: ICoreDevices
+//   (uCoreDevHooks.h), ICoreSystem (below), ICoreExtSockWork (uCoreExtSock.h), CoreTimerThrFactory.
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"

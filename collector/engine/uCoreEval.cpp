@@ -597,9 +597,3 @@ bool CodeNameIniSafe(std::string_view name) {
     }
     return true;
 }
-
-void CodeEvalInstall(TBarCodeEvalFn& hook) {
-    hook = [](int ndx, int barSig, const AnsiString& code, int inCount) {
-        return EvalAndBarStrToLog(ndx, barSig, code, inCount);
-    };
-}

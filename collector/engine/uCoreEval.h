@@ -14,7 +14,6 @@
 #include "platform/DateTime.h"
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 // Requests it raises: ActRunUpdateGo, EvtSttUpdateGo (udmMainTimer), AutoActAdded
@@ -36,9 +35,3 @@ AnsiString ActWorkDurMinStr(int32_t actId);
 // A name taken from a code that is to become an INI section or key name: not empty, no control
 // characters, none of [ ] = ;, no path separator, no "..".
 bool CodeNameIniSafe(std::string_view name);
-
-// The evaluation as the device events call it for a terminal barcode: (workplace index,
-// sequence number, code, piece count) -> true when the next-barcode request was queued.
-using TBarCodeEvalFn = std::function<bool(int ndx, int barSig, const AnsiString& code, int inCount)>;
-// Fills a caller's hook with EvalAndBarStrToLog.
-void CodeEvalInstall(TBarCodeEvalFn& hook);

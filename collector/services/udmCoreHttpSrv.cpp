@@ -37,14 +37,6 @@
 #include <stdexcept>
 #include <thread>
 
-TCoreHttpSrvHooks CoreHttpSrvHooks = [] {
-    TCoreHttpSrvHooks h;
-    h.EvalAndBarStrToLog = [](int ndx, int32_t barSig, const AnsiString& code, int32_t count) {
-        return EvalAndBarStrToLog(ndx, barSig, code, count);
-    };
-    h.HttpCliUpdate = [] { HttpCliUpdateGo = true; };
-    return h;
-}();
 
 namespace {
 
@@ -595,7 +587,7 @@ bool BarCodeFromHttp(const AnsiString& /*ip*/, const AnsiString& tvk, const Ansi
         scrDT(AnU8(" Chybí čárový kód "), clScrRed);
         return false;
     }
-    if (CoreHttpSrvHooks.EvalAndBarStrToLog) CoreHttpSrvHooks.EvalAndBarStrToLog(ndx, -1, text, -1);
+    EvalAndBarStrToLog(ndx, -1, text, -1);
     return true;
 }
 
@@ -803,9 +795,7 @@ void clientEnd(const AnsiString& ip, bool ok) {
     c->GetTiEnd = Now();
 }
 
-void cliUpdate() {
-    if (CoreHttpSrvHooks.HttpCliUpdate) CoreHttpSrvHooks.HttpCliUpdate();
-}
+void cliUpdate() { HttpCliUpdateGo = true; }
 
 AnsiString answerStamp(bool ok) { return AnDateTimeToStr(Now()) + (ok ? "OK" : "Error"); }
 

@@ -29,19 +29,6 @@
 #include <utility>
 #include <vector>
 
-// ---- Calls into other parts of the engine ----
-// The engine's own code evaluation and the refresh request of the HTTP clients window
-// (HttpCliUpdateGo) unless a test replaces them. A note goes to the e-mail queue (NoteToEmlAdd of
-// collector/engine/uCoreEml) directly.
-struct TCoreHttpSrvHooks {
-    // The code evaluation of one code for a workplace: workplace index, signal number, code,
-    // piece count; true when it queued the next-barcode request itself.
-    std::function<bool(int ndx, int32_t barSig, const AnsiString& code, int32_t count)> EvalAndBarStrToLog;
-    // Raises the refresh request of the HTTP clients window.
-    std::function<void()> HttpCliUpdate;
-};
-// Changed only before the server is opened (tests replace them); read by the request threads.
-extern TCoreHttpSrvHooks CoreHttpSrvHooks;
 
 // ---- Query texts ----
 

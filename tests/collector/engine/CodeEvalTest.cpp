@@ -338,12 +338,8 @@ TEST_F(CodeEvalTest, MarkOfAnotherActivityWarnsAndStillWritesTheSettingsRecord) 
     EXPECT_EQ(settings, std::vector<std::string>{"Saw"});
 }
 
-// Only a code with a terminal signal 0..255 asks for the next barcode; the device hook reaches
-// the same evaluation.
+// Only a code with a terminal signal 0..255 asks for the next barcode.
 TEST_F(CodeEvalTest, NextBarcodeRequest) {
-    TBarCodeEvalFn hook;
-    CodeEvalInstall(hook);
-    ASSERT_TRUE(hook);
     const struct {
         int sig;
         bool queued;
@@ -352,7 +348,7 @@ TEST_F(CodeEvalTest, NextBarcodeRequest) {
         SCOPED_TRACE(c.sig);
         LeBarArr.clear();
         SendNextBarcodeGo = false;
-        EXPECT_EQ(hook(1, c.sig, "XYZ", -1), c.queued);
+        EXPECT_EQ(EvalAndBarStrToLog(1, c.sig, "XYZ", -1), c.queued);
         EXPECT_EQ(LeBarArr, c.queued ? std::vector<int32_t>{1} : std::vector<int32_t>{});
         EXPECT_EQ(SendNextBarcodeGo.load(), c.queued);
     }
@@ -362,12 +358,10 @@ TEST_F(CodeEvalTest, NextBarcodeRequest) {
 // The terminal deletes a code once it is asked for the next one: that request waits until the
 // code's record is in the day file.
 TEST_F(CodeEvalTest, NextBarcodeIsAskedForOnlyOnceTheRecordIsWritten) {
-    TBarCodeEvalFn hook;
-    CodeEvalInstall(hook);
     const QString tempDir = LogTempDir;
     ASSERT_TRUE(testsupport::writeBytes(tmp_.file("blocker"), "x"));
     LogTempDir = tmp_.file("blocker") + "/Temp/";  // a file where the folder should be
-    EXPECT_TRUE(hook(1, 7, "XYZ", -1));
+    EXPECT_TRUE(EvalAndBarStrToLog(1, 7, "XYZ", -1));
     EXPECT_TRUE(LeBarArr.empty());
     EXPECT_FALSE(SendNextBarcodeGo.load());
     EXPECT_TRUE(records().empty());

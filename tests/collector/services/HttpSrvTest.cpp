@@ -206,7 +206,6 @@ class HttpSrvTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        savedHooks_ = CoreHttpSrvHooks;
         QDir().mkpath(LogDataDir);
         QDir().mkpath(LogTempDir);
         addWorkplace("Lis 1");
@@ -224,7 +223,6 @@ protected:
             dmDbAdoGlob = nullptr;
             delete db;
         }
-        CoreHttpSrvHooks = savedHooks_;
         EngineTest::TearDown();
     }
     TModulRec& addWorkplace(const char* name) {
@@ -263,7 +261,6 @@ protected:
     std::unique_ptr<TdmCoreHttpSrv> srv_;
     int port_ = 0;
     QString day_;
-    TCoreHttpSrvHooks savedHooks_;
 };
 
 std::string dayRecords(int lines) {
@@ -652,17 +649,6 @@ TEST_F(HttpSrvTest, NoteWaitsForTheDataLockOfTheMoveAndTheAnswers) {
 
 TEST_F(HttpSrvTest, BarcodeGoesToTheCodeEvaluationOfTheLastWorkplaceOfThatName) {
     addWorkplace("Lis 1");  // index 2 bears the name again
-    struct Call {
-        int ndx, sig, count;
-        std::string code;
-    };
-    std::vector<Call> calls;
-    std::mutex m;
-    CoreHttpSrvHooks.EvalAndBarStrToLog = [&](int ndx, int32_t sig, const AnsiString& code, int32_t count) {
-        std::lock_guard g(m);
-        calls.push_back({ndx, sig, count, code});
-        return false;
-    };
     struct Case {
         const char* query;
         const char* answer;
@@ -679,17 +665,18 @@ TEST_F(HttpSrvTest, BarcodeGoesToTheCodeEvaluationOfTheLastWorkplaceOfThatName) 
             EXPECT_NE(screenText().find(cp(c.screen)), std::string::npos);
         }
     }
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].ndx, 2);
-    EXPECT_EQ(calls[0].sig, -1);
-    EXPECT_EQ(calls[0].count, -1);
-    EXPECT_EQ(calls[0].code, "OP$12");
-
-    // Without the stand-in the code reaches the engine's evaluation: its activity record.
-    CoreHttpSrvHooks.EvalAndBarStrToLog = savedHooks_.EvalAndBarStrToLog;
+    // The engine's evaluation took it for the last workplace of that name (index 2): the screen
+    // line of the code goes to that workplace, and the records follow.
+    std::vector<int> shownFor;
+    {
+        std::lock_guard g(win_.m);
+        for (const auto& l : win_.lines)
+            if (l.text.find("OP$12") != std::string::npos) shownFor.push_back(l.ndx);
+    }
+    EXPECT_EQ(shownFor, std::vector<int>{2});
     EXPECT_EQ(get("/barcode.xml?tvk=Lis$201&Text=OP7").body, AnDateTimeToStr(Now()) + "OK");
     const std::string rec = readBytes(TempDayLogPath());
-    EXPECT_EQ(rec.find("\"07:15:02\";\"2\";\"0F\";\"Lis 1\";"), 0u) << rec;
+    EXPECT_EQ(rec.find("\"07:15:02\";\"2\";\"0F\";\"Lis 1\";\"?\";\"-1\";\"OP$12\";"), 0u) << rec;
     EXPECT_NE(rec.find(";\"-1\";\"OP7\";"), std::string::npos) << rec;
 }
 
