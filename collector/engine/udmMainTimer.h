@@ -119,6 +119,5 @@ private:
     int64_t prevStart_ = 0;
 };
 
-// Registers the main timer module and hands IniFilesToShareDir to monitoring start. Program
-// block, before the start-up.
+// Registers the main timer module. Program block, before the start-up.
 void MainTimerRegister();
