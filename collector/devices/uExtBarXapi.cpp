@@ -100,7 +100,7 @@ bool TExtBarXapiObj::DestroySocket() {
     }
 }
 
-int TExtBarXapiObj::pollConnect(int Polls, AnsiString& text) {
+int TExtBarXapiObj::pollOutcome(int Polls, AnsiString& text, int (TExtBarXapiObj::*state)(AnsiString&)) {
     int code = 1;
     for (int i = 0; i < Polls && code == 1; ++i) {
         ++ExtCliSock_ConDiscCnt;
@@ -110,18 +110,7 @@ int TExtBarXapiObj::pollConnect(int Polls, AnsiString& text) {
         } else if (ExtCliSock_OnSockError) {
             text = "OnSockError";
             code = 4;
-        } else if (ExtCliSock_Connected) {
-            code = 2;
-        } else if (!ExtCliSock) {
-            text = "not Assigned 3";
-            code = 3;
-        } else if (ExtCliSock->isConnected()) {
-            code = 2;
-        } else if (!ExtCliSock->isActive()) {
-            // Neither connecting nor connected, and no error reported: nothing left to wait for.
-            text = "not Assigned 3";
-            code = 3;
-        } else {
+        } else if ((code = (this->*state)(text)) == 1) {
             // The outcome arrives as an event on this thread after the tick: waiting here
             // would only block it.
             break;
@@ -130,30 +119,24 @@ int TExtBarXapiObj::pollConnect(int Polls, AnsiString& text) {
     return code;
 }
 
-int TExtBarXapiObj::pollClose(int Polls, AnsiString& text) {
-    int code = 1;
-    for (int i = 0; i < Polls && code == 1; ++i) {
-        ++ExtCliSock_ConDiscCnt;
-        if (Now() > ExtCliSock_ConDiscTout) {
-            text = "Timeout";
-            code = 5;
-        } else if (ExtCliSock_OnSockError) {
-            text = "OnSockError";
-            code = 4;
-        } else if (ExtCliSock_OnDisconnect) {
-            code = 2;
-        } else if (!ExtCliSock_Connected) {
-            code = 2;
-        } else if (!ExtCliSock) {
-            text = "not Assigned 3";
-            code = 3;
-        } else if (!ExtCliSock->isConnected()) {
-            code = 2;
-        } else {
-            break;
-        }
+int TExtBarXapiObj::connectState(AnsiString& text) {
+    if (ExtCliSock_Connected) return 2;
+    if (ExtCliSock && ExtCliSock->isConnected()) return 2;
+    // No socket, or neither connecting nor connected with no error reported: nothing to wait for.
+    if (!ExtCliSock || !ExtCliSock->isActive()) {
+        text = "not Assigned 3";
+        return 3;
     }
-    return code;
+    return 1;
+}
+
+int TExtBarXapiObj::closeState(AnsiString& text) {
+    if (ExtCliSock_OnDisconnect || !ExtCliSock_Connected) return 2;
+    if (!ExtCliSock) {
+        text = "not Assigned 3";
+        return 3;
+    }
+    return ExtCliSock->isConnected() ? 1 : 2;
 }
 
 void TExtBarXapiObj::finishTexts(int code, AnsiString& Result, AnsiString* Info, TSocketStat ok) {
@@ -219,7 +202,7 @@ void TExtBarXapiObj::ConnectSocketTest(const AnsiString& Adr, int Port, AnsiStri
                 }
             }
         }
-        if (code == 1) code = pollConnect(Polls, text);
+        if (code == 1) code = pollOutcome(Polls, text, &TExtBarXapiObj::connectState);
         Result = text;
         if (code == 1) fSocketStat = ssConnecting;
         finishTexts(code, Result, &Info, ssConnected);
@@ -251,7 +234,7 @@ void TExtBarXapiObj::CloseSocketTest(int Polls, AnsiString& Result) {
                 code = 3;
             }
         }
-        if (code == 1 && ExtCliSock_ConDiscGo == 2) code = pollClose(Polls, text);
+        if (code == 1 && ExtCliSock_ConDiscGo == 2) code = pollOutcome(Polls, text, &TExtBarXapiObj::closeState);
         Result = text;
         finishTexts(code, Result, nullptr, ssDisconnected);
         if (code == 1) fSocketStat = ssDisconnecting;

@@ -86,9 +86,12 @@ private:
     std::shared_ptr<plat::ClientSocket> sock();
     // The workplace's record when the index is valid.
     TModulRec* rec() const;
-    // Polls of a connect (1) or close (2) in progress; the result code.
-    int pollConnect(int Polls, AnsiString& text);
-    int pollClose(int Polls, AnsiString& text);
+    // Polls of a connect or close in progress until it has an outcome: 2 done, 3 no socket,
+    // 4 socket error, 5 time-out; 1 while it is under way. `state` tells the operation's own
+    // outcome once neither the time-out nor an error has decided it.
+    int pollOutcome(int Polls, AnsiString& text, int (TExtBarXapiObj::*state)(AnsiString& text));
+    int connectState(AnsiString& text);
+    int closeState(AnsiString& text);
     void finishTexts(int code, AnsiString& Result, AnsiString* Info, TSocketStat ok);
 
     std::recursive_mutex csExtCliSock;

@@ -195,7 +195,8 @@ using BarcodeTestSendTest = settest::CollectorTest;
 
 TEST_F(BarcodeTestSendTest, TheCodeReachesTheCollectorsEvaluation) {
     if (!collectorBuilt()) GTEST_SKIP() << "QuillonServer is not built";
-    const int http = freePort(), insp = freePort(), device = freePort();
+    const int http = testsupport::freeFixedPort(), insp = testsupport::freeFixedPort(),
+              device = testsupport::freeFixedPort();
     writeKordel("[Glob]\r\nHttpPort=" + std::to_string(http) + "\r\nInspPort=" + std::to_string(insp) +
                 "\r\n[ModuleNameList]\r\nA0=Lis 1\r\n[ModulNameCfg - Lis 1]\r\nSwitchActivity=1\r\nIPAdr=127.0.0.1\r\n"
                 "EthPort=" + std::to_string(device) +

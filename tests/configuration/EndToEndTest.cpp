@@ -61,8 +61,8 @@ TEST_F(EndToEndTest, AWorkplaceMovedInKordelIsCollectedAtItsNewAddress) {
     lis->R.IpPort = sim_.port(0);
     lis->R.AnyChSave = true;
     m.MarkSettingsChanged(2);
-    m.D.Glob.HttpPort = freePort();
-    m.D.Glob.InspPort = freePort();
+    m.D.Glob.HttpPort = testsupport::freeFixedPort();
+    m.D.Glob.InspPort = testsupport::freeFixedPort();
     m.MarkSettingsChanged(8);
     m.PrepareSaveAll();
     TdmDbAdoGlob db;

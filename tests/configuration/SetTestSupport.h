@@ -13,6 +13,7 @@
 #include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Ports.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -133,10 +134,6 @@ protected:
     }
     static QString collectorExe() { return QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer"; }
     static bool collectorBuilt() { return QFileInfo(collectorExe()).isExecutable(); }
-    static int freePort() {
-        QTcpServer s;
-        return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-    }
     // Starts it with the test's common, local and runtime folders; its output stays readable.
     bool startCollector() {
         collector_.setEnv(plat::kEnvCommonAppData, tmp.path() + "common");

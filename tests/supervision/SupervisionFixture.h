@@ -13,6 +13,7 @@
 #include "supervision/udmInspCliSock.h"
 #include "supervision/udmInspTimer.h"
 #include "tests/support/CommonFixture.h"
+#include "tests/support/Ports.h"
 #include "tests/support/EventLoop.h"
 
 #include <QDir>
@@ -46,26 +47,8 @@ inline QString fakeCollectorCopy(const QString& folder) { return programCopy(fak
 inline QString quillonServerPath() { return binary("collector/console/QuillonServer"); }
 inline QString quillonServicePath() { return binary("supervision/QuillonService"); }
 
-// A loopback port nobody listens on (it was free a moment ago).
-inline int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-// A port for a program that the test starts to listen on later: one below the range the kernel
-// hands out for port 0, so that the port-0 binds of tests running beside this one cannot take it
-// between this check and the program's own listen.
-inline int freeFixedPort() {
-    static std::mt19937 rng(std::random_device{}());
-    std::uniform_int_distribution<int> pick(20000, 32000);
-    for (int i = 0; i < 200; ++i) {
-        const int port = pick(rng);
-        QTcpServer s;
-        if (s.listen(QHostAddress::Any, static_cast<quint16>(port))) return port;
-    }
-    return freePort();
-}
+using testsupport::freeFixedPort;
+using testsupport::freePort;
 
 // The text contains the parts in this order; the first one missing in *missing.
 inline bool inOrder(const QString& text, const std::vector<QString>& parts, QString* missing = nullptr) {

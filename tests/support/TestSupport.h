@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the test suites.
+#include "platform/AnsiCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 class QCoreApplication;
 
@@ -85,5 +88,27 @@ inline size_t countOf(const std::string& hay, const std::string& needle) {
 std::string cp(const char* utf8);
 
 inline std::string fixture(const char* name) { return readBytes(QString(VELKARO_FIXTURES) + "/" + name); }
+
+// INI text written in UTF-8 with LF line ends, as the settings files hold it: CR LF and
+// windows-1250.
+inline std::string iniBytes(const std::string& utf8) {
+    std::string crlf;
+    for (char c : utf8) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return plat::WideToAnsi(QString::fromStdString(crlf));
+}
+
+// The lines of a text whose lines end with CR LF, without their ends; an unended rest is left out.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> r;
+    size_t p = 0, e;
+    while ((e = text.find("\r\n", p)) != std::string::npos) {
+        r.push_back(text.substr(p, e - p));
+        p = e + 2;
+    }
+    return r;
+}
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include "platform/ProcessIdentity.h"
 #include "tests/collector/engine/EngineTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Ports.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -206,12 +207,6 @@ TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
 
 QString serverExe() { return QString(VELKARO_BINARY_DIR) + "/collector/console/QuillonServer"; }
 
-int freePort() {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-    return s.serverPort();
-}
-
 class ServerProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -247,7 +242,7 @@ protected:
 // Started by a service, stdin is no terminal: a failed start ends at once instead of waiting for
 // an Enter that nobody can press.
 TEST_F(ServerProcessTest, FailedStartUnderAServiceEndsWithoutWaitingForEnter) {
-    writeKordel("InspPort=" + std::to_string(freePort()) + "\r\nHttpPort=70000\r\n");
+    writeKordel("InspPort=" + std::to_string(testsupport::freeFixedPort()) + "\r\nHttpPort=70000\r\n");
     ASSERT_TRUE(start());
     ASSERT_TRUE(proc_.waitFinished(10000)) << "the program waits";
     out_ += proc_.readAvailable();

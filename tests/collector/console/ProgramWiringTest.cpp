@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/SpecialDirs.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Ports.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,10 @@
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
+using testsupport::freeFixedPort;
+using testsupport::iniBytes;
 
 namespace {
-
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-// INI text: UTF-8 source, CR LF and windows-1250 in the file.
-std::string iniBytes(const std::string& utf8) {
-    std::string crlf;
-    for (char c : utf8) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return plat::WideToAnsi(QString::fromStdString(crlf));
-}
 
 // One HTTP GET; the body of the answer, empty when none came.
 std::string httpGet(int port, const std::string& target) {
@@ -86,7 +73,7 @@ TEST(ProgramWiringTest, AnEndCodeEndsItsRunInTheRunningCollector) {
     ScopedEnv common(plat::kEnvCommonAppData, tmp.path() + "common");
     ScopedEnv local(plat::kEnvLocalAppData, tmp.path() + "local");
     ScopedEnv run(plat::kEnvRuntimeDir, tmp.path() + "run");
-    const int http = freePort(), insp = freePort();
+    const int http = freeFixedPort(), insp = freeFixedPort();
     ASSERT_TRUE(testsupport::writeBytes(cfg + "Ambrel.ini",
                                         iniBytes("[Folders]\nLogDirModeStr=Common\nCoreDirSel=" + cfg.toStdString() +
                                                  "\nCoreDirOwn=" + cfg.toStdString() + "\n")));

@@ -66,15 +66,7 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     return f;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> r;
-    size_t p = 0, e;
-    while ((e = text.find("\r\n", p)) != std::string::npos) {
-        r.push_back(text.substr(p, e - p));
-        p = e + 2;
-    }
-    return r;
-}
+using testsupport::linesOf;
 
 // Workplaces Lis (switch code WP-LIS), Vrt (WP-VRT) and Pila (AutoEndIgnor); activities of every
 // type with begin and end codes and limits; marks; type end codes OE, IE, PE; note prefixes

@@ -89,15 +89,6 @@ protected:
             if (l.Color == color) r.push_back(l.S);
         return r;
     }
-    static std::vector<std::string> linesOf(const std::string& text) {
-        std::vector<std::string> r;
-        size_t p = 0, e;
-        while ((e = text.find("\r\n", p)) != std::string::npos) {
-            r.push_back(text.substr(p, e - p));
-            p = e + 2;
-        }
-        return r;
-    }
 };
 
 }  // namespace enginetest

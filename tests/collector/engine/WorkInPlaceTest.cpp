@@ -16,6 +16,7 @@
 
 using enginetest::PeerTest;
 using testsupport::cp;
+using testsupport::linesOf;
 
 namespace {
 

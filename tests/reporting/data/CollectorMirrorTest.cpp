@@ -14,6 +14,7 @@
 #include "reporting/data/uWebGlob.h"
 #include "reporting/data/uWebThread.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Ports.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,24 +31,10 @@
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
+using testsupport::freeFixedPort;
+using testsupport::iniBytes;
 
 namespace {
-
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-// INI text: UTF-8 source, CR LF and windows-1250 in the file.
-std::string iniBytes(const std::string& utf8) {
-    std::string crlf;
-    for (char c : utf8) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return plat::WideToAnsi(QString::fromStdString(crlf));
-}
 
 // The devices on addresses of this test alone.
 const char* kScenario = R"(device lis1  127.0.0.81:10601 pivex  serial=311
@@ -70,7 +57,7 @@ protected:
         cfg_ = tmp_.path() + "common/Velkaro/Tarvex/";
         QDir().mkpath(cfg_ + "Data");
         QDir().mkpath(tmp_.path() + "run");
-        http_ = freePort();
+        http_ = freeFixedPort();
         // Older days the mirror takes over: one in blocks, one of the older form whole.
         const std::string older = testsupport::readBytes(
             QDir(VELKARO_FIXTURES "/collector").entryInfoList({"Log*.tvkd"})[0].filePath());
@@ -82,7 +69,7 @@ protected:
         ASSERT_TRUE(testsupport::writeBytes(
             cfg_ + "Kordel.ini",
             iniBytes("[Glob]\nRunMonAuto=1\nIpOrMac=1\nHttpPort=" + std::to_string(http_) +
-                     "\nInspPort=" + std::to_string(freePort()) +
+                     "\nInspPort=" + std::to_string(freeFixedPort()) +
                      "\nDataToDB=0\n[ModuleNameList]\nA0=Lis 1\nA1=Terminál 1\nA2=Lis 2\n"
                      "[ModulNameCfg - Lis 1]\nSwitchActivity=1\nIPAdr=127.0.0.81\nEthPort=10601\n"
                      "[ModulNameCfg - Terminál 1]\nSwitchActivity=1\nIPAdr=127.0.0.82\nEthPort=10601\n"
