@@ -32,6 +32,17 @@ folder_of() {
   esac
 }
 
+# Tarvex's libraries: the data side, the reports, the views without widgets, the windows.
+reporting_rank() {
+  case "$1" in
+    reporting/data) echo 1 ;;
+    reporting/reports) echo 2 ;;
+    reporting/views) echo 3 ;;
+    reporting/app) echo 4 ;;
+    *) echo 9 ;;
+  esac
+}
+
 collector_rank() {
   case "$1" in
     collector/devices) echo 1 ;;
@@ -57,7 +68,9 @@ may_include() {
       esac
       return 1 ;;
     reporting/*)
-      case "$to" in reporting/*) return 0 ;; esac
+      case "$to" in
+        reporting/*) [ "$(reporting_rank "$to")" -lt "$(reporting_rank "$from")" ] && return 0 ;;
+      esac
       return 1 ;;
   esac
   return 1

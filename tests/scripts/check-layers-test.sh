@@ -48,6 +48,12 @@ expect fail "reporting including the collector" \
   "reporting/data/uAppMonStart.cpp:1"
 expect pass "reporting using reporting and common" \
   "$(tree rep reporting/views/uMain.cpp '#include "reporting/data/uDay.h"' '#include "common/uLogFiles.h"')"
+expect fail "reporting data including the views" \
+  "$(tree down reporting/data/uLoadDay.cpp '#include "reporting/views/uDrawRect.h"')" "reporting/data/uLoadDay.cpp:1"
+expect fail "views including the windows" \
+  "$(tree down2 reporting/views/uDrawRect.cpp '#include "reporting/app/ufMainMonitor.h"')" "reporting/views/uDrawRect.cpp:1"
+expect pass "windows using views, reports and data" \
+  "$(tree rep2 reporting/app/ufMainMonitor.cpp '#include "reporting/views/uDrawRect.h"' '#include "reporting/reports/uFiltr.h"')"
 expect fail "system header in common" "$(tree sys common/uSerialPortComm.cpp '#include <QString>' '#  include <termios.h>')" \
   "common/uSerialPortComm.cpp:2: system header <termios.h>"
 expect fail "socket header in supervision" "$(tree sys2 supervision/uSvc.cpp '#include <sys/socket.h>')" "<sys/socket.h>"
