@@ -450,6 +450,10 @@ TSetSaveResult SaveAllSettings(TSetModel& m, TdmDbAdoGlob* db) {
         const QString newDir = d.CoreDirSel;
         if (!plat::ForceDirectories(newDir + "Data/")) {
             errorBox(u8("Nelze vytvořit složku ") + newDir + "Data/");
+            // A folder without its data folder is no configuration folder: the switch is
+            // refused, so Ambrel.ini must not name it either.
+            modeForFolder(d, oldDir);
+            d.CfgGlobDirEdit.clear();
         } else {
             writeSupervision = true;
             targetDir = newDir;

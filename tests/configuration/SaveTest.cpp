@@ -230,6 +230,7 @@ struct SwitchCase {
     plat::PromptAnswer answer;    // to the overwrite question
     bool switched;                // the configuration is written into the new folder
     bool written;                 // anything was written at all
+    bool dataBlocked = false;     // the new folder's Data/ cannot be made
 };
 
 class FolderSwitchTest : public SaveTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -242,6 +243,11 @@ TEST_P(FolderSwitchTest, AmbrelIniNamesTheFolderActuallyUsedAndOnlyAfterTheConfi
     const QString newDir = tmp.path() + "new/";
     const std::string foreign = "[Glob]\r\nForeign=1\r\n";
     if (c.existing) writeKordel(foreign, newDir);
+    if (c.dataBlocked) {
+        // A file stands where the data folder would go.
+        QDir().mkpath(newDir);
+        ASSERT_TRUE(testsupport::writeBytes(newDir + "Data", "x"));
+    }
     // The folder page: mode "Own" with a new folder.
     m.Dirs.CoreDirOwn = newDir;
     m.Dirs.CoreDirSel = newDir;
@@ -254,6 +260,7 @@ TEST_P(FolderSwitchTest, AmbrelIniNamesTheFolderActuallyUsedAndOnlyAfterTheConfi
     const TSetSaveResult r = SaveAllSettings(m, nullptr);
 
     EXPECT_EQ(prompt.texts().contains(QString::fromUtf8("Chcete tento soubor přepsat")), c.existing);
+    EXPECT_EQ(prompt.texts().contains(QString::fromUtf8("Nelze vytvořit složku ") + newDir + "Data/"), c.dataBlocked);
     EXPECT_EQ(r.Completed, c.written);
     if (!c.written) {
         EXPECT_EQ(kordel(), oldKordel);
@@ -277,7 +284,13 @@ TEST_P(FolderSwitchTest, AmbrelIniNamesTheFolderActuallyUsedAndOnlyAfterTheConfi
     } else {
         // Refused: the configuration stays where it was and Ambrel.ini keeps naming it.
         EXPECT_EQ(m.Dirs.CfgGlobDirRef, cfg());
-        EXPECT_EQ(readBytes(newDir + "Kordel.ini"), foreign);
+        EXPECT_EQ(m.Dirs.CoreDirSel, cfg());
+        EXPECT_TRUE(m.Dirs.CfgGlobDirEdit.isEmpty());
+        if (c.existing)
+            EXPECT_EQ(readBytes(newDir + "Kordel.ini"), foreign);
+        else
+            EXPECT_FALSE(fileExists(newDir + "Kordel.ini"));
+        EXPECT_FALSE(fileExists(env.AppExeFolder + "Ambrel.ini"));
         EXPECT_EQ(readBytes(cfg() + "Ambrel.ini"), oldAmbrel);
         EXPECT_EQ(m.Dirs.LogDirModeStr, "Common");
         EXPECT_NE(kordel().find("LogDirMode=0"), std::string::npos);
@@ -289,5 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderSwitchTest,
                          ::testing::Values(SwitchCase{"OverwriteYes", true, plat::PromptAnswer::Yes, true, true},
                                            SwitchCase{"KeepOldNo", true, plat::PromptAnswer::No, false, true},
                                            SwitchCase{"Cancel", true, plat::PromptAnswer::Cancel, false, false},
-                                           SwitchCase{"EmptyNewFolder", false, plat::PromptAnswer::Yes, true, true}),
+                                           SwitchCase{"EmptyNewFolder", false, plat::PromptAnswer::Yes, true, true},
+                                           SwitchCase{"DataFolderCannotBeMade", false, plat::PromptAnswer::Yes, false,
+                                                      true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
