@@ -58,11 +58,24 @@ template <typename Rec, typename Writer>
 void writeList(TSetList list, const std::vector<TSetNode<Rec>>& nodes, const TScope& scope, Writer write,
                std::vector<TIniOp>& ops, std::vector<TCfgRow>* rows, bool& secretFailed) {
     if (!scope.areas[ListArea(list)]) return;
-    std::vector<std::pair<AnsiString, AnsiString>> names;
-    for (size_t n = 0; n < nodes.size(); ++n) names.emplace_back(K::ListKey(static_cast<int>(n)), RecName(nodes[n].R));
-    TSetSink(&ops, nullptr).Rewrite(ListSectionName(list), "", "", std::move(names));
     constexpr bool kHasChangeFlag = std::is_same_v<Rec, TvstTVKonRec> || std::is_same_v<Rec, TvstActivityRec>;
+    // Rows of an import not confirmed yet are no configuration: one the import added is left
+    // out altogether, one it overwrote keeps the entity's name in the list and the sections the
+    // file holds.
+    auto importState = [](const TSetNode<Rec>& node) -> int {
+        if constexpr (kHasChangeFlag)
+            return node.R.ImpTyp;
+        else
+            return 0;
+    };
+    auto pending = [&](const TSetNode<Rec>& node) { return importState(node) != 0; };
+    auto added = [&](const TSetNode<Rec>& node) { return pending(node) && importState(node) != 3; };
+    std::vector<std::pair<AnsiString, AnsiString>> names;
+    for (const auto& node : nodes)
+        if (!added(node)) names.emplace_back(K::ListKey(static_cast<int>(names.size())), RecName(node.R));
+    TSetSink(&ops, nullptr).Rewrite(ListSectionName(list), "", "", std::move(names));
     for (size_t n = 0; n < nodes.size(); ++n) {
+        if (pending(nodes[n])) continue;
         if constexpr (kHasChangeFlag) {
             if (scope.changesOnly && !nodes[n].R.AnyChSave) continue;
         }

@@ -357,3 +357,60 @@ TEST_F(ImportTest, AutomaticActivityOptionsMarkTheActivityArea) {
     EXPECT_TRUE(m.AreaChanged(3));
     EXPECT_FALSE(m.AreaChanged(1));
 }
+
+// ---- What a save takes from the import pages ----
+
+class ImportSaveTest : public SetTest {
+protected:
+    void SetUp() override {
+        SetTest::SetUp();
+        writeKordel("[ModuleNameList]\r\nA0=Lis\r\n[ModulNameCfg - Lis]\r\nSwitchActivity=1\r\nEthPort=1\r\n");
+        ASSERT_TRUE(start());
+        // Saved once (the supervision file made): no change is marked any more.
+        save(true);
+        ASSERT_FALSE(m.AreaChanged(1));
+    }
+    // "Uložit vše" (all) or "Uložit změny v nastavení".
+    void save(bool all) {
+        if (all)
+            m.PrepareSaveAll();
+        else
+            m.PrepareSaveChanges();
+        ASSERT_TRUE(SaveAllSettings(m, nullptr).Completed);
+        m.AfterSave();
+    }
+    plat::IniDocument saved() const { return plat::IniDocument(kordel()); }
+};
+
+TEST_F(ImportSaveTest, RowsOfAnImportNotConfirmedAreNeverSaved) {
+    for (const bool saveFirst : {true, false}) {
+        SCOPED_TRACE(saveFirst ? "saved, then the import cancelled" : "cancelled, then saved");
+        TActImExSettings s;
+        s.DuplAddOrRepl = false;
+        TSetPending pending;
+        // A new workplace, and new values for the one the file holds.
+        ASSERT_EQ(ImportCsvText(m.D, TSetList::Units, s, pending, "Name;EthPort\r\nLis;20\r\nNova;21\r\n").New, 1);
+        if (saveFirst) {
+            save(true);
+            CancelImport(m.D, TSetList::Units, pending);
+        } else {
+            CancelImport(m.D, TSetList::Units, pending);
+        }
+        save(true);
+        const plat::IniDocument d = saved();
+        EXPECT_EQ(d.sectionValues("ModuleNameList"), std::vector<std::string>{"Lis"});
+        EXPECT_EQ(d.readString("ModulNameCfg - Lis", "EthPort", ""), "1");
+        EXPECT_FALSE(d.sectionExists("ModulNameCfg - Nova"));
+    }
+    // Confirmed, the same rows are saved.
+    TActImExSettings s;
+    s.DuplAddOrRepl = false;
+    TSetPending pending;
+    ImportCsvText(m.D, TSetList::Units, s, pending, "Name;EthPort\r\nLis;20\r\nNova;21\r\n");
+    ConfirmImport(m, TSetList::Units, pending);
+    save(false);
+    const plat::IniDocument d = saved();
+    EXPECT_EQ(d.sectionValues("ModuleNameList"), (std::vector<std::string>{"Lis", "Nova"}));
+    EXPECT_EQ(d.readString("ModulNameCfg - Lis", "EthPort", ""), "20");
+    EXPECT_EQ(d.readString("ModulNameCfg - Nova", "EthPort", ""), "21");
+}
