@@ -674,13 +674,24 @@ uint32_t PendingRgb(uint8_t impTyp) {
     return 0x000000;
 }
 
+namespace {
+
+// The options live in [Glob], which only the whole-operation area writes; they sit on the
+// activity page, so that page's area is marked as well.
+void markAutoActOption(TSetModel& m) {
+    m.MarkSettingsChanged(ListArea(TSetList::Activity));
+    m.MarkSettingsChanged(1);
+}
+
+}  // namespace
+
 void AutoActEndTOutEdited(TSetModel& m, const QString& text) {
     int v;
     if (AnTryStrToInt(An(text), v)) m.D.Glob.AutoActEndTOut = v;
-    m.MarkSettingsChanged(ListArea(TSetList::Activity));
+    markAutoActOption(m);
 }
 
 void AutoActAutoEndClicked(TSetModel& m, bool checked) {
     m.D.Glob.AutoActAutoEnd = checked;
-    m.MarkSettingsChanged(ListArea(TSetList::Activity));
+    markAutoActOption(m);
 }

@@ -188,8 +188,9 @@ uint32_t PendingRgb(uint8_t impTyp);
 
 // ---- The activity page's options of automatically added activities ----
 // Hours between the begin and the end code of such an activity ([Glob] AutoActEndTOut): text
-// that is no integer keeps the value. Marks the activity area.
+// that is no integer keeps the value. Marks the activity area and the whole-operation one, whose
+// save writes [Glob].
 void AutoActEndTOutEdited(TSetModel& m, const QString& text);
 // Such an activity ends when another one begins on the same workplace ([Glob] AutoActAutoEnd).
-// Marks the activity area.
+// Marks the same areas.
 void AutoActAutoEndClicked(TSetModel& m, bool checked);

@@ -347,17 +347,6 @@ TEST_F(ImportRoundTripTest, FiveHundredWorkplacesExportedImportedAndSaved) {
     EXPECT_GT(compared, 500 * 10);
 }
 
-TEST_F(ImportTest, AutomaticActivityOptionsMarkTheActivityArea) {
-    AutoActEndTOutEdited(m, "12");
-    EXPECT_EQ(m.D.Glob.AutoActEndTOut, 12);
-    AutoActEndTOutEdited(m, "12h");
-    EXPECT_EQ(m.D.Glob.AutoActEndTOut, 12);
-    AutoActAutoEndClicked(m, true);
-    EXPECT_TRUE(m.D.Glob.AutoActAutoEnd);
-    EXPECT_TRUE(m.AreaChanged(3));
-    EXPECT_FALSE(m.AreaChanged(1));
-}
-
 // ---- What a save takes from the import pages ----
 
 class ImportSaveTest : public SetTest {
@@ -413,4 +402,16 @@ TEST_F(ImportSaveTest, RowsOfAnImportNotConfirmedAreNeverSaved) {
     EXPECT_EQ(d.sectionValues("ModuleNameList"), (std::vector<std::string>{"Lis", "Nova"}));
     EXPECT_EQ(d.readString("ModulNameCfg - Lis", "EthPort", ""), "20");
     EXPECT_EQ(d.readString("ModulNameCfg - Nova", "EthPort", ""), "21");
+}
+
+TEST_F(ImportSaveTest, AutomaticActivityOptionsReachTheFileWithTheChangesSave) {
+    AutoActEndTOutEdited(m, "12");
+    AutoActEndTOutEdited(m, "12h");  // no integer: the value stays
+    AutoActAutoEndClicked(m, true);
+    EXPECT_EQ(m.D.Glob.AutoActEndTOut, 12);
+    EXPECT_TRUE(m.AreaChanged(3));
+    save(false);
+    const plat::IniDocument d = saved();
+    EXPECT_EQ(d.readString("Glob", "AutoActEndTOut", ""), "12");
+    EXPECT_EQ(d.readString("Glob", "AutoActAutoEnd", ""), "1");
 }
