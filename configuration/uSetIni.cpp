@@ -370,7 +370,8 @@ void ReadClient(const plat::IniDocument& d, const AnsiString& name, TSetNode<Tvs
 
 void ReadSupervision(const plat::IniDocument& d, TSetGlob& g, TSetLoadIssues& issues) {
     const char* i = K::Inspektor::Section;
-    g.InspPort = d.readInteger(i, K::Inspektor::InspPort, 8182);
+    // A file written by hand may name the supervision port only where the collector reads it.
+    g.InspPort = d.readInteger(i, K::Inspektor::InspPort, d.readInteger(K::Glob::Section, K::Glob::InspPort, 8182));
     g.StartCoreTout = d.readInteger(i, K::Inspektor::StartCoreTout, 60);
     g.ErrToAdminEml = d.readBool(i, K::Inspektor::ErrToAdminEml, false);
     g.SvcStartServer = d.readBool(i, K::Inspektor::SvcStartServer, true);

@@ -175,6 +175,30 @@ TEST_F(SaveTest, SupervisionFileKeepsTheViewersKeys) {
     EXPECT_EQ(ini.ReadInteger("Glob", "InspPort", 0), 8190);
 }
 
+TEST_F(SaveTest, ASupervisionPortWrittenOnlyInGlobSurvivesTheFirstSave) {
+    struct Case {
+        const char* file;
+        int port;
+    } cases[] = {
+        {"[Glob]\r\nInspPort=9191\r\n", 9191},
+        {"[Inspektor]\r\nInspPort=9292\r\n[Glob]\r\nInspPort=9191\r\n", 9292},
+        {"[Glob]\r\n", 8182},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeKordel(c.file);
+        TSetModel model;
+        SetFormCreateFolders(model, env);
+        ASSERT_TRUE(SetInit(model));
+        model.PrepareSaveAll();
+        ASSERT_TRUE(SaveAllSettings(model, nullptr).Completed);
+        plat::IniFile ini(cfg() + "Kordel.ini");
+        EXPECT_EQ(ini.ReadInteger("Inspektor", "InspPort", 0), c.port);
+        EXPECT_EQ(ini.ReadInteger("Glob", "InspPort", 0), c.port);
+        EXPECT_EQ(plat::IniFile(cfg() + "QuillonService.ini").ReadInteger("Inspektor", "InspPort", 0), c.port);
+    }
+}
+
 TEST_F(SaveTest, PasswordsAreStoredProtectedAndAnUnchangedOneKeepsItsBytes) {
     writeKordel(testsupport::fixture("configuration/Kordel-windows.ini"));
     ASSERT_TRUE(start());
