@@ -78,6 +78,30 @@ QByteArray scriptOf(const TDbCreateParams& p, const std::vector<TDbCreateStep>& 
     return QByteArray::fromStdString(An(t));
 }
 
+// The head of the SQL Server script: how to pass the password, and a guard that stops the script
+// outside SQLCMD mode, where $(DBPass) would not be replaced and the login would get the
+// placeholder itself as its password. There the first batch fails on ":setvar", the variable
+// stays unreplaced, and NOEXEC keeps every later batch from running.
+QString sqlCmdGuard() {
+    const QStringList lines = {
+        u8("-- Vytvoří databázi, přihlašovací účet, uživatele databáze a tabulky log a cfg."),
+        u8("-- Heslo účtu se předává proměnnou DBPass režimu SQLCMD (apostrof v hesle zdvojte), například:"),
+        u8("--   sqlcmd -S server -E -i SQLQueryCREATE.sql -v DBPass=\"heslo\""),
+        u8("-- V SQL Server Management Studio zapněte Dotaz > Režim SQLCMD a na začátek skriptu napište"),
+        u8("--   :setvar DBPass \"heslo\""),
+        u8("-- Mimo režim SQLCMD skript skončí chybou a nic nevytvoří."),
+        ":setvar RezimSqlCmd \"ano\"",
+        "GO",
+        "IF N'$(RezimSqlCmd)' <> N'ano'",
+        "BEGIN",
+        u8("\tRAISERROR(N'Skript spusťte v režimu SQLCMD s proměnnou DBPass (sqlcmd -v DBPass=\"heslo\").', 16, 1)"),
+        "\tSET NOEXEC ON",
+        "END",
+        "GO",
+    };
+    return lines.join(kNl) + kNl;
+}
+
 // A blank reason is the hold-off after a failed connection.
 QString errorOf(const QString& reason) {
     return reason.trimmed().isEmpty() ? u8("Nepodařilo se připojit k databázi") : reason.trimmed();
@@ -150,7 +174,11 @@ std::vector<TDbCreateStep> DbCreateSteps(const TDbCreateParams& p) {
 
 TDbCreateStep DbWorkReportsStep(const TDbCreateParams& p) { return workReports(p); }
 
-QByteArray DbCreateScript(const TDbCreateParams& p) { return scriptOf(p, steps(p, DbPasswordPlaceholder(p.Kind))); }
+QByteArray DbCreateScript(const TDbCreateParams& p) {
+    QByteArray script = scriptOf(p, steps(p, DbPasswordPlaceholder(p.Kind)));
+    if (p.Kind == TDbKind::MsSql) script.prepend(QByteArray::fromStdString(An(sqlCmdGuard())));
+    return script;
+}
 
 QByteArray DbWorkReportsScript(const TDbCreateParams& p) { return scriptOf(p, {workReports(p)}); }
 

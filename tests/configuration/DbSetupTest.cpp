@@ -64,6 +64,16 @@ TEST(DbSetupStatementsTest, SqlServerScriptsAsTheAdministratorRunsThem) {
     EXPECT_EQ(script.toStdString(), testsupport::fixture("configuration/SQLQueryCREATE.sql"));
     EXPECT_FALSE(script.contains("pa'ss") || script.contains("pa''ss"));  // a placeholder instead
     EXPECT_TRUE(script.contains("PASSWORD=N'$(DBPass)'"));
+    // Outside SQLCMD mode nothing may run with the placeholder as the password: the first
+    // statement is ":setvar", and the guard's NOEXEC stands before the first CREATE.
+    for (const QByteArray& line : script.split('\n')) {
+        if (line.startsWith("--")) continue;
+        EXPECT_TRUE(line.startsWith(":setvar ")) << line.toStdString();
+        break;
+    }
+    EXPECT_TRUE(script.startsWith("-- "));
+    EXPECT_GT(script.indexOf("SET NOEXEC ON"), 0);
+    EXPECT_LT(script.indexOf("SET NOEXEC ON"), script.indexOf("CREATE "));
     EXPECT_EQ(DbWorkReportsScript(msParams()).toStdString(),
               testsupport::fixture("configuration/SQLQueryCREATE_table_WorkReports.sql"));
 }
