@@ -9,7 +9,8 @@
 
 namespace plat {
 
-enum class PromptIcon { Warning, Question, Information, Error };
+// None: a plain box without icon.
+enum class PromptIcon { Warning, Question, Information, Error, None };
 enum class PromptButtons { Ok, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 

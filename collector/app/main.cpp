@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     TCoreApplication<QApplication> app(argc, argv);
     // Message boxes, the window system's beep and the translation of open forms.
     plat::InstallWindowedPlatform();
+    plat::InstallQtTranslation();
     LanguageFormsInstall();
     CoreProgramRegister();
 

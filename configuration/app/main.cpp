@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kordel");
     plat::InstallWindowedPlatform();
+    plat::InstallQtTranslation();
 
     TfMainSet mainWindow(DefaultSetEnv());
     TfSetStart splash;

@@ -4,10 +4,13 @@
 #include "platform/ThreadHandOver.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <QTranslator>
 
 namespace plat {
 namespace {
@@ -21,6 +24,7 @@ PromptAnswer boxOnThisThread(const PromptRequest& r) {
         case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
         case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
         case PromptIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     if (r.buttons == PromptButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -74,6 +78,20 @@ void InstallWindowedPlatform() {
     static MessageBoxPrompt box;
     setDefaultPrompt(&box);
     SetBeepSound(windowBeep);
+}
+
+bool InstallQtTranslation() {
+    static QTranslator* installed = nullptr;
+    if (installed) return true;
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    // "qt" pulls in the catalogues of every Qt module that has one (qtbase among them).
+    if (!qt->load(QLocale(QLocale::Czech), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    installed = qt;
+    return true;
 }
 
 }  // namespace plat

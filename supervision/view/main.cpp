@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     plat::InstallWindowedPlatform();
+    plat::InstallQtTranslation();
     LanguageFormsInstall();
     // A language file beside the program replaces the built-in Czech texts.
     AppExeFolder = plat::ExecutableDir();

@@ -30,6 +30,9 @@ struct BoxAnswerer {
             title = box->windowTitle();
             text = box->text();
             defaultYes = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::Yes);
+            icon = box->icon();
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                if (box->button(b)) buttons << box->button(b)->text().remove('&');
             box->button(button)->click();
         });
         poll.start();
@@ -37,6 +40,8 @@ struct BoxAnswerer {
     QTimer poll;
     QString title, text;
     bool defaultYes = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;  // Yes, No, Cancel as shown
 };
 
 PromptRequest question() {
@@ -72,6 +77,23 @@ TEST(MessageBoxPrompt, WorkerThreadGetsTheAnswerGivenOnTheMainThread) {
         EXPECT_EQ(person.title, "Quillon");
         EXPECT_EQ(person.text, QString::fromUtf8("Opravdu ukončit sběr dat?"));
         EXPECT_TRUE(person.defaultYes);
+    }
+}
+
+TEST(MessageBoxPrompt, StandardButtonsSpeakCzechAndABoxMayHaveNoIcon) {
+    ASSERT_TRUE(plat::InstallQtTranslation()) << "Qt's Czech translation (qt6-translations-l10n) is missing";
+    struct Case {
+        plat::PromptIcon icon;
+        QMessageBox::Icon shown;
+    };
+    for (const Case c : {Case{plat::PromptIcon::None, QMessageBox::NoIcon}, Case{plat::PromptIcon::Warning, QMessageBox::Warning}}) {
+        BoxAnswerer person(QMessageBox::Cancel);
+        PromptRequest r = question();
+        r.icon = c.icon;
+        r.buttons = PromptButtons::YesNoCancel;
+        EXPECT_EQ(plat::MessageBoxPrompt().ask(r), PromptAnswer::Cancel);
+        EXPECT_EQ(person.buttons, (QStringList{"Ano", "Ne", QString::fromUtf8("Zrušit")}));
+        EXPECT_EQ(person.icon, c.shown);
     }
 }
 
