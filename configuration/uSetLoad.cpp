@@ -19,7 +19,7 @@ void reportNames(const char* section, const QString& what, const QString& names)
     r.caption = QCoreApplication::applicationName();
     r.text = LngWi("PozorChybaV", "Pozor, chyba v ") + KordelIni::FileName + " " + LngWi("Sekce", "sekce") + " [" +
              section + "].\n" + what + "\n" + names;
-    r.icon = plat::PromptIcon::Information;
+    r.icon = plat::PromptIcon::None;
     plat::prompt().ask(r);
 }
 

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
@@ -48,6 +49,13 @@ QString readFolder(const plat::IniFile& ini, const char* section, const char* ke
 
 void createFolder(const QString& folder, const QString& failText) {
     if (!QFileInfo(folder).isDir() && !plat::ForceDirectories(folder)) warn(failText + folder);
+}
+
+// A settings file that is there and can be read, or that can be made where it is missing.
+void checkSettingsFile(const QString& path) {
+    const QFileInfo f(path);
+    const bool usable = f.exists() ? f.isFile() && f.isReadable() : QFileInfo(f.absolutePath()).isDir();
+    if (!usable) warn(u8("Chyba při vytváření souboru ") + path);
 }
 
 }  // namespace
@@ -121,13 +129,18 @@ QString SetFormCreateFolders(TSetModel& m, const TSetEnv& env) {
     if (!d.CommonFileFound) {
         QString folder = d.CommonAppDataDir;
         if (!plat::ForceDirectories(folder)) folder = d.AppExeFolder;
-        plat::IniFile ambrel(folder + A::FileName);
-        const bool ok = ambrel.Modify([&](plat::IniDocument& doc) {
-            doc.setValue(A::Folders::Section, A::Folders::LogDirModeStr, An(d.LogDirModeStr));
-            doc.setValue(A::Folders::Section, A::Folders::CoreDirSel, An(d.CoreDirSel));
-            doc.setValue(A::Folders::Section, A::Folders::CoreDirOwn, An(d.CoreDirSel));
-        });
-        if (!ok) info += u8("Chyba při zápisu do souboru ") + folder + A::FileName + "\n";
+        const QString path = folder + A::FileName;
+        if (!QFile(path).open(QIODevice::ReadWrite)) {
+            info += u8("Chyba přístupu do souboru ") + path + "\n";
+        } else {
+            plat::IniFile ambrel(path);
+            const bool ok = ambrel.Modify([&](plat::IniDocument& doc) {
+                doc.setValue(A::Folders::Section, A::Folders::LogDirModeStr, An(d.LogDirModeStr));
+                doc.setValue(A::Folders::Section, A::Folders::CoreDirSel, An(d.CoreDirSel));
+                doc.setValue(A::Folders::Section, A::Folders::CoreDirOwn, An(d.CoreDirSel));
+            });
+            if (!ok) info += u8("Chyba při zápisu do souboru ") + path + "\n";
+        }
     }
     return info;
 }
@@ -188,6 +201,8 @@ bool SetInit(TSetModel& m) {
             }
         }
         createFolder(d.CfgGlobDirRef + "Data/", u8("Nepodařilo se vytvořit složku "));
+        checkSettingsFile(d.CfgGlobDirRef + KordelIni::FileName);
+        checkSettingsFile(d.AppExeFolder + KordelAppIniName);
         m.KordelIni = std::make_unique<plat::IniFile>(d.CfgGlobDirRef + KordelIni::FileName);
         const plat::IniDocument doc = m.KordelIni->Snapshot();
         TSetGlob& g = m.D.Glob;

@@ -5,6 +5,9 @@
 // of the whole configuration into the model in the order the main window needs it.
 #include "configuration/uSetModel.h"
 
+// Kordel's own settings (window placement, pages, export and import), in the program's folder.
+inline constexpr const char* KordelAppIniName = "KordelApp.ini";
+
 // The folders a start works with; tests pass their own.
 struct TSetEnv {
     QString CommonAppDataDir;  // common application data + "Velkaro/Tarvex/"
@@ -23,7 +26,7 @@ TSetEnv DefaultSetEnv();
 QString SetFormCreateFolders(TSetModel& m, const TSetEnv& env);
 
 // The start-up routine: the local-disk check, the question about a missing Kordel.ini, the
-// folders it creates, and the reading of Kordel.ini into the model. False ends the program.
+// folders it creates, warnings about settings files it cannot open, and the reading of Kordel.ini into the model. False ends the program.
 // Afterwards (unless the user refused to start from a network drive) loading is finished and
 // every change marks its area.
 bool SetInit(TSetModel& m);

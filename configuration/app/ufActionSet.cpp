@@ -2,6 +2,7 @@
 
 #include "common/uLanguage.h"
 #include "configuration/app/ufMailFields.h"
+#include "configuration/uSetStart.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -124,7 +125,7 @@ void TfActionSet::buildBarcode(QTabWidget* pages) {
 void TfActionSet::buildMail(QTabWidget* pages) {
     QVBoxLayout* v = AddPage(pages, "tsEmail", "E-Mail");
     QWidget* page = pages->widget(pages->count() - 1);
-    mail_ = new TfMailFields(page, m_.Dirs.AppExeFolder + "KordelApp.ini");
+    mail_ = new TfMailFields(page, m_.Dirs.AppExeFolder + KordelAppIniName);
     v->addWidget(mail_, 1);
 }
 

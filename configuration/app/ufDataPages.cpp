@@ -3,6 +3,7 @@
 #include "common/uAnsiCompat.h"
 #include "configuration/app/ufMailFields.h"
 #include "configuration/app/ufSetDlg.h"
+#include "configuration/uSetStart.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ TfDataPages::TfDataPages(QTabWidget* pages, TSetModel& m, TdmDbAdoGlob* db)
     buildServices(addPage(pages, "tsMoreSet", "Další možnosti"));
     buildSupervision(addPage(pages, "tsInsp", "Kontrola sběru dat"));
     QWidget* mailPage = addPage(pages, "tsAdminEml", "E-mail správce");
-    mail_ = new TfMailFields(mailPage, m_.Dirs.AppExeFolder + "KordelApp.ini");
+    mail_ = new TfMailFields(mailPage, m_.Dirs.AppExeFolder + KordelAppIniName);
     (new QVBoxLayout(mailPage))->addWidget(mail_);
     connect(mail_, &TfMailFields::changed, this, [this] {
         if (!loading_) page_.SetMail(mail_->Fields());

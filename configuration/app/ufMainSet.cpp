@@ -60,8 +60,9 @@ const TPageDef kPages[] = {
     {TSetList::Activity, "tsActivity", "vstActivity", "Aktivity", " Seznam aktivit "},
     {TSetList::EvtStt, "tsEvtStt", "vstEvtStt", "Systémové stavy", " Seznam systémových stavů "},
     {TSetList::DoIt, "tsDoIt", "vstDoIt", "Akce", " Seznam akcí "},
-    {TSetList::BarMark, "tsBarMark", "vstBarMark", "Identifikátory", " Seznam identifikátorů "},
-    {TSetList::Clients, "tsClients", "vstClients", "Terminály", " Seznam klientských terminálů "},
+    {TSetList::BarMark, "tsBarMark", "vstBarMark", "Identifikátory", "Dodatečné určení aktivity pomocí čárového kódu."},
+    {TSetList::Clients, "tsClients", "vstClients", "Terminály",
+     " Seznam terminálů (klientů) nastavitelných centrálně pomocí databáze"},
 };
 
 const TPageDef& pageOf(TSetList list) {
@@ -276,7 +277,7 @@ QWidget* TfMainSet::listPage(TSetList list, const QString& groupCaption) {
     return page;
 }
 
-QString TfMainSet::AppIniPath() const { return model_.Dirs.AppExeFolder + "KordelApp.ini"; }
+QString TfMainSet::AppIniPath() const { return model_.Dirs.AppExeFolder + KordelAppIniName; }
 
 bool TfMainSet::Init(const QStringList& arguments) {
     const bool ok = SetInit(model_);

@@ -1,7 +1,9 @@
 #include "configuration/app/ufSetStart.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TfSetStart::TfSetStart(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::WindowStaysOnTopHint) {
@@ -20,6 +22,8 @@ TfSetStart::TfSetStart(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt:
     layout->addWidget(lbl2_);
     layout->setContentsMargins(24, 18, 24, 18);
     adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 TfSetInfo::TfSetInfo(QWidget* parent) : QDialog(parent) {

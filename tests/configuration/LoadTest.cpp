@@ -54,6 +54,11 @@ TEST_F(LoadTest, LoaderRulesForDefaultsClampsOlderFormsAndRepeatedNames) {
     EXPECT_TRUE(boxes.contains(QString::fromUtf8("Pozor, chyba v Kordel.ini sekce [ModuleNameList].\nOpakuje se text:\nLis\n")))
         << boxes.toStdString();
     EXPECT_TRUE(boxes.contains(QString::fromUtf8("Špatný]název"))) << boxes.toStdString();
+    for (const plat::PromptRequest& r : prompt.asked) {
+        if (r.text.contains("Opakuje se text:")) {
+            EXPECT_EQ(r.icon, plat::PromptIcon::None) << "a plain box";
+        }
+    }
 
     // Connection mode outside 0..2 becomes 0 and takes that mode's port; a port beyond the field
     // takes the default of its mode and is reported.
@@ -224,6 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[Folders]\r\nLogDirModeStr=common\r\nCoreDirSel=@LOCAL@\r\n", "local", "", "Local",
                                  "local", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadTest, SettingsFilesThatCannotBeOpenedAreNamedAtStart) {
+    // Folders stand where the files would go.
+    const QString kordelIni = cfg() + "Kordel.ini", appIni = env.AppExeFolder + "KordelApp.ini";
+    for (const QString& f : {cfg() + "Ambrel.ini", kordelIni, appIni}) ASSERT_TRUE(QDir().mkpath(f));
+    EXPECT_EQ(SetFormCreateFolders(m, env), QString::fromUtf8("Chyba přístupu do souboru ") + cfg() + "Ambrel.ini\n");
+    SetInit(m);
+    QStringList warnings;
+    for (const plat::PromptRequest& r : prompt.asked)
+        if (r.icon == plat::PromptIcon::Warning && r.systemModal) warnings << r.text;
+    const QString text = QString::fromUtf8("Chyba při vytváření souboru ");
+    EXPECT_EQ(warnings, (QStringList{text + kordelIni, text + appIni}));
+}
 
 TEST_F(LoadTest, StartFromANetworkShareEndsOnNo) {
     env.ExePath = "//server/share/Kordel";

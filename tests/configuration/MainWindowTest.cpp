@@ -8,10 +8,13 @@
 #include "tests/configuration/DialogTestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QTreeView>
@@ -51,6 +54,11 @@ TEST_F(MainWindowTest, DemoConfigurationAsTheUserSeesIt) {
     EXPECT_EQ(child<QLabel>("pnl17")->text(), QString::fromUtf8("Společném"));
     EXPECT_TRUE(win->windowTitle().startsWith(QString::fromUtf8("Monitor výroby - Nastavení v.")));
     EXPECT_FALSE(child<QPushButton>("vstUnitsEdit")->isEnabled());
+    // The captions of the identifier and terminal pages.
+    auto caption = [&](TSetList list) { return qobject_cast<QGroupBox*>(win->ListView(list)->parentWidget())->title(); };
+    EXPECT_EQ(caption(TSetList::BarMark), QString::fromUtf8("Dodatečné určení aktivity pomocí čárového kódu."));
+    EXPECT_EQ(caption(TSetList::Clients),
+              QString::fromUtf8(" Seznam terminálů (klientů) nastavitelných centrálně pomocí databáze"));
 
     units->setCurrentIndex(units->model()->index(1, 0));
     EXPECT_TRUE(child<QPushButton>("vstUnitsRemove")->isEnabled());
@@ -59,6 +67,9 @@ TEST_F(MainWindowTest, DemoConfigurationAsTheUserSeesIt) {
     ASSERT_FALSE(shot.isNull());
     QDir().mkpath(QString(VELKARO_BINARY_DIR) + "/screenshots");
     EXPECT_TRUE(shot.save(QString(VELKARO_BINARY_DIR) + "/screenshots/kordel-main.png"));
+    win->MainPages()->setCurrentWidget(win->MainPages()->findChild<QWidget*>("tsClients"));
+    QApplication::processEvents();
+    EXPECT_TRUE(win->grab().save(QString(VELKARO_BINARY_DIR) + "/screenshots/kordel-terminals.png"));
 }
 
 TEST_F(MainWindowTest, RemovalSearchAndSaveFromTheControls) {
@@ -124,6 +135,16 @@ TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsTheWindowsState) {
     open({"Kordel", "*P"});
     EXPECT_EQ(win->MainPages()->currentWidget()->objectName(), "tsProvoz");
     EXPECT_GT(win->x(), -30000);
+}
+
+TEST_F(MainWindowTest, SplashStandsInTheMiddleOfTheScreen) {
+    TfSetStart splash;
+    splash.show();
+    QApplication::processEvents();
+    const QPoint off = splash.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within the window frame's few pixels.
+    EXPECT_LE(std::abs(off.x()), 5) << off.x();
+    EXPECT_LE(std::abs(off.y()), 5) << off.y();
 }
 
 TEST_F(MainWindowTest, StartInformationIsShownInItsWindow) {
