@@ -1,8 +1,11 @@
 #include "ServiceManager.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <syslog.h>
+#include <systemd/sd-bus.h>
 #include <systemd/sd-daemon.h>
 
 namespace plat {
@@ -13,6 +16,38 @@ bool ServiceNotify(const QString& state) {
 }
 
 bool ServiceManagerListens() { return !qEnvironmentVariableIsEmpty("NOTIFY_SOCKET"); }
+
+namespace {
+
+// The service manager's own socket (root only; it answers even when the message bus has been
+// stopped already), else the system's message bus.
+sd_bus* openManagerBus() {
+    sd_bus* bus = nullptr;
+    if (::sd_bus_new(&bus) >= 0) {
+        if (::sd_bus_set_address(bus, "unix:path=/run/systemd/private") >= 0 && ::sd_bus_start(bus) >= 0) return bus;
+        ::sd_bus_unref(bus);
+        bus = nullptr;
+    }
+    if (::sd_bus_open_system(&bus) >= 0) return bus;
+    return nullptr;
+}
+
+}  // namespace
+
+bool SystemShuttingDown() {
+    sd_bus* bus = openManagerBus();
+    if (!bus) return false;
+    ::sd_bus_set_method_call_timeout(bus, 1000 * 1000);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    char* state = nullptr;
+    const int r = ::sd_bus_get_property_string(bus, "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                               "org.freedesktop.systemd1.Manager", "SystemState", &error, &state);
+    const bool stopping = r >= 0 && state && std::strcmp(state, "stopping") == 0;
+    std::free(state);
+    ::sd_bus_error_free(&error);
+    ::sd_bus_flush_close_unref(bus);
+    return stopping;
+}
 
 void SysLogWrite(const QString& ident, SysLogLevel level, const QString& text) {
     static std::mutex m;

@@ -12,6 +12,10 @@ namespace plat {
 bool ServiceNotify(const QString& state);
 // True when a service manager listens (NOTIFY_SOCKET is set).
 bool ServiceManagerListens();
+// True while the machine is being shut down or restarted (the service manager's state is
+// "stopping"): systemd stops a service then as it does at any other stop. False when the
+// service manager cannot be asked; the question waits at most about a second.
+bool SystemShuttingDown();
 
 enum class SysLogLevel { Error, Warning, Information };
 // One entry in the system log under the identifier `ident`; control characters of the text

@@ -122,6 +122,8 @@ bool TfMainCoreService::ServiceCreate() { return Inspektor_Create(); }
 
 void TfMainCoreService::PollPause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+bool TfMainCoreService::SystemShuttingDown() const { return plat::SystemShuttingDown(); }
+
 void TfMainCoreService::ServiceStart(bool& started) {
     started = false;
     QString err = " ";
@@ -219,6 +221,13 @@ void TfMainCoreService::ServiceStop(bool& stopped) {
     stopped = true;
 }
 
+void TfMainCoreService::ServiceShutdown() { log("ServiceShutdown"); }
+
+void TfMainCoreService::StopRequested(bool& stopped) {
+    if (SystemShuttingDown()) ServiceShutdown();
+    ServiceStop(stopped);
+}
+
 void TfMainCoreService::ServicePause(bool& paused) {
     suspendAndWait("ServicePause", "ServicePause    --- /\\ --- /\\ --- /\\ --- /\\ --- /\\ ---", "ServicePause error ",
                    true);
@@ -288,7 +297,7 @@ int QuillonServiceRun() {
         stopping = true;
         notify("STOPPING=1");
         bool stopped = false;
-        service.ServiceStop(stopped);
+        service.StopRequested(stopped);
         exitCode = service.CollectorLeftRunning() ? 1 : 0;
         QCoreApplication::exit(exitCode);
     };

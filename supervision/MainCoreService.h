@@ -25,6 +25,11 @@ public:
     void ServiceStop(bool& stopped);
     void ServicePause(bool& paused);
     void ServiceContinue(bool& continued);
+    // Writes "ServiceShutdown" to the day log.
+    void ServiceShutdown();
+    // What a stop request (SIGTERM) does: the shutdown line when the machine is going down,
+    // then ServiceStop, which closes the collector in either case.
+    void StopRequested(bool& stopped);
 
     // The last Stop or Pause left a collector running.
     bool CollectorLeftRunning() const { return collectorLeft_; }
@@ -35,6 +40,8 @@ protected:
     // The pause between two polls of the collector's window while Stop or Pause waits for it
     // (tests move their clock instead).
     virtual void PollPause(int ms);
+    // Whether the machine is being shut down (tests answer themselves).
+    virtual bool SystemShuttingDown() const;
 
 private:
     // Stop and Pause share everything but their texts.

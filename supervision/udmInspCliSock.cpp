@@ -18,7 +18,7 @@ TdmInspCliSock::TdmInspCliSock() : sock_(new QTcpSocket(this)) {
     connect(sock_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         // The peer's close is reported as a disconnect, not as an error.
         if (e == QAbstractSocket::RemoteHostClosedError) return;
-        onError(static_cast<int>(e), sock_->errorString());
+        onError(static_cast<int>(e));
     });
 }
 
@@ -103,10 +103,10 @@ void TdmInspCliSock::onDisconnected() {
     ConnAfterDisconnect = true;
 }
 
-void TdmInspCliSock::onError(int code, const QString& message) {
+void TdmInspCliSock::onError(int code) {
     ConnActiveGo = ConnectOkOn = Inspektor_TickOK = false;
     ConnAnyErrOn = true;
-    ConnAnyError += "Socket error :" + QString::number(code) + " " + message + '\r';
+    ConnAnyError += "Socket error :" + QString::number(code) + '\r';
     ConnAfterSockErr = true;
 }
 

@@ -38,7 +38,7 @@ public:
 private:
     void onConnected();
     void onDisconnected();
-    void onError(int code, const QString& message);
+    void onError(int code);
     void onReadyRead();
 
     QTcpSocket* sock_;

@@ -176,6 +176,16 @@ TEST_F(LinkTest, HandshakeNamesTheClientIdentifiesTheCollectorAndWarnsOfAnotherA
         << log().toStdString();
 }
 
+TEST_F(LinkTest, ARefusedConnectionIsLoggedAsTheSocketErrorWithItsCode) {
+    InspCliPort = suptest::freePort();
+    sock_->SockActive_True();
+    ASSERT_TRUE(testsupport::spinUntil([] { return ConnAfterSockErr; }));
+    pass();
+    const QRegularExpression line(R"(^\d\d:\d\d:\d\d Socket error :\d+\r$)", QRegularExpression::MultilineOption);
+    EXPECT_TRUE(log().contains("Client Error")) << log().toStdString();
+    EXPECT_TRUE(line.match(log()).hasMatch()) << log().toStdString();
+}
+
 TEST_F(LinkTest, MinuteLinesCarryTheTraceOnlyWhileConnected) {
     // 07:15:02; no connection: the minute at 07:16 writes nothing.
     passUntil([] { return LMin == 16; });

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <functional>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@ public:
     explicit TestService(plat::ManualClock& clock) : clock_(clock) {}
     std::function<void(int)> onPoll;
     bool endsOnClose = true;
+    bool shuttingDown = false;
 
 protected:
     void PollPause(int ms) override {
@@ -34,6 +36,7 @@ protected:
         if (onPoll) onPoll(Polls() + 1);
         if (endsOnClose) testsupport::spinUntil([] { return !Inspektor_CoreStillRunning(); });
     }
+    bool SystemShuttingDown() const override { return shuttingDown; }
 
 private:
     plat::ManualClock& clock_;
@@ -217,6 +220,21 @@ TEST_F(ServiceTest, StopEndsTheCollectorAndReportsWhetherItEnded) {
         EXPECT_TRUE(logHas("Program QuillonServer byl ukončen"));
         EXPECT_FALSE(logHas("ServiceStop error"));
     }
+}
+
+TEST_F(ServiceTest, AStopAtShutdownIsMarkedInTheDayLogAndStillClosesTheCollector) {
+    TestService svc(clock_);
+    const pid_t pid = startService(svc, "");
+    ASSERT_GT(pid, 0);
+    svc.shuttingDown = true;
+    bool stopped = false;
+    svc.StopRequested(stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(plat::ProcessRunning(pid));
+    const QRegularExpression line(R"(^\d\d:\d\d:\d\d ServiceShutdown\r\n\d\d:\d\d:\d\d ServiceStop    = )",
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(line.match(log()).hasMatch()) << log().toStdString();
+    EXPECT_TRUE(logHas("Program QuillonServer byl ukončen"));
 }
 
 TEST_F(ServiceTest, StopThatCannotEndTheCollectorReportsFailure) {
