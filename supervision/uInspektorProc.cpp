@@ -40,6 +40,12 @@ void sockSend(const AnsiString& line) {
     if (dmInspCliSock) dmInspCliSock->SockSend(line);
 }
 
+// The collector this client started runs and holds a collector's window.
+bool ownCollectorHoldsWindow() {
+    const pid_t own = CoreProcessInfo.dwProcessId;
+    return own > 0 && (plat::FindWindowProcess(WndClassCore) == own || plat::FindWindowProcess(WndClassCoreServer) == own);
+}
+
 // The service's log folder: common, else local application data + "Service/".
 bool makeLogDataDir() {
     const QString tries[] = {CommonAppDataDir + "Service/", LocalAppDataDir + "Service/"};
@@ -85,7 +91,10 @@ pid_t Inspektor_CoreWindowPid() {
     const pid_t h = Inspektor_CoreWinHandle > 0 ? static_cast<pid_t>(Inspektor_CoreWinHandle) : 0;
     if (h > 0) {
         if (plat::FindWindowProcess(WndClassCore) == h || plat::FindWindowProcess(WndClassCoreServer) == h) return h;
-        return 0;
+        // The handle of a collector that is still there but has let go of its window.
+        if (plat::ProcessRunning(h)) return 0;
+        // A collector that has ended: the handle is stale (a restart has started another one,
+        // which has not identified itself yet).
     }
     // Not identified yet: the collector we started is its window while it runs, so that a hung
     // collector is closed and ended before another one is started beside it.
@@ -166,7 +175,12 @@ bool Inspektor_SuspendProc() {
             ok = "TcpXmlClose";
         } else if (Inspektor_CoreWinHandle == -1) {
             Inspektor_AddLiToLogFiOrView(W("Pozor : ") + InspOwnName + W(" nezná handle okna ") + exeName());
-            processStep = true;
+            // Not identified yet (it was started a moment ago): the collector this client
+            // started is asked to close in order while it holds its window.
+            if (ownCollectorHoldsWindow() && Inspektor_PostWinMsgClose())
+                ok = "WinMsgClose";
+            else
+                processStep = true;
         } else if (Inspektor_PostWinMsgClose()) {
             ok = "WinMsgClose";
         } else {
@@ -196,6 +210,11 @@ bool Inspektor_SuspendProc() {
         return false;
     }
     Inspektor_AddLiToLogFiOrView(W("Příkaz ") + quote + ok + quote + W(" pro ukončení ") + exeName() + W(" byl odeslán"));
+    // The collector is being ended on purpose: a restart under way goes no further (it would
+    // start another collector behind the close).
+    for (TDateTime* d : {&InspBeforeRestartCoreTime, &InspCoreCloseTestTime, &InspCoreKillTestTime,
+                         &InspAfterRestartCoreTime, &InspBtwStartInitCoreTime, &InspBeforeTickOKCoreTime})
+        *d = MaxDateTime;
     InspDuringRestartCoreTime = InspNowPlusMs(Now(), InspDuringRestartCoreTout);
     Inspektor_Suspended = true;
     return true;
@@ -241,7 +260,10 @@ bool Inspektor_TerminateProcess() {
     QString err;
     try {
         int code = 0;
-        if (!plat::KillProcess(CoreProcessInfo.dwProcessId, &code)) err = "GetLastError : " + errnoText(code);
+        const pid_t pid = CoreProcessInfo.dwProcessId;
+        // A collector that has ended meanwhile needs no ending.
+        if (pid > 0 && !plat::ProcessRunning(pid)) return true;
+        if (!plat::KillProcess(pid, &code)) err = "GetLastError : " + errnoText(code);
     } catch (const std::exception& e) {
         err = "Exception : " + QString::fromLocal8Bit(e.what());
     }

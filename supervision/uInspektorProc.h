@@ -41,18 +41,18 @@ bool Inspektor_Create();
 // reason logged, when it refuses.
 bool Inspektor_Init();
 // Asks the collector to close and suspends supervision. True: a close was started (or the
-// process was ended) and supervision is suspended.
+// process was ended) and supervision is suspended, with a restart under way called off.
 bool Inspektor_SuspendProc();
 // Starts file with the arguments in folder (the file's folder when empty); errCode: errno.
 bool ExecuteProcess(const QString& fileName, const QStringList& params, const QString& folder, int& errCode,
                     bool minimized);
 bool Inspektor_ExecuteProcess();
-// Ends the process of CoreProcessInfo.
+// Ends the process of CoreProcessInfo (true when it has ended already).
 bool Inspektor_TerminateProcess();
 
 // The collector's window: the process holding a collector pid file whose pid the collector
-// reported as its handle, or, before it reported one, the collector this client started while it
-// runs. 0 when there is none.
+// reported as its handle, or, before it reported one or once the one it reported has ended, the
+// collector this client started while it runs. 0 when there is none.
 pid_t Inspektor_CoreWindowPid();
 inline bool Inspektor_CoreWindowExists() { return Inspektor_CoreWindowPid() != 0; }
 // The collector has not ended yet: its window exists, or its process (the pid it reported, or

@@ -237,6 +237,83 @@ TEST_F(ServiceTest, AStopAtShutdownIsMarkedInTheDayLogAndStillClosesTheCollector
     EXPECT_TRUE(logHas("Program QuillonServer byl ukončen"));
 }
 
+// A restart after stopped ticks runs through phases of seconds each (close request, end, start,
+// identity forgotten, connecting); a Stop or Pause may come in any of them.
+TEST_F(ServiceTest, AStopAtEachPhaseOfARestartEndsTheCollectorTheServiceStarted) {
+    struct Case {
+        const char* phase;
+        std::function<bool()> reached;
+        bool pause;  // Pause instead of Stop: supervision then stays suspended and starts nothing
+    } cases[] = {
+        {"a tick is missing", [] { return InspBeforeRestartCoreTime != MaxDateTime; }, false},
+        {"the close was asked for", [] { return InspCoreCloseTestTime != MaxDateTime; }, false},
+        {"the collector was ended", [] { return InspCoreKillTestTime != MaxDateTime; }, false},
+        {"the collector was ended, then Pause", [] { return InspCoreKillTestTime != MaxDateTime; }, true},
+        {"another one was started",
+         [] { return Inspektor_ErrRestartGo && InspAfterRestartCoreTime != MaxDateTime; }, false},
+        {"the old identity was forgotten",
+         [] { return Inspektor_ErrRestartGo && InspBtwStartInitCoreTime != MaxDateTime; }, false},
+        {"connecting to the new one",
+         [] { return Inspektor_ErrRestartGo && InspBeforeTickOKCoreTime != MaxDateTime; }, false},
+        {"the new one identified itself, no tick yet",
+         [] {
+             return Inspektor_ErrRestartGo && InspBeforeTickOKCoreTime != MaxDateTime &&
+                    Inspektor_CoreWinHandle == CoreProcessInfo.dwProcessId;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        QFile::remove(ServiceLogPath());
+        QFile::remove(tmp_.path() + "starts.txt");
+        // Collectors that ignore the close request: each phase needs the end by force too.
+        fakeCollectorSettings("ignore");
+        server_.responder = suptest::startedCollectorAnswers;
+        TestService svc(clock_);
+        svc.endsOnClose = false;
+        bool started = false;
+        svc.ServiceStart(started);
+        timer_->tmr1.stop();  // the test runs the passes
+        ASSERT_TRUE(started) << log().toStdString();
+        ASSERT_TRUE(waitStarts(1));
+        const pid_t first = CoreProcessInfo.dwProcessId;
+        ASSERT_TRUE(passUntil([] { return Inspektor_CoreWinHandle > 0; }, 30));
+        for (int i = 0; i < 10 && !Inspektor_TickOK; ++i) {
+            tick();
+            pass(1000);
+        }
+        ASSERT_TRUE(Inspektor_TickOK);
+        // The ticks stop.
+        ASSERT_TRUE(passUntil(c.reached, 100)) << log().toStdString();
+        const pid_t last = CoreProcessInfo.dwProcessId;
+
+        bool done = false;
+        if (c.pause)
+            svc.ServicePause(done);
+        else
+            svc.ServiceStop(done);
+        EXPECT_TRUE(done);
+        for (const pid_t pid : {first, last}) EXPECT_FALSE(plat::ProcessRunning(pid)) << pid;
+        EXPECT_FALSE(svc.CollectorLeftRunning());
+        EXPECT_FALSE(logHas("stále běží")) << log().toStdString();
+        EXPECT_FALSE(logHas("jinou instanci"));
+        EXPECT_FALSE(log().contains(c.pause ? "ServicePause error" : "ServiceStop error")) << log().toStdString();
+        if (c.pause) {
+            // Suspended: the restart under way goes no further.
+            timer_->tmr1.stop();
+            for (int i = 0; i < 30; ++i) pass();
+            EXPECT_EQ(CoreProcessInfo.dwProcessId, last);
+            EXPECT_EQ(starts().size(), 1u);
+        }
+
+        for (const pid_t pid : {first, last, CoreProcessInfo.dwProcessId}) plat::KillProcess(pid);
+        sock_->SockActive_False();
+        Inspektor_ResetState();
+        CoreProcessInfo = {};
+        pass();
+    }
+}
+
 TEST_F(ServiceTest, StopThatCannotEndTheCollectorReportsFailure) {
     // Started by somebody else, not ticking, its window never reported.
     const pid_t other = startFake("TfMainCoreServer");
