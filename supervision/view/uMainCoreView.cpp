@@ -133,6 +133,9 @@ TMainCoreView::TMainCoreView(QWidget* parent) : QMainWindow(parent) {
         QFont f("Arial");
         f.setPixelSize(11);
         reLog->setFont(f);
+        // The lines kept follow the view's own height, known once its page is shown.
+        logViewport_ = reLog->viewport();
+        logViewport_->installEventFilter(this);
         l->addWidget(reLog);
     }
     pgc1->addWidget(ts1);
@@ -204,6 +207,8 @@ TMainCoreView::~TMainCoreView() {
 }
 
 bool TMainCoreView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == logViewport_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+        visibleScreenLines_ = VisibleLineCount(logViewport_->height(), QFontMetrics(reLog->font()).height());
     if (watched == pnl2 && e->type() == QEvent::MouseButtonRelease && fCoreViewDebug) {
         fCoreViewDebug->show();
         fCoreViewDebug->raise();
@@ -281,10 +286,6 @@ void TMainCoreView::paintEvent(QPaintEvent* e) {
     placeAuxWindows();
 }
 
-void TMainCoreView::resizeEvent(QResizeEvent* e) {
-    QMainWindow::resizeEvent(e);
-    visibleScreenLines_ = VisibleLineCount(reLog->viewport()->height(), QFontMetrics(reLog->font()).height());
-}
 
 // ---- Buttons ----
 

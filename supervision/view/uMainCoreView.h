@@ -73,7 +73,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void showPage();
@@ -82,6 +81,7 @@ private:
     void setConnLabel(const QString& text, const QColor& color);
     bool firstPaint_ = true;
     bool screenTrim_ = false;
+    QWidget* logViewport_ = nullptr;  // the screen-log view's viewport, whose height counts
     int visibleScreenLines_ = 20;
     bool tabsFirst_ = true;
     QList<QTextOption::Tab> tabs_;

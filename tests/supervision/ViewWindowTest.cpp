@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 
 using suptest::SupervisionTest;
@@ -208,6 +209,28 @@ TEST_F(ViewWithoutCollectorTest, StateWindowsAlertAndServiceLog) {
     for (int i = 0; i < 3; ++i) InspTimerProc();
     EXPECT_EQ(log.mmo1->document()->blockCount(), visible - 2);
     EXPECT_TRUE(log.Lines().last().endsWith(QString("line %1").arg(visible + 4)));
+}
+
+TEST_F(ViewWithoutCollectorTest, DetailModeKeepsAsManyScreenLogLinesAsItsViewShows) {
+    view_->Show();
+    TMainCoreView& w = *view_->main;
+    QCoreApplication::processEvents();
+    // The collector pushes detail mode; the screen log's page comes up only now.
+    ViewScrMode = 2;
+    w.ScrModePushed();
+    QCoreApplication::processEvents();
+    const int visible = VisibleLineCount(w.reLog->viewport()->height(), QFontMetrics(w.reLog->font()).height());
+    ASSERT_GT(visible, 10);
+    for (int i = 0; i < visible + 20; ++i) {
+        View_text = "Lis 1 - vstup 2 - stav " + std::to_string(i);
+        View_color = i % 2 ? 0x008000 : 0x0000FF;
+        View_text_add = true;
+        w.ReportLine();
+        w.TrimStep();
+    }
+    EXPECT_EQ(w.ScreenLines(), visible - 2);
+    EXPECT_TRUE(w.reLog->toPlainText().endsWith(QString("stav %1").arg(visible + 19)));
+    screenshot(&w, "QuillonView-detail-full");
 }
 
 TEST_F(ViewWithoutCollectorTest, PlacementsOfTheWindowsSurviveARestart) {
