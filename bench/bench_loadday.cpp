@@ -9,13 +9,13 @@
 #include "reporting/data/uLoadDay.h"
 #include "reporting/data/uSumArrMon.h"
 
+#include "BenchDayViews.h"
 #include "BenchFolders.h"
 #include "BenchRatio.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -40,19 +40,7 @@ TDayFile gFiles[] = {
 };
 constexpr int kFromToDays = 31;
 
-QTemporaryDir& benchDir() {
-    static QTemporaryDir dir(QDir::tempPath() + "/velkaro-bench-XXXXXX");
-    return dir;
-}
-
-// The day list of the filter: one selected file.
-class OneDayViews : public IDayViews {
-public:
-    int DayListCount() override { return 1; }
-    QString DayListSelected() override { return file; }
-    QString file;
-};
-OneDayViews gViews;
+BenchOneDayViews gViews;
 
 void loadDay(const QString& name) {
     gViews.file = name;
@@ -136,10 +124,7 @@ long statusKb(const char* key) {
 // Peak resident memory of one load into an empty model, each file in a fresh process of this
 // program (so that no earlier load's memory hides it), beside the file's size.
 int peakChild(const QString& dir, int i) {
-    BenchFoldersIn(dir);
-    DayModelReset();
-    StartLoadGuard = false;
-    DayViews = &gViews;
+    BenchDayModelIn(dir, gViews);
     const long before = statusKb("VmRSS:");
     SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
     loadDay(gFiles[i].name);
@@ -151,7 +136,7 @@ void printPeakMemory(const char* self) {
     for (int i = 0; i < 3; ++i) {
         const TDayFile& f = gFiles[i];
         QProcess child;
-        child.start(QString::fromLocal8Bit(self), {"--peak", QString::number(i), benchDir().path()});
+        child.start(QString::fromLocal8Bit(self), {"--peak", QString::number(i), BenchTempDir().path()});
         long before = 0, peak = 0;
         if (!child.waitForFinished(600000) ||
             std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld", &before, &peak) != 2)
@@ -175,10 +160,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return peakChild(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BenchFoldersIn(benchDir().path());
-    DayModelReset();
-    StartLoadGuard = false;
-    DayViews = &gViews;
+    BenchDayModelIn(BenchTempDir().path(), gViews);
 
     std::printf("generating day files in %s ...\n", qPrintable(LogDataDir));
     for (TDayFile& f : gFiles) {

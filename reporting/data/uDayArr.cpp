@@ -236,6 +236,7 @@ bool rangeStart(int range, const QString& fileName, TDateTime& fileDate) {
     DayRangeFiName[range] = fileName;
     const int first = HodSlotFirst + 24 * range;
     for (int h = first; h < first + 24; ++h) aTvk_Hod[h].clear();
+    DayModelChanged();
     TryFiNameToDate(fileName, fileDate);
     return true;
 }

@@ -202,6 +202,9 @@ void LoadDay() {
         return;
     }
     v.BusyCursor(true);
+    // The windows may repaint while the load reports its progress: their indexes over the model
+    // are dropped now and once more when the model is complete.
+    DayModelChanged();
     try {
         int nowHour, nowMin, s, ms;
         DecodeTime(Now(), nowHour, nowMin, s, ms);
@@ -269,6 +272,7 @@ void LoadDay() {
     } catch (...) {
         AddStrToAlerts("Any LoadDay error");
     }
+    DayModelChanged();
     v.FileProgress().Position(0);
     v.BusyCursor(false);
 }

@@ -140,7 +140,11 @@ bool TvkNameAllowed(const AnsiString& name) {
     return !name.empty() && gAllowed8.count(name) > 0;
 }
 
+uint64_t DayModelGeneration = 0;
+void DayModelChanged() { ++DayModelGeneration; }
+
 void DayModelReset() {
+    DayModelChanged();
     DaySet = TDaySettings{};
     aTvk_Hod = THodSlots{};
     aTvk_Eval.clear();

@@ -486,6 +486,14 @@ void UserRestrSet(bool active, const QStringList& workplaces);
 // never does.
 bool TvkNameAllowed(const AnsiString& name);
 
+// Changes whenever records of the model may have been replaced, reordered or re-marked without
+// the arrays growing: a load (at its start and its end), a range of hour slots emptied for a
+// read, a reset. Indexes built over the model (the cell drawing's lookups by name) are valid for
+// one value and one length of the array they index. Code that builds a model by hand calls
+// DayModelChanged when it is done.
+extern uint64_t DayModelGeneration;
+void DayModelChanged();
+
 // Empties every array and puts every global of the model (and the parser's LastLogId and
 // OnlineDataUntil) back to its start value; the on-line change flags have OnlineStateReset.
 void DayModelReset();

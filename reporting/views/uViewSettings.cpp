@@ -1,0 +1,4 @@
+#include "reporting/views/uViewSettings.h"
+
+bool WinMainAverHodShow = false;
+bool In2OnMinCntShow = false;
