@@ -202,19 +202,22 @@ TEST_F(DayArrTest, RangesAreReadAgainOnlyWhenTheyMust) {
     EXPECT_TRUE(DayRangeLoaded[0]);
     EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0) << "23:00 of the day before is slot -1";
     EXPECT_EQ(hod(-1, "Lis 1").H_NoteList.size(), 1u);
+    // The evaluation rewrites the minutes it works on; the file changes meanwhile.
     hod(-1, "Lis 1").H_In1CntMinR[0] = 42;
+    dayFile("Log240314.tvkd", {inputLine("Lis 1", 0x60, 1, "7", 23, 0)});
 
     EXPECT_FALSE(DayFiToArr(LogDataDir, "Log240314.tvkd", -1, ev)) << "the same neighbour is kept";
-    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 42.0);
+    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0) << "not read again, and back as it was read";
+    EXPECT_EQ(hod(-1, "Lis 1").H_NoteList.size(), 1u);
     DayFiForceReload = true;
     EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240314.tvkd", -1, ev));
-    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0);
+    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 7.0);
 
     EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240315.tvkd", 0, ev));
     hod(8, "Lis 1").H_In1CntMinR[0] = 42;
     EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240315.tvkd", 0, ev)) << "the selected day is read at every call";
     EXPECT_EQ(hod(8, "Lis 1").H_In1CntMinR[0], 2.0);
-    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0) << "other ranges stay";
+    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 7.0) << "other ranges stay";
 
     EXPECT_FALSE(DayFiToArr(LogDataDir, "Log240316.tvkd", 1, ev));
     EXPECT_FALSE(DayRangeLoaded[2]);
