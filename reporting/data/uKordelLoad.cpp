@@ -357,7 +357,9 @@ bool UpdateOnlineDb() {
     TCsvRecLi rec;
     auto apply = [&](QSqlQuery& q) {
         DbRowToRecLi(q, rec);
-        if (rec.L_DaTi > recent) CRLrecToOnlineArr(TodayDayLogName(), rec);
+        // Each row on its own day: just after midnight the rows of the evening before still count
+        // as recent, and as today's they would stand above every alarm and run of the new day.
+        if (rec.L_DaTi > recent) CRLrecToOnlineArr(DayLogName(DateOf(rec.L_DaTi)), rec);
     };
     QString err;
     if (LastLogId < 0) {

@@ -216,6 +216,17 @@ protected:
         ASSERT_TRUE(UpdateOnlineDb());
         EXPECT_EQ(aTvk_QStt.size(), 349u);
     }
+    // Rows read just after midnight carry the alarms of both days: each counts on its own day.
+    void alarmsAroundMidnight() {
+        clock_.set(EncodeDateTime(2024, 3, 16, 0, 0, 40, 0));
+        ASSERT_EQ(module_->AddToDbCmdLog("2024-03-15 23:59:30", 3, "60", "Lis 9", "3", "1", ""), "");
+        ASSERT_EQ(module_->AddToDbCmdLog("2024-03-16 00:00:20", 3, "60", "Lis 9", "3", "1", ""), "");
+        ASSERT_TRUE(UpdateOnlineDb()) << AlertsFlush().alerts;
+        const int a = LastByName(aTvk_Alr, &TTvk_A_larmRec::A_TvkName, AnsiString("Lis 9"));
+        ASSERT_GE(a, 0);
+        EXPECT_EQ(aTvk_Alr[static_cast<size_t>(a)].A_TodayFiName, "Log240316.tvkd");
+        EXPECT_EQ(aTvk_Alr[static_cast<size_t>(a)].A_AlarmTime, 0);
+    }
     void externalTable() {
         dmDbAdoExt = module_.get();
         ExtDbToTvgCliTable = "Ext \"Tab\"";  // any name the setting holds is one identifier
@@ -246,6 +257,7 @@ TEST_F(KordelDbTest, Sqlite) {
     ASSERT_TRUE(dbtest::useSqlite(*module_, tmp_.path() + "t.db"));
     settingsFromTheTable();
     newRowsFromTheLog();
+    alarmsAroundMidnight();
     externalTable();
 }
 
@@ -255,6 +267,7 @@ TEST_F(KordelDbTest, PostgreSql) {
     ASSERT_TRUE(pg.ok());
     settingsFromTheTable();
     newRowsFromTheLog();
+    alarmsAroundMidnight();
     externalTable();
 }
 
