@@ -161,9 +161,7 @@ void FetchNextStart() {
             FViews().StartWinToFront();
             FViews().StartWinTexts(uText("Čtení souboru ") + name + " ...", QString());
         } else {
-            std::lock_guard g(csFetchHandOver);
-            FetchProgress.FilePos = FetchProgress.FileMin;
-            FetchProgress.FileChanged = true;
+            FileProgressToStart();
             setState(kind, feIdle);
         }
         break;
@@ -285,11 +283,7 @@ void FetchDoneProc() {
             fileProgress(fileProgressMax() - static_cast<int32_t>(FetchFiList.size()));
         } else {
             FileListRun = false;
-            {
-                std::lock_guard g(csFetchHandOver);
-                FetchProgress.FilePos = FetchProgress.FileMin;
-                FetchProgress.FileChanged = true;
-            }
+            FileProgressToStart();
             FViews().UpdateFiltrDateFile();
             StartWinCloseTime = afterMs(kStartWinCloseMs);
         }

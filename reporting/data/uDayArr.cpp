@@ -11,6 +11,7 @@
 #include "reporting/data/uDayLogParse.h"
 #include "reporting/data/uOnlineState.h"
 #include "reporting/data/uWebGlob.h"
+#include "reporting/data/uWebThread.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -386,6 +387,8 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
         db->ConnectedDB.store(false);
         return false;
     }
+    // The rows replace what a fetch of day files would show; its progress starts over.
+    FileProgressToStart();
     return true;
 }
 
@@ -555,19 +558,7 @@ void ReadActGlob_KordelDB() {
         s.S_ActSpeedChe = XmlTagBool(X, "SpeedChe", false);
         s.S_ActSpeedReq = XmlTagReal(X, "SpeedReq", -1);
         s.S_ActSpeedInt = XmlTagInt(X, "SpeedInt", -1);
-        const AnsiString G = XmlTagStr(X, "Group", "");
-        if (!G.empty()) {
-            for (int n = 0;; ++n) {
-                AnsiString v;
-                const bool isOn = XmlTagFind(G, "On" + std::to_string(n), v);
-                if (isOn && !v.empty()) {
-                    addGroup(s.S_ActGroups, v);
-                    continue;
-                }
-                AnsiString off;
-                if (!XmlTagFind(G, "Off" + std::to_string(n), off) && !isOn) break;
-            }
-        }
+        XmlTagGroupsOn(X, s.S_ActGroups);
         if (s.S_ActGroups.empty()) s.S_ActGroups.push_back(An(L_Nezarazene));
     }
     groupNamesToEval();

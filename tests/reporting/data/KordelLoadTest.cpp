@@ -175,7 +175,7 @@ protected:
         cfgRow(2, "Lis 1", "<IPAdr>10.0.0.1</IPAdr>");
         cfgRow(2, "Lis 1",
                "<IPAdr>10.0.0.2</IPAdr><No012WorkMode>0</No012WorkMode><In2WorkDelOff>9</In2WorkDelOff>"
-               "<SaveAutoNotify2>1</SaveAutoNotify2><Group><On1>B</On1><On0>A</On0><Off2>C</Off2><On4>D</On4></Group>");
+               "<SaveAutoNotify2>1</SaveAutoNotify2><Group><On1>B &amp;lt;2&amp;gt;</On1><On0>A</On0><Off2>C</Off2><On4>D</On4></Group>");
         cfgRow(2, "Lis 2", "<AlarmShow>0</AlarmShow>");
         cfgRow(3, "Vrtání", "<EndTOut>2</EndTOut>");
         ASSERT_TRUE(UpdateKordelDB()) << AlertsFlush().alerts;
@@ -188,7 +188,8 @@ protected:
         EXPECT_EQ(lis1.S_In12WorkDelOff, 1);
         EXPECT_EQ(lis1.S_In12WorkCntOn, 2.0);
         EXPECT_TRUE(lis1.S_SaveAutoNotify2);
-        EXPECT_EQ(lis1.S_GroupsNames, (std::vector<AnsiString>{"A", "B"})) << "by number from 0 up to the first gap";
+        EXPECT_EQ(lis1.S_GroupsNames, (std::vector<AnsiString>{"A", "B &lt;2&gt;"}))
+            << "by number from 0 up to the first gap, each name unescaped once";
         EXPECT_FALSE(tvk("Lis 2").S_AlarmShow);
         EXPECT_EQ(tvk("Lis 2").S_GroupsNames, (std::vector<AnsiString>{cp("Nezařazené")}));
     }
