@@ -2,6 +2,8 @@
 
 #include "common/uAnsiCompat.h"
 
+#include <algorithm>
+
 std::vector<TBarActSetRec> aBarActSet;
 TAct_Events aBarActEvent;
 
@@ -28,6 +30,11 @@ void TvkdLine_To_ActRecLi(const TRecTypeLi& recTypes, std::string_view line, TTv
             rec.L_RTP.assign(v);
         } else if (i == 2) {
             rec.L_RTS.assign(v);
+            // A subtype written with one digit ("F") is read as the day reader reads it ("0F")
+            // once the list knows the type.
+            auto hasType = [&](const TRecTypeEntry& e) { return e.size() > 2 && e[1].find(':' + rec.L_RTP, 3) != AnsiString::npos; };
+            if (rec.L_RTS.size() == 1 && !rec.L_RTP.empty() && std::any_of(recTypes.begin(), recTypes.end(), hasType))
+                rec.L_RTS.insert(rec.L_RTS.begin(), '0');
             if (rec.L_RTP != DayLogRec::Input || rec.L_RTS != DayLogRec::ActBar) return;
             for (size_t k = 0; k < recTypes.size(); ++k) {
                 const TRecTypeEntry& e = recTypes[k];

@@ -76,7 +76,8 @@ extern std::vector<TBarActSetRec> aBarActSet;
 extern TAct_Events aBarActEvent;
 
 // Parses one record line against the record-type list: time and type codes always, the named
-// fields only for an activity record (2 / 0F) whose type the list holds.
+// fields only for an activity record (2 / 0F) whose type the list holds. A one-digit subtype
+// gets its leading "0" when the list holds the record's type, as in the day reader.
 void TvkdLine_To_ActRecLi(const TRecTypeLi& recTypes, std::string_view line, TTvkdActRecLi& rec);
 
 // Runs from events in list order: a "Begin" opens a run; an "End" closes every open run of the

@@ -53,6 +53,10 @@ void repeatRefused(const QString& url) {
     AlertsText += line;
 }
 
+// A value of the note request. The collector's HTTP server undoes percent escapes before the
+// note's own "$" escapes, so a "%" travels as "$25" like the other reserved bytes.
+QString noteValue(const AnsiString& text) { return EnCodeStringW(text).replace('%', "$25"); }
+
 void fileProgress(int32_t pos) {
     std::lock_guard g(csFetchHandOver);
     FetchProgress.FilePos = pos;
@@ -161,9 +165,7 @@ void FetchNextStart() {
             FViews().StartWinToFront();
             FViews().StartWinTexts(uText("Čtení souboru ") + name + " ...", QString());
         } else {
-            std::lock_guard g(csFetchHandOver);
-            FetchProgress.FilePos = FetchProgress.FileMin;
-            FetchProgress.FileChanged = true;
+            FileProgressToStart();
             setState(kind, feIdle);
         }
         break;
@@ -192,9 +194,9 @@ void FetchNextStart() {
     AnsiString text;
     if (kind == 5) {
         text = NoteTextSafe(FetchNote.Text);
-        url += "note.xml?name=" + name + "&tvk=" + EnCodeStringW(FetchNote.TvkName) +
-               "&hour=" + QString::number(FetchNote.Hod) + "&text=" + EnCodeStringW(text) +
-               "&user=" + EnCodeStringW(An(CompUserName)) + "&pc=" + EnCodeStringW(An(ComputerName));
+        url += "note.xml?name=" + name + "&tvk=" + noteValue(FetchNote.TvkName) +
+               "&hour=" + QString::number(FetchNote.Hod) + "&text=" + noteValue(text) +
+               "&user=" + noteValue(An(CompUserName)) + "&pc=" + noteValue(An(ComputerName));
     } else {
         url += "data.xml?name=" + name + "&size=" + QString::number(size);
         const bool block = FetchBlockMax >= 1 && !CliMonReadShare && name.contains(".tvkd") &&
@@ -285,11 +287,7 @@ void FetchDoneProc() {
             fileProgress(fileProgressMax() - static_cast<int32_t>(FetchFiList.size()));
         } else {
             FileListRun = false;
-            {
-                std::lock_guard g(csFetchHandOver);
-                FetchProgress.FilePos = FetchProgress.FileMin;
-                FetchProgress.FileChanged = true;
-            }
+            FileProgressToStart();
             FViews().UpdateFiltrDateFile();
             StartWinCloseTime = afterMs(kStartWinCloseMs);
         }

@@ -11,6 +11,7 @@
 #include "reporting/data/uDayLogParse.h"
 #include "reporting/data/uOnlineState.h"
 #include "reporting/data/uWebGlob.h"
+#include "reporting/data/uWebThread.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -229,10 +230,33 @@ void TDayRead::input(const TCsvRecLi& r, TTvk_H_ourSumRec& R, const TTvk_S_etDay
     }
 }
 
+// The slots of the neighbouring days (ranges 0 and 2) as their last read left them. A
+// neighbour that is not read again gets them back: the day loading rewrites the minutes it
+// evaluates (input rules, virtual workplaces, carried settings), and a second pass over its own
+// results would change the figures of every reload.
+std::array<std::array<std::vector<TTvk_H_ourSumRec>, 24>, 3> rangeAsRead;
+
+template <class F>
+void rangeSlots(int range, F f) {
+    const int first = HodSlotFirst + 24 * range;
+    for (int i = 0; i < 24; ++i) f(aTvk_Hod[first + i], rangeAsRead[static_cast<size_t>(range)][static_cast<size_t>(i)]);
+}
+
+// Whatever way a read of a neighbouring day ends, what it left in the slots is kept.
+struct TKeepRangeAsRead {
+    int range;
+    ~TKeepRangeAsRead() {
+        if (range != 1) rangeSlots(range, [](auto& slot, auto& kept) { kept = slot; });
+    }
+};
+
 // Start of a read into the range of the day offset; false when there is nothing to read.
 bool rangeStart(int range, const QString& fileName, TDateTime& fileDate) {
     if (fileName.isEmpty()) return false;
-    if (range != 1 && fileName == DayRangeFiName[range] && !DayFiForceReload) return false;
+    if (range != 1 && fileName == DayRangeFiName[range] && !DayFiForceReload) {
+        rangeSlots(range, [](auto& slot, auto& kept) { slot = kept; });
+        return false;
+    }
     DayRangeFiName[range] = fileName;
     const int first = HodSlotFirst + 24 * range;
     for (int h = first; h < first + 24; ++h) aTvk_Hod[h].clear();
@@ -260,6 +284,7 @@ bool DayFiToArr(const QString& folder, const QString& fileName, int dayOffset, T
     const int range = DayRangeOf(dayOffset);
     TDateTime fileDate = 0;
     if (!rangeStart(range, fileName, fileDate)) return false;
+    const TKeepRangeAsRead keep{range};
     const bool today = isToday(fileName);
     std::lock_guard g(RecTypeLiLock);
     RecTypeLiFree(AnyRecTypeLi);
@@ -301,6 +326,7 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
     const int range = DayRangeOf(dayOffset);
     TDateTime fileDate = 0;
     if (!rangeStart(range, fileName, fileDate)) return false;
+    const TKeepRangeAsRead keep{range};
     DayRangeLoaded[range] = true;
     TdmDbAdoGlob* db = dmDbAdoGlob;
     if (!db) return false;
@@ -362,6 +388,8 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
         db->ConnectedDB.store(false);
         return false;
     }
+    // The rows replace what a fetch of day files would show; its progress starts over.
+    FileProgressToStart();
     return true;
 }
 
@@ -531,19 +559,7 @@ void ReadActGlob_KordelDB() {
         s.S_ActSpeedChe = XmlTagBool(X, "SpeedChe", false);
         s.S_ActSpeedReq = XmlTagReal(X, "SpeedReq", -1);
         s.S_ActSpeedInt = XmlTagInt(X, "SpeedInt", -1);
-        const AnsiString G = XmlTagStr(X, "Group", "");
-        if (!G.empty()) {
-            for (int n = 0;; ++n) {
-                AnsiString v;
-                const bool isOn = XmlTagFind(G, "On" + std::to_string(n), v);
-                if (isOn && !v.empty()) {
-                    addGroup(s.S_ActGroups, v);
-                    continue;
-                }
-                AnsiString off;
-                if (!XmlTagFind(G, "Off" + std::to_string(n), off) && !isOn) break;
-            }
-        }
+        XmlTagGroupsOn(X, s.S_ActGroups);
         if (s.S_ActGroups.empty()) s.S_ActGroups.push_back(An(L_Nezarazene));
     }
     groupNamesToEval();

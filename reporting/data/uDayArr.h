@@ -15,7 +15,7 @@ int DayRangeOf(int dayOffset);
 // Reads folder + fileName into the hour range of dayOffset (see CsvLineToRecLi), collecting
 // its activity bar codes into events. The selected day's range is always read again; a
 // neighbouring day only when it is another file than its range holds or DayFiForceReload is
-// set. True when the file was read to its end or up to the user's break; false for an empty
+// set, else its slots go back to what its last read left there. True when the file was read to its end or up to the user's break; false for an empty
 // name, a file already in its range, a missing file (its range is emptied and marked not
 // loaded) or one that cannot be opened.
 bool DayFiToArr(const QString& folder, const QString& fileName, int dayOffset, TAct_Events& events);

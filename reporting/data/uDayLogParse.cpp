@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <charconv>
 
 int32_t LastLogId = -1;
@@ -388,6 +389,18 @@ bool XmlTagFind(std::string_view tagged, std::string_view name, AnsiString& valu
 AnsiString XmlTagStr(std::string_view tagged, std::string_view name, std::string_view def) {
     std::string_view v;
     return tagValue(tagged, name, v) ? XmlUnEscAn(v) : AnsiString(def);
+}
+
+void XmlTagGroupsOn(std::string_view tagged, std::vector<AnsiString>& groups) {
+    // The element's own text holds the escaped names inside their tags: taken as it stands.
+    std::string_view G;
+    if (!tagValue(tagged, "Group", G) || G.empty()) return;
+    for (int n = 0;; ++n) {
+        AnsiString on, off;
+        const bool isOn = XmlTagFind(G, "On" + std::to_string(n), on);
+        if (!isOn && !XmlTagFind(G, "Off" + std::to_string(n), off)) break;
+        if (isOn && !on.empty() && std::find(groups.begin(), groups.end(), on) == groups.end()) groups.push_back(on);
+    }
 }
 
 int32_t XmlTagInt(std::string_view tagged, std::string_view name, int32_t def) {

@@ -93,6 +93,10 @@ void DbRowToRecLi(const QSqlQuery& row, TCsvRecLi& rec);
 bool XmlTagFind(std::string_view tagged, std::string_view name, AnsiString& value);
 AnsiString XmlTagStr(std::string_view tagged, std::string_view name, std::string_view def);
 int32_t XmlTagInt(std::string_view tagged, std::string_view name, int32_t def);
+// The groups switched on in the "Group" element of a settings row: "On" + n for n = 0, 1, ...
+// up to the first n with neither "On" + n nor "Off" + n (a group switched off); each name not
+// yet in groups is appended. The names are unescaped once, like every other value.
+void XmlTagGroupsOn(std::string_view tagged, std::vector<AnsiString>& groups);
 // "," and "." are both decimal points.
 double XmlTagReal(std::string_view tagged, std::string_view name, int32_t def);
 // 1 true, another number false, no number or -1 the default.

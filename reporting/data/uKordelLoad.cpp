@@ -287,16 +287,7 @@ void workplaceFromRow(const AnsiString& name, const AnsiString& X) {
     r.S_AlarmMode = XmlTagBool(X, "AlarmMode", false);
     r.S_ProductID = XmlTagInt(X, "ProductID", -1);
     r.S_SerialNo = XmlTagInt(X, "SerialNo", -1);
-    const AnsiString G = XmlTagStr(X, "Group", "");
-    if (!G.empty()) {
-        for (int n = 0;; ++n) {
-            AnsiString on, off;
-            const bool isOn = XmlTagFind(G, "On" + std::to_string(n), on);
-            const bool isOff = XmlTagFind(G, "Off" + std::to_string(n), off);
-            if (!isOn && !isOff) break;
-            if (isOn && !on.empty() && !contains(r.S_GroupsNames, on)) r.S_GroupsNames.push_back(on);
-        }
-    }
+    XmlTagGroupsOn(X, r.S_GroupsNames);
     if (r.S_GroupsNames.empty()) r.S_GroupsNames.push_back(An(L_Nezarazene));
 }
 
@@ -357,7 +348,9 @@ bool UpdateOnlineDb() {
     TCsvRecLi rec;
     auto apply = [&](QSqlQuery& q) {
         DbRowToRecLi(q, rec);
-        if (rec.L_DaTi > recent) CRLrecToOnlineArr(TodayDayLogName(), rec);
+        // Each row on its own day: just after midnight the rows of the evening before still count
+        // as recent, and as today's they would stand above every alarm and run of the new day.
+        if (rec.L_DaTi > recent) CRLrecToOnlineArr(DayLogName(DateOf(rec.L_DaTi)), rec);
     };
     QString err;
     if (LastLogId < 0) {

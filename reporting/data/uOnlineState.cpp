@@ -45,6 +45,16 @@ bool recordTime(const QString& fileName, const TCsvRecLi& r, TDateTime& t) {
     return false;
 }
 
+// The alarm at minute idx of the day of fileName comes after the one A holds: the on-line state
+// lives through midnight, so yesterday's evening alarm must not hide today's morning one. A name
+// without a date counts as the earliest day.
+bool alarmIsNewer(const QString& fileName, int idx, const TTvk_A_larmRec& A) {
+    TDateTime day = 0, had = 0;
+    TryFiNameToDate(fileName, day);
+    TryFiNameToDate(Wi(A.A_TodayFiName), had);
+    return day != had ? day > had : idx > A.A_AlarmTime;
+}
+
 // An activity begun by bar code (or seen running without its "Begin").
 void actBegun(const TCsvRecLi& r, TDateTime t, bool today) {
     TAct_Q_BarSttRec q;
@@ -74,8 +84,10 @@ void OnlineIn3Alarm(const QString& fileName, const TCsvRecLi& r, bool today) {
     // An absent count ("-!-" reads as -1) is no alarm.
     if (!isRec(r, DayLogRec::State, DayLogRec::InputCount) || r.L_InNum != 3 || r.L_InCnt <= 0) return;
     if (!TvkNameAllowed(r.L_TvkName)) return;
+    // A time that is no time of day ("-!-", 24:10, 10:60) would stand above every real alarm
+    // minute and hold back every later alarm of the workplace.
+    if (r.L_Hour < 0 || r.L_Hour > 23 || r.L_Min < 0 || r.L_Min > 59) return;
     const int idx = minuteIndex(r);
-    if (idx < 0) return;  // only a malformed time gives a minute before the day
     const int q = qSttOf(r.L_TvkName);
     if (q >= 0) {
         aTvk_QStt[static_cast<size_t>(q)].Q_In3CntOrStt = r.L_InCnt;
@@ -89,7 +101,7 @@ void OnlineIn3Alarm(const QString& fileName, const TCsvRecLi& r, bool today) {
         a = static_cast<int>(aTvk_Alr.size()) - 1;
     }
     TTvk_A_larmRec& A = aTvk_Alr[static_cast<size_t>(a)];
-    if (A.A_AlarmTime != NoAlarmTime && A.A_AlarmTime >= idx) return;
+    if (A.A_AlarmTime != NoAlarmTime && !alarmIsNewer(fileName, idx, A)) return;
     A.A_AlarmTime = static_cast<uint16_t>(idx);
     A.A_AlarmState = 1;
     A.A_TodayFiName = An(fileName);

@@ -151,14 +151,19 @@ void TMerge::file(xmlNodePtr dataNode) {
     if (localFi != size)
         return fail(LngAn("NeodpovidaSizepa", "Neodpovídá Size(parametr v HTTP-GET) a LocalFiSize(hodnota v XML)"));
 
-    // The answered name becomes a local path: only the requested day file (or its older .csv
-    // form) or Kordel.ini itself.
+    // The answered name becomes a local path, so it is checked before any file is touched: only
+    // the requested day file, its older .csv form (the collector answers with it when it has no
+    // .tvkd file of the day), or Kordel.ini itself.
     QString csvTwin = Name_;
     if (csvTwin.endsWith(".tvkd")) csvTwin = csvTwin.left(csvTwin.size() - 5) + ".csv";
     const bool nameOk = isSet ? name == "Kordel.ini" && Name_ == name
                               : IsDayLogName(name) && (name == Name_ || name == csvTwin);
     if (!nameOk)
-        return fail(AnU8("Odmítnuto jméno souboru v odpovědi ") + q(name) + AnU8(" na požadavek ") + q(Name_));
+        return fail(LngAn("NeodpovidaJmenoS", "Neodpovídá jméno souboru Name(parametr v HTTP-GET)") + " " + q(Name_) +
+                    " " + LngAn("ANamehodnotaVXML", "a name(hodnota v XML)") + " " + q(name));
+    // The .csv form answers for the file asked for; when it does not fit the request, it is not
+    // the copy that request was made for, and the merge ends without a word.
+    const bool twin = name != Name_;
 
     const QString folder = isSet ? CfgDirLo + "LocalSet/" : LogDataDir;
     const QString tempDir = CfgDirLo + "LocalTemp/";
@@ -221,10 +226,12 @@ void TMerge::file(xmlNodePtr dataNode) {
         }
         const bool fits = che >= 0 && che <= len && len - che == core - size;
         const bool kordelLonger = name == "Kordel.ini" && size == 0 && che == 0 && len > core;
-        if (!fits && !kordelLonger)
+        if (!fits && !kordelLonger) {
+            if (twin) return;
             return fail(LngAn("VCoreFetchXMLNes", "V CoreFetchXML nesedí velikost CData") + "\r" +
                         "CoreFiSizeInt=" + n2s(core) + " ParLoFiSize=" + n2s(size) +
                         " Length(StrCData)=" + n2s(len) + " CheStrSize=" + n2s(che));
+        }
     } else if (len != read) {
         return fail("Nesedí velikost CData =" + n2s(len) + AnU8(" a velikost přečteného bloku dat ") + n2s(read));
     }
@@ -234,15 +241,20 @@ void TMerge::file(xmlNodePtr dataNode) {
         if (!QDir().mkpath(dir))
             return fail(LngAn("NelzeVytvoritSlo", "Nelze vytvořit složku") + " " + q(dir));
     QFile f(target);
-    if (readOnly && !f.exists()) return fail("Neexistuje soubor (1) " + An(target));
+    const bool existed = f.exists();
+    if (readOnly && !existed) return fail("Neexistuje soubor (1) " + An(target));
     if (!f.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite))
         return fail(LngAn("NepodariloSeOtev", "Nepodařilo se otevřít soubor ") + An(target));
     const int64_t n = f.size();
     if (block) {
         if (n != seek) return fail(AnU8("Neodpovídá Seek a velikost dočasného souboru ") + An(target));
     } else {
-        if (n != size)
+        if (n != size) {
+            // Nothing was written: a file opened only for this answer goes again.
+            if (!existed) f.remove();
+            if (twin) return;
             return fail(LngAn("NeodpovidaSizepa1", "Neodpovídá Size(parametr v HTTP-GET) a skutečná velikost souboru"));
+        }
         if (che > 0) {
             const AnsiString ctl = GetLastLogLines(f.handle(), n);
             const AnsiString head = data.substr(0, static_cast<size_t>(che));

@@ -93,6 +93,12 @@ bool IsListName(const QString& name) { return name == "logxxxxxx.tvkd" || name =
 
 bool IsTodayName(const QString& name) { return name == TodayDayLogName() || name == TodayCsvLogName(); }
 
+void FileProgressToStart() {
+    std::lock_guard g(csFetchHandOver);
+    FetchProgress.FilePos = FetchProgress.FileMin;
+    FetchProgress.FileChanged = true;
+}
+
 void FileListSet() {
     std::lock_guard g(csFetchHandOver);
     StartWinLbl3 << "...";

@@ -107,6 +107,8 @@ bool IsTodayName(const QString& name);
 
 // A list was read into FetchFiList: its progress and the start window's closing "...".
 void FileListSet();
+// The file progress back at its first position.
+void FileProgressToStart();
 
 // ---- Mirror files ----
 // Renames folder + name to folder + "Err" + n + name, n the first free number from 1; the new

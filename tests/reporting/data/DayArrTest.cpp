@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "reporting/data/uDayArr.h"
 #include "reporting/data/uDayLogParse.h"
+#include "reporting/data/uWebThread.h"
 #include "tests/reporting/data/DayTestSupport.h"
 #include "tests/reporting/data/DbTestSupport.h"
 
@@ -202,19 +203,22 @@ TEST_F(DayArrTest, RangesAreReadAgainOnlyWhenTheyMust) {
     EXPECT_TRUE(DayRangeLoaded[0]);
     EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0) << "23:00 of the day before is slot -1";
     EXPECT_EQ(hod(-1, "Lis 1").H_NoteList.size(), 1u);
+    // The evaluation rewrites the minutes it works on; the file changes meanwhile.
     hod(-1, "Lis 1").H_In1CntMinR[0] = 42;
+    dayFile("Log240314.tvkd", {inputLine("Lis 1", 0x60, 1, "7", 23, 0)});
 
     EXPECT_FALSE(DayFiToArr(LogDataDir, "Log240314.tvkd", -1, ev)) << "the same neighbour is kept";
-    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 42.0);
+    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0) << "not read again, and back as it was read";
+    EXPECT_EQ(hod(-1, "Lis 1").H_NoteList.size(), 1u);
     DayFiForceReload = true;
     EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240314.tvkd", -1, ev));
-    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0);
+    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 7.0);
 
     EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240315.tvkd", 0, ev));
     hod(8, "Lis 1").H_In1CntMinR[0] = 42;
     EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240315.tvkd", 0, ev)) << "the selected day is read at every call";
     EXPECT_EQ(hod(8, "Lis 1").H_In1CntMinR[0], 2.0);
-    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 1.0) << "other ranges stay";
+    EXPECT_EQ(hod(-1, "Lis 1").H_In1CntMinR[0], 7.0) << "other ranges stay";
 
     EXPECT_FALSE(DayFiToArr(LogDataDir, "Log240316.tvkd", 1, ev));
     EXPECT_FALSE(DayRangeLoaded[2]);
@@ -275,16 +279,24 @@ TEST_F(DayArrTest, TodaysFileFeedsTheOnlineStateAndItsRecordTypes) {
 
 TEST_F(DayArrTest, ScanOfActivityBarCodesOverDays) {
     dayFile("Log240313.tvkd", {barLine("Lis 1", "A", "Begin", 1, 22, 0, 0), barLine("Lis 2", "A", "Begin", 2, 22, 0, 0)});
+    // A subtype written with one digit is the same bar-code record, as for the day reader.
+    const AnsiString oneDigit = DayLogRecLine(2, 0x0F, "06:02:00", "F",
+                                              {{"ModulName", "Lis 3"}, {"ActivityName", "B"}, {"BarSig", "1"},
+                                               {"BarCode", "C-B"}, {"BarState", "Begin"}, {"ActID", "3"}});
     dayFile("Log240315.tvkd", {barLine("Lis 1", "A", "End", 1, 6, 0, 0), inputLine("Lis 1", 0x60, 1, "1", 6, 1),
-                               barLine("-!-", "A", "End", 9, 6, 1, 0), barLine("Lis 2", "A", "End", 2, 25, 0, 0)});
+                               barLine("-!-", "A", "End", 9, 6, 1, 0), barLine("Lis 2", "A", "End", 2, 25, 0, 0),
+                               oneDigit});
     TActToTvkArr runs;
     RecordingProgress p;
     EXPECT_TRUE(ActBeginEndScan(LogDataDir, p, EncodeDate(2024, 3, 13), EncodeDate(2024, 3, 15), runs));
-    ASSERT_EQ(aBarActEvent.size(), 4u) << "hour 25 is no time of day";
-    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(aBarActEvent.size(), 5u) << "hour 25 is no time of day";
+    ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].C_EndTime, EncodeDateTime(2024, 3, 15, 6, 0, 0, 0)) << "a run ends on a later day";
     EXPECT_EQ(runs[0].C_ActID, 1);
     EXPECT_EQ(runs[1].C_EndTime, -1.0);
+    EXPECT_EQ(runs[2].C_TvkName, "Lis 3");
+    EXPECT_EQ(runs[2].C_ActName, "B");
+    EXPECT_EQ(runs[2].C_BegTime, EncodeDateTime(2024, 3, 15, 6, 2, 0, 0));
     EXPECT_EQ(p.positions.back(), 0);
     EXPECT_TRUE(ActBeginEndScan(LogDataDir, p, EncodeDate(2024, 3, 15), EncodeDate(2024, 3, 13), runs));
     EXPECT_TRUE(runs.empty());
@@ -342,6 +354,7 @@ protected:
     void TearDown() override {
         dmDbAdoGlob = nullptr;
         module_.reset();
+        FetchGlobalsReset();
         DayArrTest::TearDown();
     }
     void useSqlite() { ASSERT_TRUE(dbtest::useSqlite(*module_, tmp_.path() + "t.db")); }
@@ -360,7 +373,10 @@ protected:
     }
     void expectDay() {
         TAct_Events ev;
+        FetchProgress.FileMin = 1, FetchProgress.FilePos = 4, FetchProgress.FileChanged = false;
         ASSERT_TRUE(AdoDb_To_HodTvkMinActEvArr("Log240315.tvkd", 0, ev)) << AlertsFlush().alerts;
+        EXPECT_EQ(FetchProgress.FilePos, 1) << "the fetch progress shows its start again";
+        EXPECT_TRUE(FetchProgress.FileChanged);
         EXPECT_EQ(hod(0, "Lis 1").H_In1CntMinR[0], 2.0);
         EXPECT_EQ(hod(0, "Lis 1").H_GroupName, "A & B");
         EXPECT_EQ(hod(6, "Lis 1").H_ColorSw, 1);
@@ -406,7 +422,7 @@ TEST_F(DbDayTest, ActivitySettingsFromTableCfg) {
     ASSERT_EQ(module_->AddToDbCmdCfg("2024-03-15 06:00:00", 3, "B", "<root><EndTOut>2</EndTOut></root>"), "");
     ASSERT_EQ(module_->AddToDbCmdCfg("2024-03-15 06:01:00", 3, "B",
                                      "<root><EndTOut>4</EndTOut><SpeedChe>1</SpeedChe><SpeedReq>1,5</SpeedReq>"
-                                     "<Group><On0>G1</On0><Off1>G2</Off1><On2>G3</On2></Group></root>"),
+                                     "<Group><On0>R&amp;D</On0><Off1>G2</Off1><On2>G&amp;lt;3&amp;gt;</On2></Group></root>"),
               "");
     ASSERT_EQ(module_->AddToDbCmdCfg("2024-03-15 06:01:00", 2, "B", "<root><EndTOut>9</EndTOut></root>"), "");
     ReadActGlob_KordelDB();
@@ -415,7 +431,7 @@ TEST_F(DbDayTest, ActivitySettingsFromTableCfg) {
     EXPECT_EQ(aAct_Set[0].S_EndTOut, 4) << "the newest row of the name counts";
     EXPECT_TRUE(aAct_Set[0].S_ActSpeedChe);
     EXPECT_EQ(aAct_Set[0].S_ActSpeedReq, 1.5);
-    EXPECT_EQ(aAct_Set[0].S_ActGroups, (std::vector<AnsiString>{"G1", "G3"}));
+    EXPECT_EQ(aAct_Set[0].S_ActGroups, (std::vector<AnsiString>{"R&D", "G&lt;3&gt;"})) << "names unescaped once";
     EXPECT_EQ(aAct_Set[1].S_ActName, "Z");
     EXPECT_EQ(aAct_Set[1].S_EndTOut, 10);
     EXPECT_EQ(aAct_Set[1].S_ActGroups, (std::vector<AnsiString>{An(L_Nezarazene)}));

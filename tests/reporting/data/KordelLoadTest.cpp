@@ -175,7 +175,7 @@ protected:
         cfgRow(2, "Lis 1", "<IPAdr>10.0.0.1</IPAdr>");
         cfgRow(2, "Lis 1",
                "<IPAdr>10.0.0.2</IPAdr><No012WorkMode>0</No012WorkMode><In2WorkDelOff>9</In2WorkDelOff>"
-               "<SaveAutoNotify2>1</SaveAutoNotify2><Group><On1>B</On1><On0>A</On0><Off2>C</Off2><On4>D</On4></Group>");
+               "<SaveAutoNotify2>1</SaveAutoNotify2><Group><On1>B &amp;lt;2&amp;gt;</On1><On0>A</On0><Off2>C</Off2><On4>D</On4></Group>");
         cfgRow(2, "Lis 2", "<AlarmShow>0</AlarmShow>");
         cfgRow(3, "Vrtání", "<EndTOut>2</EndTOut>");
         ASSERT_TRUE(UpdateKordelDB()) << AlertsFlush().alerts;
@@ -188,7 +188,8 @@ protected:
         EXPECT_EQ(lis1.S_In12WorkDelOff, 1);
         EXPECT_EQ(lis1.S_In12WorkCntOn, 2.0);
         EXPECT_TRUE(lis1.S_SaveAutoNotify2);
-        EXPECT_EQ(lis1.S_GroupsNames, (std::vector<AnsiString>{"A", "B"})) << "by number from 0 up to the first gap";
+        EXPECT_EQ(lis1.S_GroupsNames, (std::vector<AnsiString>{"A", "B &lt;2&gt;"}))
+            << "by number from 0 up to the first gap, each name unescaped once";
         EXPECT_FALSE(tvk("Lis 2").S_AlarmShow);
         EXPECT_EQ(tvk("Lis 2").S_GroupsNames, (std::vector<AnsiString>{cp("Nezařazené")}));
     }
@@ -215,6 +216,17 @@ protected:
         EXPECT_EQ(aTvk_QStt.back().Q_TvkName, "W399");
         ASSERT_TRUE(UpdateOnlineDb());
         EXPECT_EQ(aTvk_QStt.size(), 349u);
+    }
+    // Rows read just after midnight carry the alarms of both days: each counts on its own day.
+    void alarmsAroundMidnight() {
+        clock_.set(EncodeDateTime(2024, 3, 16, 0, 0, 40, 0));
+        ASSERT_EQ(module_->AddToDbCmdLog("2024-03-15 23:59:30", 3, "60", "Lis 9", "3", "1", ""), "");
+        ASSERT_EQ(module_->AddToDbCmdLog("2024-03-16 00:00:20", 3, "60", "Lis 9", "3", "1", ""), "");
+        ASSERT_TRUE(UpdateOnlineDb()) << AlertsFlush().alerts;
+        const int a = LastByName(aTvk_Alr, &TTvk_A_larmRec::A_TvkName, AnsiString("Lis 9"));
+        ASSERT_GE(a, 0);
+        EXPECT_EQ(aTvk_Alr[static_cast<size_t>(a)].A_TodayFiName, "Log240316.tvkd");
+        EXPECT_EQ(aTvk_Alr[static_cast<size_t>(a)].A_AlarmTime, 0);
     }
     void externalTable() {
         dmDbAdoExt = module_.get();
@@ -246,6 +258,7 @@ TEST_F(KordelDbTest, Sqlite) {
     ASSERT_TRUE(dbtest::useSqlite(*module_, tmp_.path() + "t.db"));
     settingsFromTheTable();
     newRowsFromTheLog();
+    alarmsAroundMidnight();
     externalTable();
 }
 
@@ -255,6 +268,7 @@ TEST_F(KordelDbTest, PostgreSql) {
     ASSERT_TRUE(pg.ok());
     settingsFromTheTable();
     newRowsFromTheLog();
+    alarmsAroundMidnight();
     externalTable();
 }
 

@@ -195,4 +195,44 @@ TEST_F(LoadDayTest, ActivityViewRunsTheActivities) {
     EXPECT_TRUE(anyToMain);
 }
 
+TEST_F(LoadDayTest, AReloadReachingIntoTheDayBeforeGivesTheFiguresOfTheFirstLoad) {
+    generate("Log240315.tvkd", 7, 3);
+    generate("Log240314.tvkd", 8, 3);
+    // Counts only while working, and working derived from the counts: both rewrite the minutes
+    // they read, so a neighbour kept from the first load must not be rewritten again.
+    const AnsiString a = daylog::WorkplaceName(0), b = daylog::WorkplaceName(1);
+    TTvk_S_etDayRec s = DefaultTvkSettings(a);
+    s.S_In1ifIn2on = true;
+    s.S_No012WorkMode = 2;
+    s.S_In12WorkMode = 2;
+    s.S_In12WorkCntOff = 1.0;
+    s.S_In12WorkCntOn = 2.0;
+    aTvk_Set.push_back(s);
+    TTvk_S_etDayRec v = DefaultTvkSettings("b - a");
+    v.S_IfVirtThenRealA = a;
+    v.S_IfVirtThenRealB = b;
+    v.S_VirtFuncCnt = "b - a";
+    v.S_VirtFuncStt = "A";
+    aTvk_Set.push_back(v);
+
+    select("Log240315.tvkd", -180, 1259, -3);
+    LoadDay();
+    ASSERT_TRUE(DayRangeLoaded[0]);
+    const std::vector<TTvk_E_valDayRec> first = aTvk_Eval;
+    ASSERT_NE(row("b - a"), nullptr);
+    for (int reload = 1; reload <= 2; ++reload) {
+        LoadDay();
+        ASSERT_EQ(aTvk_Eval.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            const TTvk_E_valDayRec &was = first[i], &now = aTvk_Eval[i];
+            SCOPED_TRACE(testing::Message() << "reload " << reload << ", " << was.E_TvkName);
+            EXPECT_EQ(now.E_TvkName, was.E_TvkName);
+            EXPECT_EQ(now.E_In1CntSumR, was.E_In1CntSumR);
+            EXPECT_EQ(now.E_In2StatSum, was.E_In2StatSum);
+            EXPECT_EQ(now.E_InXConOkSum, was.E_InXConOkSum);
+            EXPECT_EQ(now.E_ColorPerc, was.E_ColorPerc);
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The merge of the collector's data.xml answers into the local mirror: what lands, what is
 // refused, and what a disagreeing local copy becomes.
+#include "common/uLanguage.h"
 #include "tests/reporting/data/FetchTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -84,11 +85,11 @@ TEST_F(MergeTest, AnswersThatDoNotFitTheRequestAreRefusedAndNothingIsWritten) {
         {"control size beyond the data", fileAnswer("name=\"" + n + "\"" + sizes + " CheStrSize=\"99999\"", kMore),
          "nesedí velikost CData"},
         {"another day", [&] { std::string a = good; a.replace(a.find(n), n.size(), "Log240314.tvkd"); return a; }(),
-         "Odmítnuto jméno"},
+         "Neodpovídá jméno souboru Name(parametr v HTTP-GET) \"Log240315.tvkd\" a name(hodnota v XML) \"Log240314.tvkd\""},
         {"a path", [&] { std::string a = good; a.replace(a.find(n), n.size(), "../../Log240315.tvkd"); return a; }(),
-         "Odmítnuto jméno"},
+         "a name(hodnota v XML) \"../../Log240315.tvkd\""},
         {"a settings file as a day", [&] { std::string a = good; a.replace(a.find(n), n.size(), "Kordel.ini"); return a; }(),
-         "Odmítnuto jméno"},
+         "a name(hodnota v XML) \"Kordel.ini\""},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,6 +128,45 @@ TEST_F(MergeTest, TheOlderCsvFormOfTheRequestedDayIsStoredUnderItsOwnName) {
     EXPECT_EQ(merge(answer, "Log240301.tvkd", -1), "");
     EXPECT_EQ(local("Log240301.csv"), day);
     EXPECT_FALSE(QFile::exists(LogDataDir + "Log240301.tvkd"));
+}
+
+TEST_F(MergeTest, TheNameMismatchSpeaksTheUsersLanguage) {
+    struct Keys : TLanguage {
+        AnsiString text(const AnsiString& key, const AnsiString&) const override { return "<" + key + ">"; }
+    } keys;
+    TLanguage* const saved = Language;
+    Language = &keys;
+    std::string answer = incrementalAnswer(Today(), kFirst + kMore, int64_t(kFirst.size()), scratch());
+    answer.replace(answer.find(Today()), Today().size(), "Log240314.tvkd");
+    testsupport::writeBytes(LogDataDir + Today().c_str(), kFirst);
+    const std::string alert = merge(answer, Today().c_str(), int64_t(kFirst.size()));
+    Language = saved;
+    EXPECT_THAT(alert, HasSubstr("<NeodpovidaJmenoS> \"Log240315.tvkd\" <ANamehodnotaVXML> \"Log240314.tvkd\"\r"));
+}
+
+TEST_F(MergeTest, ACsvFormThatDoesNotFitTheRequestEndsSilently) {
+    const std::string csv = "Log240315.csv";
+    testsupport::writeBytes(LogDataDir + Today().c_str(), kFirst);
+    const std::string sizes = " CoreFiSize=\"" + std::to_string((kFirst + kMore).size()) + "\" LocalFiSize=\"" +
+                              std::to_string(kFirst.size()) + "\"";
+    const Refused cases[] = {
+        {"data shorter than the sizes say", fileAnswer("name=\"" + csv + "\"" + sizes + " CheStrSize=\"0\"", "x\r\n"), ""},
+        {"no local copy of the .csv form",
+         [&] {
+             std::string a = incrementalAnswer(Today(), kFirst + kMore, int64_t(kFirst.size()), scratch());
+             a.replace(a.find(Today()), Today().size(), csv);
+             return a;
+         }(),
+         ""},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetOnlineDataUntil(Now() + 1);
+        EXPECT_EQ(merge(c.answer, Today().c_str(), int64_t(kFirst.size())), "");
+        EXPECT_EQ(files(LogDataDir), QStringList{Today().c_str()}) << "nothing written, nothing renamed";
+        EXPECT_EQ(local(Today().c_str()), kFirst);
+        EXPECT_EQ(OnlineTextBlock, "");
+    }
 }
 
 class BlockMergeTest : public MirrorTest {

@@ -151,4 +151,39 @@ TEST_F(OnlineTest, LinesAppendedToTodaysFile) {
     EXPECT_EQ(aTvk_QStt.size(), 2u) << "a workplace the user may not see";
 }
 
+TEST_F(OnlineTest, AnAlarmIsNewerByDayAndMinuteAndTimesOutOfRangeAreIgnored) {
+    // An alarm count of input 3 of Lis 1 with the time as the line carries it.
+    auto alarm = [](const AnsiString& time) {
+        return DayLogRecLine(3, 0x60, time, "60", {{"ModulName", "Lis 1"}, {"InNum", "3"}, {"InCount", "1"}});
+    };
+    auto raised = [&](const QString& file, const AnsiString& time) { CRLrecToOnlineArr(file, rec(alarm(time))); };
+    today({inputLine("Lis 1", 0x31, 2, "1", 7, 0)});  // the workplace has an on-line entry
+
+    raised("Log240314.tvkd", "21:40:00");
+    ASSERT_EQ(aTvk_Alr.size(), 1u);
+    aTvk_Alr[0].A_AlarmState = 4;  // shown and handled
+    raised(kToday, "08:00:00");
+    EXPECT_EQ(aTvk_Alr[0].A_AlarmState, 1) << "today's alarm is newer than yesterday's evening one";
+    EXPECT_EQ(aTvk_Alr[0].A_AlarmTime, 480);
+    EXPECT_EQ(aTvk_Alr[0].A_TodayFiName, "Log240315.tvkd");
+    aTvk_Alr[0].A_AlarmState = 4;
+    raised("Log240314.tvkd", "23:59:00");
+    EXPECT_EQ(aTvk_Alr[0].A_AlarmState, 4) << "a late record of yesterday is older";
+    EXPECT_EQ(aTvk_Alr[0].A_TodayFiName, "Log240315.tvkd");
+
+    const int32_t in3Time = aTvk_QStt[0].Q_In3Time;
+    const char* outOfRange[] = {"-!-", "24:10:00", "99:99:00", "10:60:00", "10:-5:00"};
+    for (const char* time : outOfRange) {
+        SCOPED_TRACE(time);
+        raised(kToday, time);
+        EXPECT_EQ(aTvk_Alr[0].A_AlarmState, 4);
+        EXPECT_EQ(aTvk_Alr[0].A_AlarmTime, 480);
+        EXPECT_EQ(aTvk_QStt[0].Q_In3Time, in3Time);
+    }
+    today({alarm("08:30:00")});
+    EXPECT_EQ(aTvk_Alr[0].A_AlarmState, 1) << "a later alarm is still raised";
+    EXPECT_EQ(aTvk_Alr[0].A_AlarmTime, 510);
+    EXPECT_EQ(aTvk_QStt[0].Q_In3AlarmTime, 510);
+}
+
 }  // namespace

@@ -228,4 +228,29 @@ TEST_F(SchedulerTest, ANoteTravelsEscapedAndCleanedAndWaitsSixtySecondsForItsAns
     EXPECT_EQ(state(5), feWanted);
 }
 
+TEST_F(SchedulerTest, ANoteWithPercentSignsReachesTheCollectorAsWritten) {
+    srv_.setHandler([](const std::string&) { return scripted::Reply{200, "2024-03-15 07:15:02OK", 0, false}; });
+    FetchNote.Hod = 7;
+    FetchNote.FiName = Today().c_str();
+    FetchNote.TvkName = "Lis 1";
+    for (const char* text : {"50% hotovo", "%41%42", "100%", "%%", "%2"}) {
+        SCOPED_TRACE(text);
+        FetchNote.Text = text;
+        FetchNote.Sent = false;
+        want(5);
+        FetchNextStart();
+        waitThread();
+        FetchDoneProc();
+        ASSERT_FALSE(srv_.targets().empty());
+        // The collector's HTTP server takes the query apart with its percent escapes, then
+        // undoes the note's own escapes.
+        const QUrlQuery q(QUrl(QString::fromStdString(srv_.targets().back())).query());
+        const QString sent = q.queryItemValue("text", QUrl::FullyDecoded);
+        EXPECT_FALSE(sent.contains('%')) << sent.toStdString();
+        AnsiString back;
+        ASSERT_TRUE(TryDeCodeString(sent.toLatin1().toStdString(), back)) << sent.toStdString();
+        EXPECT_EQ(back, text);
+    }
+}
+
 }  // namespace
