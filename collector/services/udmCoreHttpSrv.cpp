@@ -562,7 +562,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
             if (locks.ok()) st = f.openExisting(path, true);
             if (st == plat::ExclusiveFile::Status::Missing) {
                 scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
-            } else if (st != plat::ExclusiveFile::Status::Ok || !f.seekEnd() || !f.writeAll(line + "\r\n") ||
+            } else if (st != plat::ExclusiveFile::Status::Ok || !DayFileSeekEndOnNewLine(f) || !f.writeAll(line + "\r\n") ||
                        !f.flush()) {
                 scrDT(AnU8(" Chyba při zápisu ,  FileName=") + shown, clScrRed);
             } else {
