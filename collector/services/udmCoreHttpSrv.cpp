@@ -286,8 +286,10 @@ QString keyFolderReal() {
 }
 }  // namespace
 
-bool HttpFileServable(const QString& path) {
-    // Through its real path, so that no link or second name leads into the key folder.
+bool HttpFileServable(const QString& path, const QString& folder) {
+    // Through its real path, so that no link or second name leads out of the folder or into the
+    // key folder.
+    if (!plat::RealPathInside(path, folder)) return false;
     std::string realPath;
     if (!plat::CanonicalPath(path, realPath)) return false;
     const std::string_view real(realPath);
@@ -363,15 +365,15 @@ TServedFile servedFile(const AnsiString& name) {
     f.shown = fileNamePart(name);
     if (f.set) {
         f.path = CfgGlobDirX + KordelIni::FileName;
-        f.exists = plat::IsRegularFile(f.path, &f.size);
+        f.exists = plat::IsRegularFile(f.path, &f.size) && plat::RealPathInside(f.path, CfgGlobDirX);
         return f;
     }
     if (!HttpPlainFileName(name)) return f;
     f.path = LogDataDir + Wi(name);
-    f.exists = plat::IsRegularFile(f.path, &f.size) && HttpFileServable(f.path);
+    f.exists = plat::IsRegularFile(f.path, &f.size) && HttpFileServable(f.path, LogDataDir);
     if (f.exists || !endsWithNoCase(name, ".tvkd")) return f;
     const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
-    if (plat::IsRegularFile(LogDataDir + Wi(csv), &f.size) && HttpFileServable(LogDataDir + Wi(csv))) {
+    if (plat::IsRegularFile(LogDataDir + Wi(csv), &f.size) && HttpFileServable(LogDataDir + Wi(csv), LogDataDir)) {
         f.exists = true;
         f.path = LogDataDir + Wi(csv);
         f.shown = csv;
@@ -551,7 +553,8 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
         const AnsiString shown = An(LogDataDir) + name;
         const QString path = LogDataDir + Wi(name);
         int64_t sz = -1;
-        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz)) {
+        // A link in the data folder that leads out of it is no day file.
+        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz) || !plat::RealPathInside(path, LogDataDir)) {
             scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
         } else {
             // The 20-second move appends to the same file under these locks, and a data.xml
@@ -974,7 +977,7 @@ void plainFileGet(TGet& g, const AnsiString& document) {
         while (root.endsWith('/')) root.chop(1);
         path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
     }
-    if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path)) {
+    if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path, CfgDirLo)) {
         g.reply.status = 404;
     } else if (!g.reply.file.open(path)) {
         g.errTxt += ",Content...";

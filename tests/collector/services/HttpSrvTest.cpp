@@ -567,6 +567,46 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
     EXPECT_EQ(DeCodeCData(set.kids.at(0).kids.at(0).cdata), kordel.body);
 }
 
+// Links in the configuration folder that lead out of it: nothing beyond them is served or
+// written. A data folder that is itself a link (a second disk) still serves its own files.
+TEST_F(HttpSrvTest, LinksOutOfTheirFolderAreNeitherServedNorWritten) {
+    const QString outside = tmp_.path() + "outside/";
+    QDir().mkpath(outside);
+    writeBytes(outside + "shadow", "root:secret\r\n");
+    writeBytes(CfgGlobDirX + "Quillon.ini", "[Glob]\r\n");
+    ASSERT_TRUE(QFile::link(outside, LogDataDir + "etc"));
+    ASSERT_TRUE(QFile::link(outside + "shadow", LogDataDir + "Log240101.tvkd"));
+    ASSERT_TRUE(QFile::link(CfgGlobDirX + "Quillon.ini", LogDataDir + "Log240102.tvkd"));
+    ASSERT_TRUE(QFile::link(outside + "shadow", CfgGlobDirX + "linked.txt"));
+    int n = 0;
+    for (const std::string target :
+         {"/Data/etc/shadow", "/Data/Log240101.tvkd", "/linked.txt", "/data.xml?name=Log240101.tvkd&size=0"}) {
+        SCOPED_TRACE(target);
+        const HttpReply r = get(target + (target.find('?') == std::string::npos ? "?x=" : "&x=") + std::to_string(++n));
+        EXPECT_EQ(r.body.find("root:"), std::string::npos) << r.body;
+    }
+    EXPECT_NE(get("/data.xml?name=Log240101.tvkd&size=0&y=1").body.find("CoreFiSize=\"-1\""), std::string::npos);
+    for (const char* name : {"Log240101.tvkd", "Log240102.tvkd"}) {
+        SCOPED_TRACE(name);
+        const HttpReply r = get(std::string("/note.xml?name=") + name + "&tvk=Lis$201&hour=9&Text=x");
+        EXPECT_EQ(r.body, AnDateTimeToStr(Now()) + "Error");
+    }
+    EXPECT_EQ(readBytes(outside + "shadow"), "root:secret\r\n");
+    EXPECT_EQ(readBytes(CfgGlobDirX + "Quillon.ini"), "[Glob]\r\n");
+
+    // The whole data folder on another disk, through a link.
+    const QString real = tmp_.path() + "disk2/";
+    QDir().mkpath(real);
+    writeBytes(real + "Log240103.tvkd", dayRecords(1));
+    const QString saved = LogDataDir;
+    LogDataDir = tmp_.path() + "linkeddata/";
+    ASSERT_TRUE(QFile::link(tmp_.path() + "disk2", tmp_.path() + "linkeddata"));
+    const HttpReply r = get("/data.xml?name=Log240103.tvkd&size=0");
+    EXPECT_NE(r.body.find("CoreFiSize=\"" + std::to_string(dayRecords(1).size()) + "\""), std::string::npos) << r.body;
+    EXPECT_EQ(get("/note.xml?name=Log240103.tvkd&tvk=Lis$201&hour=9&Text=x").body, AnDateTimeToStr(Now()) + "OK");
+    LogDataDir = saved;
+}
+
 // ---- note.xml ----
 
 TEST_F(HttpSrvTest, NoteIsAppendedToTheNamedDayFileAsOneSafeRecord) {
