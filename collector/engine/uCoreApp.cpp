@@ -543,6 +543,10 @@ void initSettings(const plat::IniFile& ini) {
         journal(false, line);
         AddLiToScr(line, clScrBlack, false);
     }
+    // Passwords typed into Kordel.ini by hand are stored protected before anything is served.
+    if (!ProtectPlainPasswords(CfgGlobDirX + KordelIni::FileName))
+        startWarn(AnU8("Pozor - hesla v Kordel.ini nelze uložit v chráněné podobě: soubor se neposílá ostatním "
+                       "programům"));
     if (!QFileInfo(CfgGlobDirX + KordelIni::FileName).isFile())
         startWarn(AnU8("Pozor - ve složce nastavení ") + An(CfgGlobDirX) +
                   AnU8(" není soubor Kordel.ini: platí výchozí nastavení a nesleduje se žádné pracoviště"));

@@ -365,7 +365,10 @@ TServedFile servedFile(const AnsiString& name) {
     f.shown = fileNamePart(name);
     if (f.set) {
         f.path = CfgGlobDirX + KordelIni::FileName;
-        f.exists = plat::IsRegularFile(f.path, &f.size) && plat::RealPathInside(f.path, CfgGlobDirX);
+        // Its passwords leave only in protected form: one typed in by hand is protected first,
+        // and a file that cannot be protected is not served.
+        f.exists = plat::RealPathInside(f.path, CfgGlobDirX) && ProtectPlainPasswords(f.path) &&
+                   plat::IsRegularFile(f.path, &f.size);
         return f;
     }
     if (!HttpPlainFileName(name)) return f;
@@ -965,6 +968,11 @@ void statXmlGet(TGet& g) {
     g.reply.body = std::move(answer);
 }
 
+// Kordel.ini under any letter case, wherever it stands (the share folder holds a copy).
+bool isKordelIni(const QString& path) {
+    return path.section('/', -1).compare(KordelIni::FileName, Qt::CaseInsensitive) == 0;
+}
+
 // A plain file of the configuration folder, never outside it.
 void plainFileGet(TGet& g, const AnsiString& document) {
     g.errTxt += ",Document...";
@@ -977,7 +985,9 @@ void plainFileGet(TGet& g, const AnsiString& document) {
         while (root.endsWith('/')) root.chop(1);
         path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
     }
-    if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path, CfgDirLo)) {
+    // Kordel.ini's passwords leave only in protected form (see servedFile); the size is taken after.
+    if (path.isEmpty() || !plat::IsRegularFile(path) || !HttpFileServable(path, CfgDirLo) ||
+        (isKordelIni(path) && !ProtectPlainPasswords(path)) || !plat::IsRegularFile(path, &sz)) {
         g.reply.status = 404;
     } else if (!g.reply.file.open(path)) {
         g.errTxt += ",Content...";

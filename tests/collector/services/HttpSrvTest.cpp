@@ -567,6 +567,46 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
     EXPECT_EQ(DeCodeCData(set.kids.at(0).kids.at(0).cdata), kordel.body);
 }
 
+// A Kordel.ini written by hand holds its passwords in the clear: what is served carries them
+// only protected (whole file, a block, the tail), and the file keeps them protected. One that
+// cannot be protected is not served at all.
+TEST_F(HttpSrvTest, KordelIniPasswordsWrittenByHandAreServedOnlyProtected) {
+    const std::string plain =
+        "[Glob]\r\nDBPass=sa-heslo\r\n[Eml]\r\nPassword=\"mail-heslo\"\r\n[ActionNameList]\r\nA0=Alarm\r\n"
+        "[ActionNameCfg - Alarm]\r\nPutMode=2\r\nPassword=akce-heslo\r\n[actionnamecfg - druha]\r\nPassword=" +
+        cp("druhé-heslo") + "\r\n";
+    writeBytes(CfgGlobDirX + "Kordel.ini", plain);
+    int n = 0;
+    for (const std::string target : {"/Kordel.ini?x=", "/data.xml?name=Kordel.ini&size=0&x=",
+                                     "/data.xml?name=Kordel.ini&size=-1&seek=0&count=64&signo=1&x="}) {
+        SCOPED_TRACE(target);
+        const HttpReply r = get(target + std::to_string(++n));
+        std::string body = r.body;
+        if (target.find("data.xml") != std::string::npos) body = DeCodeCData(parseXml(r.body).kids.at(0).kids.at(0).cdata);
+        EXPECT_EQ(body.find("heslo"), std::string::npos) << body;
+        EXPECT_NE(body.find("DBPass=enc1:"), std::string::npos) << body;
+    }
+    const plat::IniFile kordel(CfgGlobDirX + "Kordel.ini");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "Glob", "DBPass"), "sa-heslo");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "Eml", "Password"), "mail-heslo");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "ActionNameCfg - Alarm", "Password"), "akce-heslo");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "ActionNameCfg - druha", "Password"), QString::fromUtf8("druhé-heslo"));
+    EXPECT_EQ(kordel.ReadString("ActionNameCfg - Alarm", "PutMode", ""), "2");
+
+    // No key can be made: nothing is served, and the password stays where it was typed.
+    writeBytes(CfgGlobDirX + "Kordel.ini", plain);
+    const QString savedCommon = CommonAppDataDir;
+    writeBytes(tmp_.path() + "nokeys", "a file where the key folder's parent should be");
+    CommonAppDataDir = tmp_.path() + "nokeys/";
+    const HttpReply whole = get("/Kordel.ini?x=" + std::to_string(++n));
+    const HttpReply set = get("/data.xml?name=Kordel.ini&size=0&x=" + std::to_string(++n));
+    CommonAppDataDir = savedCommon;
+    EXPECT_EQ(whole.status, 404);
+    EXPECT_EQ(whole.body.find("heslo"), std::string::npos);
+    EXPECT_NE(set.body.find("CoreFiSize=\"-1\""), std::string::npos) << set.body;
+    EXPECT_NE(errLog().find(cp("nelze uložit v chráněné podobě")), std::string::npos);
+}
+
 // Links in the configuration folder that lead out of it: nothing beyond them is served or
 // written. A data folder that is itself a link (a second disk) still serves its own files.
 TEST_F(HttpSrvTest, LinksOutOfTheirFolderAreNeitherServedNorWritten) {
