@@ -504,7 +504,16 @@ void initIdentity() {
 bool initModules() {
     try {
         CoreModuleCreate(TCoreModuleId::ApiCli);
-        if (!dmDbAdoGlob) dmDbAdoGlob = new TdmDbAdoGlob();
+        if (!dmDbAdoGlob) {
+            dmDbAdoGlob = new TdmDbAdoGlob();
+            // Rows that the last run queued and did not get into the table go first.
+            const QString err = dmDbAdoGlob->OpenQueueJournal(LogTempDir + DbLogJournalName);
+            if (!err.isEmpty()) {
+                journal(true, "DbLogQueue " + An(err));
+                AddStrToLogFi(AnU8("Deník fronty databáze nelze otevřít: ") + An(LogTempDir + DbLogJournalName) +
+                              " " + An(err));
+            }
+        }
         CoreModuleCreate(TCoreModuleId::InspSrv);
         CoreModuleCreate(TCoreModuleId::UdpSrv);
         CoreModuleCreate(TCoreModuleId::UdpLnx);

@@ -302,7 +302,8 @@ bool HttpFileServable(const QString& path, const QString& folder) {
                                           "-journal", "-wal", "-shm", ".pid"};
     for (const char* tail : kDenied)
         if (name.ends_with(tail)) return false;
-    if (name.starts_with(plat::kSecretKeyFileName) || name == "quillon.ini" || name.starts_with("tvkcntbase"))
+    if (name.starts_with(plat::kSecretKeyFileName) || name == "quillon.ini" || name.starts_with("tvkcntbase") ||
+        name.starts_with("dblogqueue"))
         return false;
     // A database under any other name.
     char head[16] = {};

@@ -185,6 +185,7 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     EXPECT_FALSE(QFile::exists(commonDir() + "secret.key"));
     EXPECT_EQ(readBytes(commonDir() + "Keys/secret.key").size(), 32u);
     EXPECT_EQ(LogReportDir, tmp_.path() + "croot/Velkaro/Tarvex/WorkReports/");
+    EXPECT_TRUE(QFile::exists(LogTempDir + "DbLogQueue.dat")) << "the database queue is kept from the start";
 
     EXPECT_TRUE(contains(calls(),
                          "InspSrv.port 18182|InspSrv.on|HttpSrv.off|HttpSrv.port 18181|HttpSrv.port 18181|HttpSrv.on|"

@@ -528,6 +528,8 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
     }
     writeBytes(cfg + "Tarvex.udl", "[oledb]\r\nProvider=SQLite;Data Source=" + cfg.toStdString() + "data.bin\r\n");
     writeBytes(cfg + "Quillon.ini", "[ActWork]\r\n");
+    QDir().mkpath(cfg + "Temp");
+    ASSERT_TRUE(writeBytes(cfg + "Temp/DbLogQueue.dat", "R3:abc"));
     writeBytes(cfg + "TfMainCore.pid", "123");
     {
         // A real database under a name that says nothing.
@@ -545,7 +547,7 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
 
     int n = 0;
     for (const char* target : {"/secret.key", "/Keys/secret.key", "/Keys/", "/Tarvex.udl", "/data.bin", "/Quillon.ini",
-                               "/TfMainCore.pid", "/Keys/../Keys/secret.key"}) {
+                               "/TfMainCore.pid", "/Keys/../Keys/secret.key", "/Temp/DbLogQueue.dat"}) {
         SCOPED_TRACE(target);
         const HttpReply r = get(std::string(target) + "?x=" + std::to_string(++n));
         EXPECT_EQ(r.status, 404);
