@@ -56,13 +56,13 @@ void logFi(AnsiString text) {
 
 void scrDT(const AnsiString& text, int32_t color) { AddLiToScrDT(text, color, false); }
 
-// Attribute value: markup characters as references, line breaks and tabs as character
+// Attribute value: what the attribute needs as references, line breaks and tabs as character
 // references, any other control character as a blank (XML 1.0 cannot hold it).
 void attrAdd(AnsiString& out, const char* name, std::string_view value) {
     out += ' ';
     out += name;
     out += "=\"";
-    XmlEscAppend(out, value, xeQuot | xeApos | xeCtrlRef);
+    XmlEscAppend(out, value, xeAttr | xeCtrlRef);
     out += '"';
 }
 

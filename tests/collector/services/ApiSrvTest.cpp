@@ -221,6 +221,18 @@ TEST_F(ApiSrvTest, RejectedRequestsAreAnsweredAndTheConnectionStays) {
     EXPECT_NE(screenText().find(cp("Špatné ID instrukce")), std::string::npos);
 }
 
+// A message reads as the client is to show it: only what its attribute needs is escaped.
+TEST_F(ApiSrvTest, MessageTextsKeepTheirGreaterThanSigns) {
+    int32_t h = 0;
+    auto c = connect(&h);
+    send(*c, h, request("ID=\"7\" Type=\"Start\" From=\"2024-03-15 08:00:01\" To=\"2024-03-15 08:00:00\""));
+    step();
+    const std::string answer = c->line();
+    EXPECT_NE(answer.find("Text=\"Chyba From > To (15.03.2024 8:00:01 > 15.03.2024 8:00:00)\""), std::string::npos)
+        << answer;
+    expectWellFormed(answer);
+}
+
 TEST_F(ApiSrvTest, TestErrorOnlyWithTheSelfTestsOn) {
     int32_t h = 0;
     auto c = connect(&h);
