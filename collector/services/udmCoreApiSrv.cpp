@@ -84,6 +84,8 @@ struct TdmCoreApiSrv::Impl {
     struct Conn {
         QTcpSocket* sock = nullptr;
         AnsiString where;  // "IP : a LocalPort : p RemotePort : q"
+        AnsiString address;
+        int localPort = 0, remotePort = 0;
     };
 
     TdmCoreApiSrv& self;
@@ -109,8 +111,11 @@ struct TdmCoreApiSrv::Impl {
             const int32_t h = nextHandle++;
             Conn& c = conns[h];
             c.sock = s;
-            c.where = "IP : " + An(peer.toString()) + " LocalPort : " + AnIntToStr(s->localPort()) +
-                      " RemotePort : " + AnIntToStr(s->peerPort());
+            c.address = An(peer.toString());
+            c.localPort = s->localPort();
+            c.remotePort = s->peerPort();
+            c.where = "IP : " + c.address + " LocalPort : " + AnIntToStr(c.localPort) +
+                      " RemotePort : " + AnIntToStr(c.remotePort);
             {
                 std::lock_guard g(aTcpApiLock);
                 std::optional<size_t> i = entryOf(h);
@@ -177,9 +182,8 @@ struct TdmCoreApiSrv::Impl {
         if (e == QAbstractSocket::RemoteHostClosedError) return;
         auto it = conns.find(h);
         if (it == conns.end() || !it->second.sock) return;
-        AddLiToScr("TcpApiSrvClientError " + it->second.where + "-" + AnIntToStr(h) + " " +
-                       An(it->second.sock->errorString()),
-                   clScrPurple, false);
+        const Conn& c = it->second;
+        AddLiToScr(ApiSrvClientErrorLine(c.address, c.localPort, c.remotePort, h), clScrPurple, false);
         drop(h);
     }
 
@@ -443,6 +447,11 @@ struct TdmCoreApiSrv::Impl {
         return c.FiPosID >= c.FiMaxID;
     }
 };
+
+AnsiString ApiSrvClientErrorLine(const AnsiString& address, int localPort, int remotePort, int32_t handle) {
+    return "TcpApiSrvClientError " + address + ":" + AnIntToStr(localPort) + ":" + AnIntToStr(remotePort) + "-" +
+           AnIntToStr(handle);
+}
 
 TdmCoreApiSrv::TdmCoreApiSrv() : d_(std::make_unique<Impl>(*this)) { dmCoreApiSrv = this; }
 

@@ -450,6 +450,10 @@ TEST_F(ApiSrvTest, ListensOnLoopbackUnlessTheSettingNamesMore) {
     EXPECT_NE(screenText().find(cp("ApiListenAdr : * není adresa")), std::string::npos);
 }
 
+TEST(ApiSrvLines, AClientErrorNamesAddressPortsAndHandle) {
+    EXPECT_EQ(ApiSrvClientErrorLine("127.0.0.7", 10010, 50312, 3), "TcpApiSrvClientError 127.0.0.7:10010:50312-3");
+}
+
 TEST_F(ApiSrvTest, IdleClientShowsInputLinesOfKnownWorkplaces) {
     TModulRec& m = aTvkCore.emplace_back();
     m.ModulName = "Lis 1";
