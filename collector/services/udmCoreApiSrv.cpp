@@ -473,6 +473,11 @@ void TdmCoreApiSrv::SetActive(bool active) {
     d_->listening = true;
     for (const AnsiString& entry : rejected) AddLiToScrAndLogFi("ApiListenAdr : " + entry + AnU8(" není adresa"), clScrRed, false);
     AddLiToScr(AnU8("XML API server naslouchá na portu ") + AnIntToStr(d_->listen.Port()), clScrOlive, false);
+    // Programs on other machines are refused without a word: the start lines say why.
+    if (ApiListenAdr.trimmed().isEmpty())
+        AddLiToScrAndStartInfo(AnU8("XML API server přijímá jen klienty z tohoto počítače (127.0.0.1); další adresy "
+                                    "uvádí Kordel.ini [Glob] ApiListenAdr"),
+                               clScrOlive, false);
 }
 
 int TdmCoreApiSrv::Port() const { return d_->listen.Listening() ? d_->listen.Port() : d_->port; }

@@ -442,12 +442,21 @@ TEST_F(ApiSrvTest, ListensOnLoopbackUnlessTheSettingNamesMore) {
         ASSERT_TRUE(other.ok());
         EXPECT_TRUE(other.closedByPeer());
     }
+    // Whoever starts the collector learns why others are refused, and which setting opens it.
+    const std::string loopbackOnly =
+        cp("XML API server přijímá jen klienty z tohoto počítače (127.0.0.1); další adresy uvádí Kordel.ini "
+           "[Glob] ApiListenAdr");
+    EXPECT_NE(screenText().find(loopbackOnly), std::string::npos);
+    EXPECT_NE(journal().find(loopbackOnly), std::string::npos);
+
     ApiListenAdr = "127.0.0.23, *";
     startServer();
     Client there(port_, "127.0.0.23", "127.0.0.23");
     ASSERT_TRUE(there.ok());
     EXPECT_EQ(attr(there.line(), "ID"), "0");
-    EXPECT_NE(screenText().find(cp("ApiListenAdr : * není adresa")), std::string::npos);
+    const std::string screen = screenText();
+    EXPECT_NE(screen.find(cp("ApiListenAdr : * není adresa")), std::string::npos);
+    EXPECT_EQ(screen.find(loopbackOnly), std::string::npos);
 }
 
 TEST(ApiSrvLines, AClientErrorNamesAddressPortsAndHandle) {
