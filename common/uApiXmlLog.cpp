@@ -14,7 +14,7 @@ namespace {
 // Text inside a double-quoted attribute value; with keepQuotes (the unparsed rest of a broken
 // record, written as it stands) the quotes stay.
 void appendEscaped(AnsiString& out, std::string_view text, bool keepQuotes = false) {
-    XmlEscAppend(out, text, keepQuotes ? 0u : unsigned(xeQuot));
+    XmlEscAppend(out, text, keepQuotes ? unsigned(xeKeepGt) : xeAttr);
 }
 
 // A field name read from the header of any day file (the instruction stream reads old files):

@@ -51,7 +51,7 @@ void actToDb(std::string_view tvkName, std::string_view actName, int32_t barSig,
 void attr(AnsiString& line, const char* name, std::string_view value) {
     line += name;
     line += "=\"";
-    line += XmlEscAn(value);
+    line += XmlEscAn(value, xeAttr);
     line += "\" ";
 }
 

@@ -207,7 +207,7 @@ int AddStrToDayFi(const QString& folder, QString& name, std::string_view text, i
     }
     // Another writer may have created the file between the check and the open: the length
     // seen under the lock decides whether the header is still missing.
-    if (!f.seekEnd()) return dlrNoSeek;
+    if (!DayFileSeekEndOnNewLine(f)) return dlrNoSeek;
     if (f.size() == 0) {
         if (!f.writeAll(DayLogHeaderText())) return dlrNoWrite;
         ModSetGo.store(true);
@@ -216,6 +216,20 @@ int AddStrToDayFi(const QString& folder, QString& name, std::string_view text, i
     if (!f.flush()) return dlrNoFlush;
     size = f.size();
     return dlrWritten;
+}
+
+bool DayFileSeekEndOnNewLine(plat::ExclusiveFile& file) {
+    if (!file.seekEnd()) return false;
+    const int64_t size = file.size();
+    if (size < 0) return false;
+    if (size == 0) return true;
+    char tail[2] = {};
+    const int64_t n = std::min<int64_t>(size, 2);
+    if (plat::ReadAt(file.fd(), tail, n, size - n) != n) return false;
+    const std::string_view last(tail, static_cast<size_t>(n));
+    if (n == 2 && last == kCrLf) return true;
+    // A CR whose LF was lost needs only the LF.
+    return file.writeAll(last.back() == '\r' ? "\n" : kCrLf);
 }
 
 int AddLiToTempFi(std::string_view line) {
@@ -245,7 +259,7 @@ int AddLiToTempFi(std::string_view line) {
             f.close();
             if (attempt >= 3) return dlrNoOpen;
         }
-        if (!f.seekEnd()) return dlrNoSeek;
+        if (!DayFileSeekEndOnNewLine(f)) return dlrNoSeek;
         if (!f.writeAll(oneLine(line))) return dlrNoWrite;
         if (!f.flush()) return dlrNoFlush;
         return dlrWritten;

@@ -160,10 +160,15 @@ enum TDayLogResult : int {
 AnsiString DayLogResultText(int code);
 
 // Appends text (already ending with CR LF) to folder + name, writing the header lines first into
-// a new or empty file. When a ".tvkd" file of that base name exists it is used; else, when its
+// a new or empty file and starting on a new line after an unended one. When a ".tvkd" file of that base name exists it is used; else, when its
 // ".csv" twin exists, that one, and name changes to it. size: the file's length after the
 // write, -1 when unknown. Opens, appends, flushes to disk and closes on every call.
 int AddStrToDayFi(const QString& folder, QString& name, std::string_view text, int64_t& size);
+// Moves an open day file to its end for an append. A file whose last line is not ended (a write
+// torn by a power loss or a full disk, or garbage) is ended first, so that what is appended
+// starts a line of its own and every good record stays a whole line. False when the file cannot
+// be read or written.
+bool DayFileSeekEndOnNewLine(plat::ExclusiveFile& file);
 // One record line (+ CR LF) into today's temporary file (TempDayLogPath, or its ".csv" twin when
 // only that exists); no header lines. Called under the temporary-file lock of the engine.
 int AddLiToTempFi(std::string_view line);

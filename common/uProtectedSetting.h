@@ -31,3 +31,10 @@ AnsiString ProtectSetting(const QString& secret, bool* ok = nullptr);
 // Writes the protected form; false (and nothing written) when it cannot be protected.
 bool WriteProtectedSetting(plat::IniFile& ini, std::string_view section, std::string_view key,
                            const QString& secret);
+
+// Kordel.ini (at `path`) with every password in protected form: [Glob] DBPass, [Eml] Password and
+// Password of every action section. A value without the protected prefix (written by hand or by
+// an earlier version) is protected in place; the file is rewritten only when one was found. True
+// when no password is left in the clear (also when the file does not exist); false when one could
+// not be protected or the file not rewritten, after one error-log line naming the file.
+bool ProtectPlainPasswords(const QString& path);

@@ -69,7 +69,10 @@ void XmlEscAppend(AnsiString& out, std::string_view text, unsigned flags) {
         switch (c) {
             case '&': out += "&amp;"; continue;
             case '<': out += "&lt;"; continue;
-            case '>': out += "&gt;"; continue;
+            case '>':
+                if (flags & xeKeepGt) break;
+                out += "&gt;";
+                continue;
             case '"':
                 if (flags & xeQuot) {
                     out += "&quot;";

@@ -29,13 +29,19 @@ QString XmlToWi(const xmlChar* text);
 QByteArray WiToXml(const QString& text);
 
 // Escaping of 8-bit text that the system writes into XML (element text or a double-quoted
-// attribute value). '&', '<' and '>' always become references; the flags add the rest.
+// attribute value). '&' and '<' always become references, '>' unless xeKeepGt; the flags add
+// the rest.
 enum TXmlEscFlags : unsigned {
     xeQuot = 1,       // '"' -> &quot;
     xeApos = 2,       // '\'' -> &apos;
     xeCtrlBlank = 4,  // control characters -> a blank
     xeCtrlRef = 8,    // TAB, LF, CR -> character references, other control characters -> a blank
+    xeKeepGt = 16,    // '>' stays as written
 };
+// A double-quoted attribute value as the collector writes it: only what the attribute needs
+// ('&', '<', '"') becomes a reference, so texts such as "From > To" or "->>" reach their readers
+// as written.
+inline constexpr unsigned xeAttr = xeQuot | xeKeepGt;
 void XmlEscAppend(AnsiString& out, std::string_view text, unsigned flags);
 AnsiString XmlEscAn(std::string_view text, unsigned flags = xeQuot | xeApos);
 // The reverse, for values read from lines the system wrote: &amp; &lt; &gt; &quot; &apos; and

@@ -112,6 +112,13 @@ AnsiString safe(std::string_view v) { return DayLogSafeValue(v); }
 
 AnsiString xmlEscape(std::string_view v) { return XmlEscAn(v, 0); }
 
+// The rows among the first `n` that the queue's journal keeps (a row without a time is never
+// inserted, so it is not kept).
+size_t keptRows(const std::deque<TDbLogRec>& rows, size_t n) {
+    return static_cast<size_t>(
+        std::count_if(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(n), [](const TDbLogRec& r) { return !r.DTstr.empty(); }));
+}
+
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -269,6 +276,7 @@ QString TdmDbAdoGlob::AddToDbThrLog(const AnsiString& DTstr, int32_t Tp1, const 
     if (!wanted) return QString();
     QString result;
     bool episodeStarts = false;
+    TDbLogRec row{DTstr, Tp1, Tp2, nm, inp, val, xml};
     {
         std::lock_guard<std::mutex> l(csDbLogRec);
         if (aDbLogRec.size() >= MaxQueuedRows) {
@@ -276,7 +284,9 @@ QString TdmDbAdoGlob::AddToDbThrLog(const AnsiString& DTstr, int32_t Tp1, const 
             episodeStarts = !overflowOn_;
             overflowOn_ = true;
         } else {
-            aDbLogRec.push_back(TDbLogRec{DTstr, Tp1, Tp2, nm, inp, val, xml});
+            // A row without a time is never inserted, so it is not kept either.
+            if (journal_ && !row.DTstr.empty()) journal_->Append(row);
+            aDbLogRec.push_back(std::move(row));
         }
         result.swap(DbThrErrStr);
     }
@@ -429,6 +439,79 @@ QString TdmDbAdoGlob::CreateTables() {
     return QString();
 }
 
+// ---- Queue journal ----
+
+QString TdmDbAdoGlob::OpenQueueJournal(const QString& path) {
+    auto journal = std::make_unique<TDbLogJournal>();
+    std::deque<TDbLogRec> pending;
+    QString err;
+    std::lock_guard<std::mutex> l(csDbLogRec);
+    if (!journal->Open(path, pending, err)) return err;
+    // Rows queued before the journal was open follow the ones it held back.
+    for (const TDbLogRec& r : aDbLogRec)
+        if (!r.DTstr.empty()) journal->Append(r);
+    aDbLogRec.insert(aDbLogRec.begin(), std::make_move_iterator(pending.begin()),
+                     std::make_move_iterator(pending.end()));
+    journal_ = std::move(journal);
+    return QString();
+}
+
+void TdmDbAdoGlob::journalTaken(size_t n) {
+    std::lock_guard<std::mutex> l(csDbLogRec);
+    if (journal_) journal_->Taken(n);
+}
+
+void TdmDbAdoGlob::journalDone(size_t n) {
+    std::lock_guard<std::mutex> l(csDbLogRec);
+    if (!journal_) return;
+    journal_->Done(n);
+    // Every row kept is in the table: the file starts again empty.
+    if (aDbLogRec.empty()) journal_->Clear();
+}
+
+bool TdmDbAdoGlob::presentPrefix(Conn& c, const std::deque<TDbLogRec>& rows, size_t& present, QString& err) {
+    size_t lo = 0, hi = 0;
+    while (hi < rows.size() && rows[hi].CheckFirst) ++hi;
+    if (hi == 0) {
+        present = 0;
+        return true;
+    }
+    const TDbDialect& d = TDbDialect::Of(c.kind);
+    const QString sql = d.SelectTop(1, "1",
+                                    "FROM " + d.QuoteIdent("log") + " WHERE " + d.QuoteIdent("datetime") + " = " +
+                                        d.DateTimeFromText("?") + " AND " + d.QuoteIdent("type1") + " = ? AND " +
+                                        d.QuoteIdent("type2") + " = ? AND " + d.QuoteIdent("name") + " = ? AND " +
+                                        d.QuoteIdent("input") + " = ? AND " + d.QuoteIdent("value") + " = ?");
+    QSqlDatabase db = QSqlDatabase::database(c.name, false);
+    auto inTable = [&](const TDbLogRec& r, bool& found) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        bool ok = q.prepare(sql);
+        for (const QVariant& v : {textValue(r.DTstr), QVariant(r.Tp1), textValue(r.Tp2), textValue(r.nm),
+                                  textValue(r.inp), textValue(r.val)})
+            q.addBindValue(v);
+        ok = ok && q.exec();
+        if (!ok) {
+            err = "DB err >> " + c.scrub(errorText(q.lastError())) + " >> " + sql;
+            return false;
+        }
+        found = q.next();
+        return true;
+    };
+    // The rows found form a prefix: halve the range until its border is known.
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        bool found = false;
+        if (!inTable(rows[mid], found)) return false;
+        if (found)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    present = lo;
+    return true;
+}
+
 // ---- Writer pass ----
 
 QString TdmDbAdoGlob::writeQueued(bool& careful) {
@@ -452,15 +535,35 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
     {
         std::lock_guard<std::mutex> l(csDbLogRec);
         rows.swap(aDbLogRec);
+        // Noted before the first insert: a pass that dies now is looked up by the next start.
+        if (journal_) journal_->Taken(keptRows(rows, rows.size()));
     }
     endOverflowEpisode();
 
-    // Rows from index `from` on go back ahead of those queued meanwhile.
-    auto putBack = [&rows](size_t from) {
-        std::lock_guard<std::mutex> l(csDbLogRec);
-        aDbLogRec.insert(aDbLogRec.begin(), std::make_move_iterator(rows.begin() + static_cast<ptrdiff_t>(from)),
-                         std::make_move_iterator(rows.end()));
+    // Rows before `from` are done (in the table, or refused as data); those from `from` on go
+    // back ahead of the rows queued meanwhile.
+    auto putBack = [this, &rows](size_t from) {
+        const size_t done = keptRows(rows, from);
+        {
+            std::lock_guard<std::mutex> l(csDbLogRec);
+            aDbLogRec.insert(aDbLogRec.begin(), std::make_move_iterator(rows.begin() + static_cast<ptrdiff_t>(from)),
+                             std::make_move_iterator(rows.end()));
+        }
+        journalDone(done);
     };
+
+    // Rows of a pass of the last run that may have reached the table: those found there are done.
+    size_t first = 0;
+    {
+        QString e;
+        if (!presentPrefix(c, rows, first, e)) {
+            putBack(0);
+            lost(c);
+            return e;
+        }
+        for (TDbLogRec& r : rows) r.CheckFirst = false;
+    }
+
     const QString sql = TDbDialect::Of(c.kind).Insert(DbTableLog(), logColumns());
     auto failure = [&](const QString& reason) { return "DB err >> " + c.scrub(reason) + " >> " + sql; };
 
@@ -469,7 +572,7 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
     if (!q.prepare(sql)) {
         // The statement itself (table, columns) is refused: no row is to blame.
         QString e = failure(errorText(q.lastError()));
-        putBack(0);
+        putBack(first);
         lost(c);
         return e;
     }
@@ -489,13 +592,14 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
         // as the connection answers, done again row by row to find the row to blame.
         if (!db.transaction()) {
             QString e = failure(errorText(db.lastError()));
-            putBack(0);
+            putBack(first);
             lost(c);
             return e;
         }
         bool failed = false;
         QSqlError err;
-        for (const auto& r : rows) {
+        for (size_t i = first; i < rows.size(); ++i) {
+            const TDbLogRec& r = rows[i];
             if (r.DTstr.empty()) continue;
             if (!insert(r)) {
                 err = q.lastError();
@@ -505,13 +609,16 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
         }
         q.finish();
         if (!failed) {
-            if (db.commit()) return QString();
+            if (db.commit()) {
+                journalDone(keptRows(rows, rows.size()));
+                return QString();
+            }
             err = db.lastError();
         }
         db.rollback();
         QString e = failure(errorText(err));
         if (retryable(c.kind, err) || !alive(db)) {
-            putBack(0);
+            putBack(first);
             lost(c);
             return e;
         }
@@ -519,7 +626,7 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
     }
 
     QString passErr;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = first; i < rows.size(); ++i) {
         const TDbLogRec& r = rows[i];
         if (r.DTstr.empty()) continue;
         if (insert(r)) continue;
@@ -536,6 +643,7 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
         passErr = e;
     }
     careful = false;
+    journalDone(keptRows(rows, rows.size()));
     return passErr;
 }
 

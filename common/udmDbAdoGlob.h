@@ -9,6 +9,7 @@
 // thread one, each thread that calls an immediate insert one). Two commands therefore never run
 // on one connection at the same time, and no thread waits for another's insert.
 #include "common/uDataLink.h"
+#include "common/uDbLogJournal.h"
 #include "common/uDbSchema.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,11 +39,14 @@ struct TDbLogRec {
     AnsiString inp;    // input: input or row kind ("N" notes, "B" activity codes)
     AnsiString val;    // value
     AnsiString xml;    // xmlmix: further values as an XML fragment, empty when none
+    // A row of a pass that the last run did not see to its end: it may be in the table already,
+    // so the writer looks it up before it inserts it (the queue's journal, below).
+    bool CheckFirst = false;
 };
 
-// Lock: csDbLogRec guards aDbLogRec and DbThrErrStr (and the module's overflow count). It is
-// held only to append, take or put back rows and to hand over the error text, never during an
-// insert or a file write.
+// Lock: csDbLogRec guards aDbLogRec and DbThrErrStr (and the module's overflow count and queue
+// journal). It is held only to append, take or put back rows (with their journal entries) and to
+// hand over the error text, never during an insert.
 extern std::mutex csDbLogRec;
 // The queued rows in arrival order.
 extern std::deque<TDbLogRec> aDbLogRec;
@@ -82,6 +87,14 @@ public:
     // a failed open, "Chyba při připojování k databázi" + CR + reason when the open fails,
     // "Nepodařilo se připojit k databázi" when it ends without an open connection.
     QString ConnectToDB();
+
+    // The queue's journal (the collector; see common/uDbLogJournal.h): from now on every queued
+    // row is also kept in the file at `path` until it is in the table, and the rows that the
+    // file still holds from the last run (killed, or ended while the database was away) are put
+    // at the front of the queue, each once: those of a pass that may have reached the table are
+    // looked up there before they are inserted. The error text, empty when done; without a
+    // journal the queue lives in memory only.
+    QString OpenQueueJournal(const QString& path);
 
     // Queues a `log` row when its kind is switched on (inp "N": NoteToDB, others: DataToDB);
     // otherwise does nothing and returns empty. When it queues it hands out (and clears) the
@@ -143,6 +156,12 @@ private:
     QString password(const TDataLink& link) const;
     // One writer pass over the queue; careful: row by row without a transaction.
     QString writeQueued(bool& careful);
+    // How many of the leading rows, those to be looked up first, are in the table already (they
+    // are a prefix: a pass inserts in order); false when the table cannot be read.
+    bool presentPrefix(Conn& c, const std::deque<TDbLogRec>& rows, size_t& present, QString& err);
+    // Journal marks of a pass (csDbLogRec taken here).
+    void journalTaken(size_t n);
+    void journalDone(size_t n);
     // Reports the rows dropped in an overflow episode once the queue has room again (or always).
     void endOverflowEpisode(bool force = false);
 
@@ -150,6 +169,7 @@ private:
     // Under csDbLogRec: rows dropped in the current overflow episode, and whether one is on.
     uint64_t overflowCount_ = 0;
     bool overflowOn_ = false;
+    std::unique_ptr<TDbLogJournal> journal_;  // csDbLogRec; null: no journal
 };
 
 // The process's module: a pointer that the start-up sets while the writer thread may already

@@ -107,6 +107,13 @@ bool CanonicalPath(const QString& path, std::string& real) {
     return true;
 }
 
+bool RealPathInside(const QString& path, const QString& folder) {
+    std::string real, root;
+    if (!CanonicalPath(path, real) || !CanonicalPath(folder, root)) return false;
+    if (root.empty() || root.back() != '/') root += '/';
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0;
+}
+
 std::vector<DirEntry> ListDirectory(const QString& dir) {
     std::vector<DirEntry> out;
     DIR* d = ::opendir(QFile::encodeName(dir).constData());

@@ -37,6 +37,10 @@ bool IsRegularFile(const QString& path, int64_t* size = nullptr);
 // The path with every link, "." and ".." resolved, as the system's bytes (they need not be
 // text in any encoding); false, `real` emptied, when the path or a folder on it does not exist.
 bool CanonicalPath(const QString& path, std::string& real);
+// The real path of `path` lies inside the real folder of `folder` (a link inside the folder that
+// leads out of it does not count; a folder that is itself a link does). False when either does
+// not exist.
+bool RealPathInside(const QString& path, const QString& folder);
 
 struct DirEntry {
     QString name;         // the plain name, no folder

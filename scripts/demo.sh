@@ -105,6 +105,9 @@ SaveAutoNotify3=1
 INI
 
 # The alarm: a system event on "Lis 2" and its e-mail action, mailing to the SMTP server above.
+# The account's password is stored protected, as the configuration editor stores it (the key is
+# made under the demo's common folder on first use).
+smtp_password=$(printf '%s\n' 'Heslo-Tajne-42' | "$build/tools/demo-setup/demo-setup" --protect)
 to_ini >>"$cfg/Kordel.ini" <<INI
 [EvtSttNameList]
 A0=Lis 2 stojí
@@ -129,7 +132,7 @@ EmlBody=Lis 2 se zastavil. Zpráva sběru dat Quillon.
 ServerName=127.0.0.1
 SMTPport=$smtp_port
 UserName=mailer
-Password=Heslo-Tajne-42
+Password=$smtp_password
 SSLOn=0
 Authentication=1
 INI

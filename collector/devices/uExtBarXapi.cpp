@@ -285,6 +285,7 @@ TSocketStat TExtBarXapiObj::GetSocketStat() {
 
 void TExtBarXapiObj::ExtCliSockConnect() {
     std::lock_guard g(csExtCliSock);
+    dropToLineEnd_ = false;
     ExtCliSock_OnConnect = true;
     ExtCliSock_Connected = true;
     if (TModulRec* r = rec()) r->ExtBarXapiObj_EventToTimer = true;
@@ -303,29 +304,32 @@ void TExtBarXapiObj::ExtCliSockRead(std::string&& bytes) {
     std::lock_guard g(csExtCliSock);
     TModulRec* r = rec();
     if (!r) return;
-    bool flood = false;
+    std::string_view in(bytes);
+    if (dropToLineEnd_) {
+        const size_t cr = in.find('\r');
+        if (cr == std::string_view::npos) return;
+        in.remove_prefix(cr + 1);
+        dropToLineEnd_ = false;
+    }
+    size_t dropped = 0;
+    bool waiting = false;
     {
         std::lock_guard b(r->BufLock);
-        if (r->ExtBarXapiObj_ReadBuff.size() + bytes.size() > ReadBuffCap) {
-            r->ExtBarXapiObj_ReadBuff.clear();
-            flood = true;
-        } else {
-            r->ExtBarXapiObj_ReadBuff += bytes;
+        AnsiString& buf = r->ExtBarXapiObj_ReadBuff;
+        buf.append(in);
+        const size_t lastCr = buf.rfind('\r');
+        const size_t complete = lastCr == AnsiString::npos ? 0 : lastCr + 1;
+        if (buf.size() - complete > ReadBuffCap) {
+            dropped = buf.size() - complete;
+            buf.resize(complete);
+            dropToLineEnd_ = true;
         }
+        waiting = !buf.empty();
     }
-    if (!flood) {
-        ExtBarStrAddGo = true;
-        return;
-    }
-    // A flood is handled as a failed read: the connection goes, the main timer reports it and
-    // drops the socket, and the minute cycle connects again.
-    AddStrToLogFi("XApiEb7 " + r->ModulName + " IP:" + r->ExtBarXapiAdr + " port:" + AnIntToStr(r->ExtBarXapiPort) +
-                  " more than " + AnIntToStr(static_cast<int64_t>(ReadBuffCap)) + " bytes waiting, connection cut");
-    if (ExtCliSock) ExtCliSock->close();
-    ExtCliSock_OnReadError = true;
-    ExtCliSock_Connected = false;
-    r->ExtBarXapiObj_EventToTimer = true;
-    ExtSockEventGo = true;
+    if (waiting) ExtBarStrAddGo = true;
+    if (dropped > 0)
+        AddStrToLogFi("XApiEb7 " + r->ModulName + " IP:" + r->ExtBarXapiAdr + " port:" + AnIntToStr(r->ExtBarXapiPort) +
+                      " " + AnIntToStr(static_cast<int64_t>(dropped)) + " bytes without a line end dropped");
 }
 
 void TExtBarXapiObj::ExtCliSockError(int) {

@@ -34,9 +34,10 @@ class TExtBarXapiObj {
 public:
     // A connect or close that neither finishes nor fails is given up after this long.
     static constexpr int ConDiscTimeoutMs = 60000;
-    // Received text that waits for the main timer beyond this is a flood: the connection is cut
-    // and the text dropped, so one peer cannot exhaust the collector's memory. Far above what a
-    // reader or peer sends between two ticks.
+    // Received text without a line end beyond this is a flood: it is dropped up to its line end,
+    // so one peer cannot exhaust the collector's memory. Complete lines are always kept (the main
+    // timer takes them all on its next tick, on this same thread): a reader that empties its
+    // memory in one burst loses no code. Far above any one line.
     static constexpr size_t ReadBuffCap = 262144;
 
     TExtBarXapiObj();
@@ -95,6 +96,7 @@ private:
     void finishTexts(int code, AnsiString& Result, AnsiString* Info, TSocketStat ok);
 
     std::recursive_mutex csExtCliSock;
+    bool dropToLineEnd_ = false;  // csExtCliSock: the rest of a dropped flood line is still coming
     std::atomic<TSocketStat> fSocketStat{ssCreating};
     std::shared_ptr<plat::ClientSocket> ExtCliSock;  // csExtCliSock
 };

@@ -5,7 +5,7 @@
 TfCoreActRun* fCoreActRun = nullptr;
 
 TfCoreActRun::TfCoreActRun(QWidget* mainWindow)
-    : TStatusGridWindow(mainWindow, Qt::Tool, ActRunStatusColumns, "sg2", {38, 50, 110, 110, 135, 135, 135}),
+    : TStatusGridWindow(mainWindow, Qt::Tool, ActRunStatusColumns, "sg2", {38, 39, 110, 110, 110, 110, 109}),
       sg2(grid()) {
     setObjectName("fCoreActRun");
     setWindowTitle(QStringLiteral("Probíhající aktivity"));

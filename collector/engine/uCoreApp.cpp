@@ -504,7 +504,16 @@ void initIdentity() {
 bool initModules() {
     try {
         CoreModuleCreate(TCoreModuleId::ApiCli);
-        if (!dmDbAdoGlob) dmDbAdoGlob = new TdmDbAdoGlob();
+        if (!dmDbAdoGlob) {
+            dmDbAdoGlob = new TdmDbAdoGlob();
+            // Rows that the last run queued and did not get into the table go first.
+            const QString err = dmDbAdoGlob->OpenQueueJournal(LogTempDir + DbLogJournalName);
+            if (!err.isEmpty()) {
+                journal(true, "DbLogQueue " + An(err));
+                AddStrToLogFi(AnU8("Deník fronty databáze nelze otevřít: ") + An(LogTempDir + DbLogJournalName) +
+                              " " + An(err));
+            }
+        }
         CoreModuleCreate(TCoreModuleId::InspSrv);
         CoreModuleCreate(TCoreModuleId::UdpSrv);
         CoreModuleCreate(TCoreModuleId::UdpLnx);
@@ -543,6 +552,10 @@ void initSettings(const plat::IniFile& ini) {
         journal(false, line);
         AddLiToScr(line, clScrBlack, false);
     }
+    // Passwords typed into Kordel.ini by hand are stored protected before anything is served.
+    if (!ProtectPlainPasswords(CfgGlobDirX + KordelIni::FileName))
+        startWarn(AnU8("Pozor - hesla v Kordel.ini nelze uložit v chráněné podobě: soubor se neposílá ostatním "
+                       "programům"));
     if (!QFileInfo(CfgGlobDirX + KordelIni::FileName).isFile())
         startWarn(AnU8("Pozor - ve složce nastavení ") + An(CfgGlobDirX) +
                   AnU8(" není soubor Kordel.ini: platí výchozí nastavení a nesleduje se žádné pracoviště"));

@@ -9,6 +9,7 @@
 #include "common/uLogFiles.h"
 #include "common/uErrLog.h"
 #include "common/uKordelIni.h"
+#include "common/uProtectedSetting.h"
 #include "common/uTvgGlob.h"
 #include "platform/Beep.h"
 #include "platform/ExclusiveFile.h"
@@ -314,6 +315,11 @@ void IniFilesToShareDir() {
     if (BakDataDir.isEmpty()) throw std::runtime_error("IniFilesToShareDir: BakDataDir is empty");
     if (!QFileInfo::exists(BakDataDir) && !plat::ForceDirectories(BakDataDir)) {
         scrDT(AnU8("Nepodařilo se vytvořit složku ") + An(BakDataDir));
+        return;
+    }
+    // The share holds no password in the clear.
+    if (!ProtectPlainPasswords(CfgGlobDirX + KordelIni::FileName)) {
+        copyFailed(KordelIni::FileName);
         return;
     }
     if (!removeOld(BakDataDir + KordelIni::FileName)) return;

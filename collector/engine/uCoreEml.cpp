@@ -52,7 +52,7 @@ void releaseLocked(size_t ndx) {
 
 class TSendMailThrClass {
 public:
-    // Sends the oldest waiting e-mail with the account's settings as they are now.
+    // Sends the newest waiting e-mail with the account's settings as they are now.
     static void Execute(TCoreJobThreads::Job& job) {
         plat::SetCurrentThreadName("SendMailThread");
         int ndx = -1;
@@ -61,7 +61,7 @@ public:
         TEmlAccount acc;
         job.Guarded([&] {
             std::lock_guard g(csEml);
-            for (size_t i = 0; i < aEml.size() && ndx < 0; ++i) {
+            for (size_t i = aEml.size(); i-- > 0 && ndx < 0;) {
                 if (aEml[i].ResID != ResWaiting) continue;
                 ndx = static_cast<int>(i);
                 aEml[i].ResID = ResSending;

@@ -6,8 +6,9 @@
 // on a send that outlives its time limit (SendMailMaxTic).
 //
 // Entry states (TEmlRec::ResID): 0 waiting, 1 being sent, 2 sent, 3 sent with a warning text,
-// 4 not sent, 5 the send routine failed, 100 reported and released. The queue goes out oldest
-// first, one e-mail per thread run; a failed send is reported once and not retried.
+// 4 not sent, 5 the send routine failed, 100 reported and released. The queue goes out newest
+// first (the latest state of the floor is the news), one e-mail per thread run; a failed send
+// is reported once and not retried.
 //
 // Threads: notes are queued by device, HTTP, action and main threads; the send thread and the
 // main timer work on the same aEml, under csEml. Only one send thread runs at a time.

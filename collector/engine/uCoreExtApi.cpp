@@ -58,7 +58,7 @@ bool parseRecordTime(const AnsiString& text, TDateTime& out) {
 }
 
 // What a peer sent and the answer echoes is escaped: the answer stays one well-formed element.
-AnsiString esc(const AnsiString& v) { return XmlEscAn(v, xeQuot | xeApos | xeCtrlBlank); }
+AnsiString esc(const AnsiString& v) { return XmlEscAn(v, xeAttr | xeCtrlBlank); }
 
 AnsiString head(TDateTime time, const AnsiString& lrts, const AnsiString& modulName) {
     return "<data DateTime=\"" + DateTimeToIsoFixedAn(time) + "\" LRTP=\"2\" LRTS=\"" + esc(lrts) +

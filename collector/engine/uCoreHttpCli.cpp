@@ -5,7 +5,7 @@
 TfCoreHttpCli* fCoreHttpCli = nullptr;
 
 TfCoreHttpCli::TfCoreHttpCli(QWidget* mainWindow)
-    : TStatusGridWindow(mainWindow, Qt::Window, HttpCliStatusColumns, "sg1", {64, 88, 128, 150, 310}), sg1(grid()) {
+    : TStatusGridWindow(mainWindow, Qt::Window, HttpCliStatusColumns, "sg1", {64, 88, 108, 119, 346}), sg1(grid()) {
     setObjectName("fCoreHttpCli");
     setWindowTitle(QStringLiteral("HTTP klienti Quillon serveru"));
     resize(780, 300);

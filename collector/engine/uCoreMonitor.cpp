@@ -595,10 +595,19 @@ bool MonitorSttTick(const TCoreTimedSection& timed) {
 // ---- Quillon.ini: runs and works of the previous run ----
 
 void AddWorkInPlaceToIni(int index) {
-    std::lock_guard g(csRunTables);
-    if (!IniFiCore || index < 0 || index >= static_cast<int>(aWorkInPlace.size())) return;
-    const TWorkInPlaceRec w = aWorkInPlace[static_cast<size_t>(index)];
-    const int64_t len = static_cast<int64_t>(aWorkInPlace.size());
+    TWorkInPlaceRec w;
+    int64_t len = 0;
+    {
+        std::lock_guard g(csRunTables);
+        if (index < 0 || index >= static_cast<int>(aWorkInPlace.size())) return;
+        w = aWorkInPlace[static_cast<size_t>(index)];
+        len = static_cast<int64_t>(aWorkInPlace.size());
+    }
+    WorkInPlaceCopyToIni(index, w, len);
+}
+
+void WorkInPlaceCopyToIni(int index, const TWorkInPlaceRec& w, int64_t len) {
+    if (!IniFiCore) return;
     const AnsiString sec = "WorkInPlaceID - " + AnIntToStr(index);
     bool ok = false;
     AnsiString reason;

@@ -40,8 +40,12 @@ bool MonitorSttTick(const TCoreTimedSection& timed = {});
 
 // Restores aActWork and aWorkInPlace from Quillon.ini (IniFiCore).
 void ActWorkRestoreFromIni();
-// Stores one work record (section "WorkInPlaceID - " + index) and [Glob] WorkInPlaceLen.
+// Stores one work record (section "WorkInPlaceID - " + index) and [Glob] WorkInPlaceLen: the
+// record is copied under csRunTables and written after it is released.
 void AddWorkInPlaceToIni(int index);
+// The write itself, of a copy taken before (`len`: the length of aWorkInPlace then); takes no
+// table lock.
+void WorkInPlaceCopyToIni(int index, const TWorkInPlaceRec& w, int64_t len);
 
 // The analog receiver of a workplace: evaluates the measurements of its Ulvar module into the
 // workplace's UlvarIn states. Runs on the driver's thread and touches only its own workplace.

@@ -80,11 +80,15 @@ QTableView* StatusGridView(QWidget* parent, const char* name, TStatusGridModel* 
 }
 
 void StatusGridFit(QTableView* view) {
+    // A widened column keeps a little air after its longest text, so that it does not run into
+    // the next column's line.
+    constexpr int kAir = 4;
     const int columns = view->model()->columnCount();
     for (int c = 0; c < columns; ++c) {
         const int was = view->columnWidth(c);
         view->resizeColumnToContents(c);
-        if (view->columnWidth(c) < was) view->setColumnWidth(c, was);
+        const int fit = view->columnWidth(c);
+        view->setColumnWidth(c, fit > was ? fit + kAir : was);
     }
 }
 

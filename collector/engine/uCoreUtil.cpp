@@ -347,15 +347,9 @@ QString FoldDiacritics(const QString& text) {
             out += c;
             continue;
         }
-        switch (u) {
-            case 0x0141: out += QChar('L'); continue;
-            case 0x0142: out += QChar('l'); continue;
-            case 0x0110: out += QChar('D'); continue;
-            case 0x0111: out += QChar('d'); continue;
-            default: break;
-        }
-        // A letter with several marks gives its base letter alone; the character after it
-        // keeps its own place.
+        // Only what the canonical decomposition separates is a mark: a letter with a stroke
+        // (Ł, Đ) has none and stays. A letter with several marks gives its base letter alone;
+        // the character after it keeps its own place.
         const QString d = QString(c).normalized(QString::NormalizationForm_D);
         out += d.isEmpty() ? c : d.front();
     }

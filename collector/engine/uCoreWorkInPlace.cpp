@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -60,28 +61,105 @@ bool isNotePrefixed(const AnsiString& note) {
 TWorkInPlaceRec* work(int i) { return &aWorkInPlace[static_cast<size_t>(i)]; }
 int works() { return static_cast<int>(aWorkInPlace.size()); }
 
+// The writes of one operation: the table steps run under csRunTables and only queue them, with
+// copies of what they write; they run in order once the lock is released, so that a device
+// thread's evaluation never waits for Quillon.ini, the report file or the database.
+class TWrites {
+public:
+    void later(std::function<void()> write) { list_.push_back(std::move(write)); }
+    void run() {
+        for (const auto& w : list_) w();
+        list_.clear();
+    }
+
+private:
+    std::vector<std::function<void()>> list_;
+};
+
+// Runs the table steps under csRunTables, then their writes.
+template <typename F>
+void underTables(F steps) {
+    TWrites out;
+    {
+        std::lock_guard g(csRunTables);
+        steps(out);
+    }
+    out.run();
+}
+
+// ---- Table steps (csRunTables held) ----
+
+// The record's whole section, as it is now.
+void storeStep(TWrites& out, int index) {
+    const TWorkInPlaceRec copy = *work(index);
+    const int64_t len = works();
+    out.later([index, copy, len] { WorkInPlaceCopyToIni(index, copy, len); });
+}
+
+// A report line of the record as it is now.
+void reportStep(TWrites& out, int index, double durMin) {
+    const TWorkInPlaceRec copy = *work(index);
+    out.later([copy, durMin] { WorkInPlaceToReport(copy, durMin); });
+}
+
+void stepReportStep(TWrites& out, int index) {
+    ++work(index)->StNo;
+    storeStep(out, index);
+    reportStep(out, index, WorkInPlaceDurMin(work(index)->StartTi, Now()));
+}
+
+void noteStep(TWrites& out, const AnsiString& tvk, const AnsiString& oper, const AnsiString& ident,
+              const AnsiString& note) {
+    if (tvk.empty() || note.empty()) return;
+    const bool all = oper.empty() && ident.empty();
+    if (all && !isNotePrefixed(note)) return;
+    for (int i = 0; i < works(); ++i) {
+        TWorkInPlaceRec& w = *work(i);
+        if (w.WorkEnd || w.Tvk != tvk) continue;
+        if (!all && (w.OperNameX != oper || w.IdentName != ident)) continue;
+        w.NoteArr.push_back(note);
+        const int64_t n = static_cast<int64_t>(w.NoteArr.size()) - 1;
+        out.later([i, n, note] {
+            iniWrite("AddNoteToWorkInPlaceRec", [&](plat::IniDocument& d) {
+                d.setValue(section(i), ("Note" + AnIntToStr(n)).c_str(), iniValue(note));
+                d.setValue(section(i), "NoteArrLen", AnIntToStr(n + 1));
+            });
+        });
+    }
+}
+
 // The names that the notes of one begin or end were written for, joined by ",".
 struct TMarkLists {
     AnsiString otherTvkOper, otherTvkIdent, sameTvkOper, sameTvkIdent;
     static void add(AnsiString& list, const AnsiString& name) { list += name + ","; }
 };
 
-void addSummary(const AnsiString& tvk, const AnsiString& oper, const AnsiString& ident, const char* marker,
-                AnsiString list) {
+void addSummary(TWrites& out, const AnsiString& tvk, const AnsiString& oper, const AnsiString& ident,
+                const char* marker, AnsiString list) {
     if (list.empty()) return;
     list.pop_back();
-    AddNoteToWorkInPlaceRec(tvk, oper, ident, AnsiString(marker) + list);
+    noteStep(out, tvk, oper, ident, AnsiString(marker) + list);
+}
+
+void addSummaries(TWrites& out, const AnsiString& tvk, const AnsiString& oper, const AnsiString& ident,
+                  const TMarkLists& lists, bool begin) {
+    addSummary(out, tvk, oper, ident, begin ? "[^O+] " : "[^O-] ", lists.otherTvkOper);
+    addSummary(out, tvk, oper, ident, begin ? "[^I+] " : "[^I-] ", lists.otherTvkIdent);
+    addSummary(out, tvk, oper, ident, begin ? "[_O+] " : "[_O-] ", lists.sameTvkOper);
+    addSummary(out, tvk, oper, ident, begin ? "[_I+] " : "[_I-] ", lists.sameTvkIdent);
 }
 
 // A note from another work, with its intermediate report.
-void crossNote(int j, const AnsiString& note) {
-    const TWorkInPlaceRec w = *work(j);
-    AddNoteToWorkInPlaceRec(w.Tvk, w.OperNameX, w.IdentName, note);
-    WorkInPlaceStepReport(j);
+void crossNote(TWrites& out, int j, const AnsiString& note) {
+    const TWorkInPlaceRec& w = *work(j);
+    noteStep(out, w.Tvk, w.OperNameX, w.IdentName, note);
+    stepReportStep(out, j);
 }
 
-void storeWorkEnd(int index, const char* label) {
-    iniWrite(label, [&](plat::IniDocument& d) { d.setValue(section(index), "WorkEnd", "1"); });
+void storeWorkEnd(TWrites& out, int index, const char* label) {
+    out.later([index, label] {
+        iniWrite(label, [&](plat::IniDocument& d) { d.setValue(section(index), "WorkEnd", "1"); });
+    });
 }
 
 double multiplierOf(const AnsiString& tvk) {
@@ -97,6 +175,14 @@ void dbErrorRow(TdmDbAdoGlob& db, const AnsiString& err) {
     AddLiToScrDT(" " + err, clScrRed, false);
     const AnsiString t = AnFormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", Now());
     db.AddToDbWorkReportsNoId(t, 0, 0, "Err", "Err", "Err", "Err", 0, 0, 0, 0.0, t, "Detail - ErrDir");
+}
+
+// The workplace's last work, ended or not; -1 none.
+int lastWorkOf(const AnsiString& tvk) {
+    int found = -1;
+    for (int i = 0; i < works(); ++i)
+        if (work(i)->Tvk == tvk) found = i;
+    return found;
 }
 
 }  // namespace
@@ -158,88 +244,61 @@ void WorkInPlaceToReport(const TWorkInPlaceRec& Rec, double DurMin) {
 }
 
 void WorkInPlaceStepReport(int Index) {
-    TWorkInPlaceRec copy;
-    {
-        std::lock_guard g(csRunTables);
-        if (Index < 0 || Index >= works()) return;
-        ++work(Index)->StNo;
-        copy = *work(Index);
-    }
-    AddWorkInPlaceToIni(Index);
-    WorkInPlaceToReport(copy, WorkInPlaceDurMin(copy.StartTi, Now()));
+    underTables([&](TWrites& out) {
+        if (Index >= 0 && Index < works()) stepReportStep(out, Index);
+    });
 }
 
 void AddNoteToWorkInPlaceRec(const AnsiString& Tvk, const AnsiString& Oper, const AnsiString& Ident,
                              const AnsiString& Note) {
-    if (Tvk.empty() || Note.empty()) return;
-    const bool all = Oper.empty() && Ident.empty();
-    if (all && !isNotePrefixed(Note)) return;
-    std::lock_guard g(csRunTables);
-    for (int i = 0; i < works(); ++i) {
-        TWorkInPlaceRec& w = *work(i);
-        if (w.WorkEnd || w.Tvk != Tvk) continue;
-        if (!all && (w.OperNameX != Oper || w.IdentName != Ident)) continue;
-        w.NoteArr.push_back(Note);
-        const int64_t n = static_cast<int64_t>(w.NoteArr.size()) - 1;
-        iniWrite("AddNoteToWorkInPlaceRec", [&](plat::IniDocument& d) {
-            d.setValue(section(i), ("Note" + AnIntToStr(n)).c_str(), iniValue(Note));
-            d.setValue(section(i), "NoteArrLen", AnIntToStr(n + 1));
-        });
-    }
+    underTables([&](TWrites& out) { noteStep(out, Tvk, Oper, Ident, Note); });
 }
-
-namespace {
-
-// The workplace's last work, ended or not; -1 none.
-int lastWorkOf(const AnsiString& tvk) {
-    int found = -1;
-    for (int i = 0; i < works(); ++i)
-        if (work(i)->Tvk == tvk) found = i;
-    return found;
-}
-
-}  // namespace
 
 void AddMinCntToWorkInPlaceRec(const AnsiString& Tvk, int32_t Count) {
     if (Tvk.empty()) return;
-    std::lock_guard g(csRunTables);
-    const int i = lastWorkOf(Tvk);
-    if (i < 0 || work(i)->WorkEnd) return;
-    work(i)->CntProduct += Count;
-    const int32_t v = work(i)->CntProduct;
-    iniWrite("AddMinCntToWorkInPlaceRec",
-             [&](plat::IniDocument& d) { d.setValue(section(i), "CntProduct", AnIntToStr(v)); });
+    underTables([&](TWrites& out) {
+        const int i = lastWorkOf(Tvk);
+        if (i < 0 || work(i)->WorkEnd) return;
+        work(i)->CntProduct += Count;
+        const int32_t v = work(i)->CntProduct;
+        out.later([i, v] {
+            iniWrite("AddMinCntToWorkInPlaceRec",
+                     [&](plat::IniDocument& d) { d.setValue(section(i), "CntProduct", AnIntToStr(v)); });
+        });
+    });
 }
 
 void AddMinSttToWorkInPlaceRec(const AnsiString& Tvk, int32_t State) {
     if (Tvk.empty() || State == -1 || State == -2) return;
-    std::lock_guard g(csRunTables);
-    const int i = lastWorkOf(Tvk);
-    if (i < 0 || work(i)->WorkEnd) return;
-    work(i)->MinProdOn += State;
-    work(i)->MinConnOk += 1;
-    const TWorkInPlaceRec& w = *work(i);
-    iniWrite("AddMinSttToWorkInPlaceRec", [&](plat::IniDocument& d) {
-        d.setValue(section(i), "MinProdOn", AnIntToStr(w.MinProdOn));
-        d.setValue(section(i), "MinConnOk", AnIntToStr(w.MinConnOk));
+    underTables([&](TWrites& out) {
+        const int i = lastWorkOf(Tvk);
+        if (i < 0 || work(i)->WorkEnd) return;
+        work(i)->MinProdOn += State;
+        work(i)->MinConnOk += 1;
+        const int32_t on = work(i)->MinProdOn, ok = work(i)->MinConnOk;
+        out.later([i, on, ok] {
+            iniWrite("AddMinSttToWorkInPlaceRec", [&](plat::IniDocument& d) {
+                d.setValue(section(i), "MinProdOn", AnIntToStr(on));
+                d.setValue(section(i), "MinConnOk", AnIntToStr(ok));
+            });
+        });
     });
 }
 
-void WorkInPlaceBegin(const AnsiString& Tvk, const AnsiString& Oper, const AnsiString& Ident, int32_t Count,
-                      const AnsiString& Plan) {
-    if (Tvk.empty() || Oper.empty() || Ident.empty() || Plan.empty()) return;
-    const TDateTime now = Now();
-    std::lock_guard g(csRunTables);
+namespace {
 
+// Steps 1 to 8 of a begin (csRunTables held).
+void beginSteps(TWrites& out, const AnsiString& Tvk, const AnsiString& Oper, const AnsiString& Ident, int32_t Count,
+                const AnsiString& Plan, TDateTime now) {
     // 1. The same work still open ends as a mistake.
     for (int i = 0; i < works(); ++i) {
         TWorkInPlaceRec& w = *work(i);
         if (w.WorkEnd || w.Tvk != Tvk || w.OperNameX != Oper || w.IdentName != Ident) continue;
         w.StNo = -(std::abs(w.StNo) + 1);
-        AddNoteToWorkInPlaceRec(Tvk, Oper, Ident, "Err Add 1");
-        WorkInPlaceToReport(*work(i), 0.0);
+        noteStep(out, Tvk, Oper, Ident, "Err Add 1");
+        reportStep(out, i, 0.0);
         work(i)->WorkEnd = true;
-        storeWorkEnd(i, "AddWorkInPlaceToIni");
+        storeWorkEnd(out, i, "AddWorkInPlaceToIni");
         work(i)->EndTi = now;
     }
 
@@ -290,7 +349,7 @@ void WorkInPlaceBegin(const AnsiString& Tvk, const AnsiString& Oper, const AnsiS
                     const TWorkInPlaceRec& w = *work(j);
                     if (w.WorkEnd || w.Tvk == Tvk || (isOper ? w.OperNameX : w.IdentName) != name) continue;
                     TMarkLists::add(isOper ? lists.otherTvkOper : lists.otherTvkIdent, w.Tvk);
-                    crossNote(j, AnsiString(isOper ? "{^O+} " : "{^I+} ") + Tvk);
+                    crossNote(out, j, AnsiString(isOper ? "{^O+} " : "{^I+} ") + Tvk);
                 }
             } else {
                 a.W_WorkID = slot;
@@ -306,21 +365,78 @@ void WorkInPlaceBegin(const AnsiString& Tvk, const AnsiString& Oper, const AnsiS
         if (w.WorkEnd || w.Tvk != Tvk) continue;
         if (w.OperNameX != Oper) {
             TMarkLists::add(lists.sameTvkOper, w.OperNameX);
-            crossNote(i, "{_O+} " + Oper);
+            crossNote(out, i, "{_O+} " + Oper);
         }
         if (w.IdentName != Ident) {
             TMarkLists::add(lists.sameTvkIdent, w.IdentName);
-            crossNote(i, "{_I+} " + Ident);
+            crossNote(out, i, "{_I+} " + Ident);
         }
     }
 
     // 7., 8. The summary notes; the work is stored and reported.
-    addSummary(Tvk, Oper, Ident, "[^O+] ", lists.otherTvkOper);
-    addSummary(Tvk, Oper, Ident, "[^I+] ", lists.otherTvkIdent);
-    addSummary(Tvk, Oper, Ident, "[_O+] ", lists.sameTvkOper);
-    addSummary(Tvk, Oper, Ident, "[_I+] ", lists.sameTvkIdent);
-    AddWorkInPlaceToIni(slot);
-    WorkInPlaceToReport(*work(slot), 0.0);
+    addSummaries(out, Tvk, Oper, Ident, lists, true);
+    storeStep(out, slot);
+    reportStep(out, slot, 0.0);
+}
+
+// Steps 1 to 8 of the end of one ident's work (csRunTables held).
+void endSteps(TWrites& out, const AnsiString& Tvk, const AnsiString& Oper, const AnsiString& ident, int32_t Count,
+              bool KeepMinutes) {
+    int k = -1;
+    for (int i = 0; i < works(); ++i) {
+        const TWorkInPlaceRec& w = *work(i);
+        if (w.Tvk == Tvk && w.OperNameX == Oper && w.IdentName == ident) k = i;
+    }
+    if (k < 0) return;
+    for (TActWorkRec& a : aActWork)
+        if (a.ActName == Oper || a.ActName == ident) a.W_WorkID = -1;
+    storeWorkEnd(out, k, "EndWorkAndResultToReport");
+
+    TWorkInPlaceRec& w = *work(k);
+    const double durMin = WorkInPlaceDurMin(w.StartTi, Now());
+    if (Count > 0) w.CntProduct += Count;
+    w.CntProduct = static_cast<int32_t>(roundEven(w.CntProduct * multiplierOf(Tvk)));
+    if (!KeepMinutes) w.MinProdOn = w.MinConnOk = static_cast<int32_t>(roundEven(durMin));
+
+    TMarkLists lists;
+    for (int j = 0; j < works(); ++j) {
+        const TWorkInPlaceRec o = *work(j);
+        if (o.WorkEnd) continue;
+        if (o.Tvk != Tvk) {
+            if (o.OperNameX == Oper) {
+                TMarkLists::add(lists.otherTvkOper, o.Tvk);
+                crossNote(out, j, "{^O-} " + Tvk);
+            }
+            if (o.IdentName == ident) {
+                TMarkLists::add(lists.otherTvkIdent, o.Tvk);
+                crossNote(out, j, "{^I-} " + Tvk);
+            }
+        } else {
+            if (o.OperNameX != Oper) {
+                TMarkLists::add(lists.sameTvkOper, o.OperNameX);
+                crossNote(out, j, "{_O-} " + Oper);
+            }
+            if (o.IdentName != ident) {
+                TMarkLists::add(lists.sameTvkIdent, o.IdentName);
+                crossNote(out, j, "{_I-} " + ident);
+            }
+        }
+    }
+    addSummaries(out, Tvk, Oper, ident, lists, false);
+
+    TWorkInPlaceRec& e = *work(k);
+    e.WorkEnd = true;
+    e.StNo = -(std::abs(e.StNo) + 1);
+    reportStep(out, k, durMin);
+}
+
+}  // namespace
+
+void WorkInPlaceBegin(const AnsiString& Tvk, const AnsiString& Oper, const AnsiString& Ident, int32_t Count,
+                      const AnsiString& Plan) {
+    if (Tvk.empty() || Oper.empty() || Ident.empty() || Plan.empty()) return;
+    const TDateTime now = Now();
+    underTables([&](TWrites& out) { beginSteps(out, Tvk, Oper, Ident, Count, Plan, now); });
 }
 
 void EndWorkAndResultToReport(const AnsiString& Tvk, const AnsiString& Oper, const AnsiString& Idents, int32_t Count,
@@ -333,58 +449,8 @@ void EndWorkAndResultToReport(const AnsiString& Tvk, const AnsiString& Oper, con
     if (from < Idents.size()) idents.push_back(Idents.substr(from));
 
     try {
-        std::lock_guard g(csRunTables);
-        for (const AnsiString& ident : idents) {
-            int k = -1;
-            for (int i = 0; i < works(); ++i) {
-                const TWorkInPlaceRec& w = *work(i);
-                if (w.Tvk == Tvk && w.OperNameX == Oper && w.IdentName == ident) k = i;
-            }
-            if (k < 0) continue;
-            for (TActWorkRec& a : aActWork)
-                if (a.ActName == Oper || a.ActName == ident) a.W_WorkID = -1;
-            storeWorkEnd(k, "EndWorkAndResultToReport");
-
-            TWorkInPlaceRec& w = *work(k);
-            const double durMin = WorkInPlaceDurMin(w.StartTi, Now());
-            if (Count > 0) w.CntProduct += Count;
-            w.CntProduct = static_cast<int32_t>(roundEven(w.CntProduct * multiplierOf(Tvk)));
-            if (!KeepMinutes) w.MinProdOn = w.MinConnOk = static_cast<int32_t>(roundEven(durMin));
-
-            TMarkLists lists;
-            for (int j = 0; j < works(); ++j) {
-                const TWorkInPlaceRec o = *work(j);
-                if (o.WorkEnd) continue;
-                if (o.Tvk != Tvk) {
-                    if (o.OperNameX == Oper) {
-                        TMarkLists::add(lists.otherTvkOper, o.Tvk);
-                        crossNote(j, "{^O-} " + Tvk);
-                    }
-                    if (o.IdentName == ident) {
-                        TMarkLists::add(lists.otherTvkIdent, o.Tvk);
-                        crossNote(j, "{^I-} " + Tvk);
-                    }
-                } else {
-                    if (o.OperNameX != Oper) {
-                        TMarkLists::add(lists.sameTvkOper, o.OperNameX);
-                        crossNote(j, "{_O-} " + Oper);
-                    }
-                    if (o.IdentName != ident) {
-                        TMarkLists::add(lists.sameTvkIdent, o.IdentName);
-                        crossNote(j, "{_I-} " + ident);
-                    }
-                }
-            }
-            addSummary(Tvk, Oper, ident, "[^O-] ", lists.otherTvkOper);
-            addSummary(Tvk, Oper, ident, "[^I-] ", lists.otherTvkIdent);
-            addSummary(Tvk, Oper, ident, "[_O-] ", lists.sameTvkOper);
-            addSummary(Tvk, Oper, ident, "[_I-] ", lists.sameTvkIdent);
-
-            TWorkInPlaceRec& e = *work(k);
-            e.WorkEnd = true;
-            e.StNo = -(std::abs(e.StNo) + 1);
-            WorkInPlaceToReport(e, durMin);
-        }
+        for (const AnsiString& ident : idents)
+            underTables([&](TWrites& out) { endSteps(out, Tvk, Oper, ident, Count, KeepMinutes); });
     } catch (const std::exception& e) {
         AddStrToLogFi(AnsiString("EndWorkAndResultToReport ") + e.what());
     }

@@ -84,6 +84,8 @@ struct TdmCoreApiSrv::Impl {
     struct Conn {
         QTcpSocket* sock = nullptr;
         AnsiString where;  // "IP : a LocalPort : p RemotePort : q"
+        AnsiString address;
+        int localPort = 0, remotePort = 0;
     };
 
     TdmCoreApiSrv& self;
@@ -109,8 +111,11 @@ struct TdmCoreApiSrv::Impl {
             const int32_t h = nextHandle++;
             Conn& c = conns[h];
             c.sock = s;
-            c.where = "IP : " + An(peer.toString()) + " LocalPort : " + AnIntToStr(s->localPort()) +
-                      " RemotePort : " + AnIntToStr(s->peerPort());
+            c.address = An(peer.toString());
+            c.localPort = s->localPort();
+            c.remotePort = s->peerPort();
+            c.where = "IP : " + c.address + " LocalPort : " + AnIntToStr(c.localPort) +
+                      " RemotePort : " + AnIntToStr(c.remotePort);
             {
                 std::lock_guard g(aTcpApiLock);
                 std::optional<size_t> i = entryOf(h);
@@ -177,9 +182,8 @@ struct TdmCoreApiSrv::Impl {
         if (e == QAbstractSocket::RemoteHostClosedError) return;
         auto it = conns.find(h);
         if (it == conns.end() || !it->second.sock) return;
-        AddLiToScr("TcpApiSrvClientError " + it->second.where + "-" + AnIntToStr(h) + " " +
-                       An(it->second.sock->errorString()),
-                   clScrPurple, false);
+        const Conn& c = it->second;
+        AddLiToScr(ApiSrvClientErrorLine(c.address, c.localPort, c.remotePort, h), clScrPurple, false);
         drop(h);
     }
 
@@ -444,6 +448,11 @@ struct TdmCoreApiSrv::Impl {
     }
 };
 
+AnsiString ApiSrvClientErrorLine(const AnsiString& address, int localPort, int remotePort, int32_t handle) {
+    return "TcpApiSrvClientError " + address + ":" + AnIntToStr(localPort) + ":" + AnIntToStr(remotePort) + "-" +
+           AnIntToStr(handle);
+}
+
 TdmCoreApiSrv::TdmCoreApiSrv() : d_(std::make_unique<Impl>(*this)) { dmCoreApiSrv = this; }
 
 TdmCoreApiSrv::~TdmCoreApiSrv() {
@@ -464,6 +473,11 @@ void TdmCoreApiSrv::SetActive(bool active) {
     d_->listening = true;
     for (const AnsiString& entry : rejected) AddLiToScrAndLogFi("ApiListenAdr : " + entry + AnU8(" není adresa"), clScrRed, false);
     AddLiToScr(AnU8("XML API server naslouchá na portu ") + AnIntToStr(d_->listen.Port()), clScrOlive, false);
+    // Programs on other machines are refused without a word: the start lines say why.
+    if (ApiListenAdr.trimmed().isEmpty())
+        AddLiToScrAndStartInfo(AnU8("XML API server přijímá jen klienty z tohoto počítače (127.0.0.1); další adresy "
+                                    "uvádí Kordel.ini [Glob] ApiListenAdr"),
+                               clScrOlive, false);
 }
 
 int TdmCoreApiSrv::Port() const { return d_->listen.Listening() ? d_->listen.Port() : d_->port; }

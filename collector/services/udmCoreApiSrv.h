@@ -41,6 +41,10 @@ std::optional<std::string_view> ApiInstrAttr(std::string_view line, std::string_
 // (< > &) become blanks.
 AnsiString ApiClientText(std::string_view text);
 
+// The purple screen line of a client connection that failed: "TcpApiSrvClientError " + the
+// client's address + ":" + local port + ":" + remote port + "-" + its handle.
+AnsiString ApiSrvClientErrorLine(const AnsiString& address, int localPort, int remotePort, int32_t handle);
+
 class TdmCoreApiSrv final : public TCoreDataModule {
 public:
     TdmCoreApiSrv();

@@ -56,13 +56,13 @@ void logFi(AnsiString text) {
 
 void scrDT(const AnsiString& text, int32_t color) { AddLiToScrDT(text, color, false); }
 
-// Attribute value: markup characters as references, line breaks and tabs as character
+// Attribute value: what the attribute needs as references, line breaks and tabs as character
 // references, any other control character as a blank (XML 1.0 cannot hold it).
 void attrAdd(AnsiString& out, const char* name, std::string_view value) {
     out += ' ';
     out += name;
     out += "=\"";
-    XmlEscAppend(out, value, xeQuot | xeApos | xeCtrlRef);
+    XmlEscAppend(out, value, xeAttr | xeCtrlRef);
     out += '"';
 }
 
@@ -286,8 +286,10 @@ QString keyFolderReal() {
 }
 }  // namespace
 
-bool HttpFileServable(const QString& path) {
-    // Through its real path, so that no link or second name leads into the key folder.
+bool HttpFileServable(const QString& path, const QString& folder) {
+    // Through its real path, so that no link or second name leads out of the folder or into the
+    // key folder.
+    if (!plat::RealPathInside(path, folder)) return false;
     std::string realPath;
     if (!plat::CanonicalPath(path, realPath)) return false;
     const std::string_view real(realPath);
@@ -300,7 +302,8 @@ bool HttpFileServable(const QString& path) {
                                           "-journal", "-wal", "-shm", ".pid"};
     for (const char* tail : kDenied)
         if (name.ends_with(tail)) return false;
-    if (name.starts_with(plat::kSecretKeyFileName) || name == "quillon.ini" || name.starts_with("tvkcntbase"))
+    if (name.starts_with(plat::kSecretKeyFileName) || name == "quillon.ini" || name.starts_with("tvkcntbase") ||
+        name.starts_with("dblogqueue"))
         return false;
     // A database under any other name.
     char head[16] = {};
@@ -363,15 +366,18 @@ TServedFile servedFile(const AnsiString& name) {
     f.shown = fileNamePart(name);
     if (f.set) {
         f.path = CfgGlobDirX + KordelIni::FileName;
-        f.exists = plat::IsRegularFile(f.path, &f.size);
+        // Its passwords leave only in protected form: one typed in by hand is protected first,
+        // and a file that cannot be protected is not served.
+        f.exists = plat::RealPathInside(f.path, CfgGlobDirX) && ProtectPlainPasswords(f.path) &&
+                   plat::IsRegularFile(f.path, &f.size);
         return f;
     }
     if (!HttpPlainFileName(name)) return f;
     f.path = LogDataDir + Wi(name);
-    f.exists = plat::IsRegularFile(f.path, &f.size) && HttpFileServable(f.path);
+    f.exists = plat::IsRegularFile(f.path, &f.size) && HttpFileServable(f.path, LogDataDir);
     if (f.exists || !endsWithNoCase(name, ".tvkd")) return f;
     const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
-    if (plat::IsRegularFile(LogDataDir + Wi(csv), &f.size) && HttpFileServable(LogDataDir + Wi(csv))) {
+    if (plat::IsRegularFile(LogDataDir + Wi(csv), &f.size) && HttpFileServable(LogDataDir + Wi(csv), LogDataDir)) {
         f.exists = true;
         f.path = LogDataDir + Wi(csv);
         f.shown = csv;
@@ -551,7 +557,8 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
         const AnsiString shown = An(LogDataDir) + name;
         const QString path = LogDataDir + Wi(name);
         int64_t sz = -1;
-        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz)) {
+        // A link in the data folder that leads out of it is no day file.
+        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz) || !plat::RealPathInside(path, LogDataDir)) {
             scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
         } else {
             // The 20-second move appends to the same file under these locks, and a data.xml
@@ -562,7 +569,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
             if (locks.ok()) st = f.openExisting(path, true);
             if (st == plat::ExclusiveFile::Status::Missing) {
                 scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
-            } else if (st != plat::ExclusiveFile::Status::Ok || !f.seekEnd() || !f.writeAll(line + "\r\n") ||
+            } else if (st != plat::ExclusiveFile::Status::Ok || !DayFileSeekEndOnNewLine(f) || !f.writeAll(line + "\r\n") ||
                        !f.flush()) {
                 scrDT(AnU8(" Chyba při zápisu ,  FileName=") + shown, clScrRed);
             } else {
@@ -962,6 +969,11 @@ void statXmlGet(TGet& g) {
     g.reply.body = std::move(answer);
 }
 
+// Kordel.ini under any letter case, wherever it stands (the share folder holds a copy).
+bool isKordelIni(const QString& path) {
+    return path.section('/', -1).compare(KordelIni::FileName, Qt::CaseInsensitive) == 0;
+}
+
 // A plain file of the configuration folder, never outside it.
 void plainFileGet(TGet& g, const AnsiString& document) {
     g.errTxt += ",Document...";
@@ -974,7 +986,9 @@ void plainFileGet(TGet& g, const AnsiString& document) {
         while (root.endsWith('/')) root.chop(1);
         path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
     }
-    if (path.isEmpty() || !plat::IsRegularFile(path, &sz) || !HttpFileServable(path)) {
+    // Kordel.ini's passwords leave only in protected form (see servedFile); the size is taken after.
+    if (path.isEmpty() || !plat::IsRegularFile(path) || !HttpFileServable(path, CfgDirLo) ||
+        (isKordelIni(path) && !ProtectPlainPasswords(path)) || !plat::IsRegularFile(path, &sz)) {
         g.reply.status = 404;
     } else if (!g.reply.file.open(path)) {
         g.errTxt += ",Content...";

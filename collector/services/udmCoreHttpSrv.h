@@ -52,11 +52,12 @@ bool HttpPlainFileName(std::string_view name);
 // separators): false when a part is "..", carries a drive or a control character, or the path
 // names no file.
 bool HttpDocPathInside(std::string_view docPath);
-// A file the server may hand out: false for the secret-store key and anything in its folder,
+// A file the server may hand out from `folder`: false when its real path lies outside that
+// folder (a link leading out of it), for the secret-store key and anything in its folder,
 // data-link (.udl) files, database files (by name or by an SQLite header) and the collector's
-// own state (Quillon.ini, the counter bases TvkCntBase*.ini, pid files). Such a file is answered
-// as missing.
-bool HttpFileServable(const QString& path);
+// own state (Quillon.ini, the counter bases TvkCntBase*.ini, the database queue's journal, pid
+// files). Such a file is answered as missing.
+bool HttpFileServable(const QString& path, const QString& folder);
 
 // ---- Answers (any thread) ----
 

@@ -101,7 +101,7 @@ int InspAttrNo(std::string_view name) {
     return 0;
 }
 
-AnsiString InspAttrEsc(std::string_view value) { return XmlEscAn(value, xeQuot | xeCtrlBlank); }
+AnsiString InspAttrEsc(std::string_view value) { return XmlEscAn(value, xeAttr | xeCtrlBlank); }
 
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler) {
     constexpr auto npos = std::string_view::npos;

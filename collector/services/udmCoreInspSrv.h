@@ -58,8 +58,9 @@ public:
 // The answer to one received line (its CR LF may be included): "<answ>", one element per
 // request element, " </answ>", without CR LF. Empty when the line does not begin with "<que>".
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler);
-// An attribute value of the lines the server writes: & " < > as entities, control characters
-// as blanks, so that no value can close its quotes or break the line.
+// An attribute value of the lines the server writes: & " < as entities ('>' stays, as in an
+// action's "->>"), control characters as blanks, so that no value can close its quotes or break
+// the line.
 AnsiString InspAttrEsc(std::string_view value);
 // "<tick sec="ss" />", with wri="n" when n > 0.
 AnsiString InspTickLine(int sec, uint32_t wri);

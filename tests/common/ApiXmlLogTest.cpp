@@ -131,7 +131,7 @@ TEST_F(ApiXmlTest, FieldsAgainstTheirType) {
         {"line ends and leading CR LF", "\r\n\n\"07:15:02\";\"8\";\"1\";\"M\";\"A\";\"3\";\r\n\"07:15:03\";\"8\";",
          "LRTP=\"8\" LRTS=\"1\" ModulName=\"M\" ActivityName=\"A\" ActID=\"3\"  /></xml>\r\n"},
         {"';' inside a value and XML characters", "\"07:15:02\";\"1\";\"01\";\"a;b\";\"<g>\";\"x & y\";",
-         "LRTP=\"1\" LRTS=\"01\" ModulName=\"a;b\" GroupName=\"&lt;g&gt;\" Text=\"x &amp; y\"  /></xml>\r\n"},
+         "LRTP=\"1\" LRTS=\"01\" ModulName=\"a;b\" GroupName=\"&lt;g>\" Text=\"x &amp; y\"  /></xml>\r\n"},
         {"short line", "\"07:15", "LRTP=\"-1\" LRTS=\"\" ErrType= /></xml>\r\n"},
     };
     for (const auto& c : cases) {
@@ -169,7 +169,7 @@ TEST_F(ApiXmlTest, TextLines) {
     ApiXmlTextRec(0, "say \"hi\" <b>\r\n", false, out, 1234);
     expectTrueLength(out);
     EXPECT_EQ(out.substr(out.find(" ID=")), " ID=\"0\" Li=\"7\"><data DateTime=\"2024-03-15 08:00:00\" LRTP=\"1\" "
-                                           "LRTS=\"8\" ClientID=\"1234\" Text=\"say _hi_ &lt;b&gt;  \"  /></xml>\r\n");
+                                           "LRTS=\"8\" ClientID=\"1234\" Text=\"say _hi_ &lt;b>  \"  /></xml>\r\n");
     ApiXmlText(0, "t", true, out);
     EXPECT_NE(out.find(" ID=\"5\" Li=\"2\">"), std::string::npos);
     EXPECT_EQ(out.find("ClientID"), std::string::npos);

@@ -290,7 +290,7 @@ TEST_F(CoreSetTest, UdpLinePiecesAndLength) {
         {"every value", "L", "A", 0, "5", 7, "End", "C",
          "<xml Len=\"93\" BarCode=\"C\" TvkName=\"L\" ActName=\"A\" BarSig=\"0\" BarStt=\"End\" ID=\"7\" ActLe=\"5\" />\r\n"},
         {"escaped values", "a<b", "", -1, "", -1, "", "\"x'&>",
-         "<xml Len=\"66\" BarCode=\"&quot;x&apos;&amp;&gt;\" TvkName=\"a&lt;b\" />\r\n"},
+         "<xml Len=\"58\" BarCode=\"&quot;x'&amp;>\" TvkName=\"a&lt;b\" />\r\n"},
         {"nothing given", "", "", -1, "", -1, "", "", "<xml Len=\"16\" />\r\n"},
     };
     for (const Case& c : cases) {

@@ -347,6 +347,85 @@ TEST_F(SqliteDbTest, WriterPassStoresQueuedRowsInOrder) {
     EXPECT_EQ(queuedValues(), std::vector<AnsiString>{"note"});
 }
 
+// The queue dies with the process (a kill): the rows it held reach the table after the
+// restart, and rows already in the table are not written twice.
+class DbJournalTest : public SqliteDbTest {
+protected:
+    void SetUp() override {
+        SqliteDbTest::SetUp();
+        journal_ = tmp_.file("Temp/DbLogQueue.dat");
+        QDir().mkpath(tmp_.file("Temp"));
+        createTables();
+        ASSERT_EQ(module().OpenQueueJournal(journal_), "");
+    }
+    // The process ends without another pass; the next one opens the same journal.
+    void killAndRestart() {
+        thr_.reset();
+        dmDbAdoGlob = nullptr;
+        db_.reset();
+        {
+            std::lock_guard<std::mutex> l(csDbLogRec);
+            aDbLogRec.clear();
+        }
+        ASSERT_EQ(module().OpenQueueJournal(journal_), "");
+    }
+    QString journal_;
+};
+
+TEST_F(DbJournalTest, RowsQueuedWhenTheProcessDiesReachTheTableAfterTheRestartEachOnce) {
+    queue("r1");
+    queue("r2");
+    EXPECT_EQ(writer().Pass(), "");
+    EXPECT_EQ(readBytes(journal_), "") << "every row is in the table: nothing is kept";
+    queue("r3");
+    module().AddToDbThrLog("", 1, "01", "skipped", "B", "no time", "");
+    queue("r'4\r\n;x", "2024-03-15 07:15:03.125");
+    killAndRestart();
+    EXPECT_EQ(queuedValues(), (std::vector<AnsiString>{"r3", "r'4\r\n;x"}));
+    queue("r5");
+    EXPECT_EQ(writer().Pass(), "");
+    EXPECT_EQ(logValues(), (QStringList{"r1", "r2", "r3", "r\"4\r\n;x", "r5"}));
+    EXPECT_EQ(logRows()[3].dt, "2024-03-15 07:15:03.125");
+
+    // The table cannot be written when the program ends: the rows wait for the next run.
+    queue("r6");
+    ASSERT_EQ(module().ExecSql("ALTER TABLE \"log\" RENAME TO away"), "");
+    EXPECT_NE(writer().Pass(), "");
+    killAndRestart();
+    ASSERT_EQ(module().ExecSql("ALTER TABLE away RENAME TO \"log\""), "");
+    EXPECT_EQ(writer().Pass(), "");
+    EXPECT_EQ(logValues().last(), "r6");
+    EXPECT_EQ(logValues().size(), 6);
+}
+
+// A pass had taken five rows when the process died: it may have stored none, some (row by row)
+// or all of them (one transaction). Rows queued after it come after them.
+TEST_F(DbJournalTest, RowsOfAPassCutShortAreLookedUpAndOnlyTheMissingOnesInserted) {
+    const std::vector<AnsiString> taken{"p1", "p2", "p3", "p4", "p5"};
+    for (size_t stored : {0u, 2u, 5u}) {
+        SCOPED_TRACE(stored);
+        ASSERT_EQ(module().ExecSql("DELETE FROM \"log\""), "");
+        std::string bytes;
+        for (size_t i = 0; i < taken.size(); ++i) {
+            const AnsiString dt = "2024-03-15 07:15:0" + std::to_string(i) + ".5" + std::to_string(i) + "0";
+            TDbLogRec r{dt, 2, "0F", "Lis 3", "1", taken[i], "<x/>"};
+            bytes += TDbLogJournal::RowLine(r);
+            if (i < stored) {
+                ASSERT_EQ(module().AddToDbCmdLog(r.DTstr, r.Tp1, r.Tp2, r.nm, r.inp, r.val, r.xml), "");
+            }
+        }
+        bytes += "T5\n";
+        bytes += TDbLogJournal::RowLine(TDbLogRec{"2024-03-15 07:16:00", 2, "0F", "Lis 3", "1", "later", ""});
+        ASSERT_TRUE(testsupport::writeBytes(journal_, bytes));
+        killAndRestart();
+        // The same rows again after a second kill before any pass: still looked up.
+        killAndRestart();
+        EXPECT_EQ(writer().Pass(), "");
+        EXPECT_EQ(logValues(), (QStringList{"p1", "p2", "p3", "p4", "p5", "later"}));
+        EXPECT_EQ(readBytes(journal_), "");
+    }
+}
+
 TEST_F(SqliteDbTest, ImmediateInsertsOfAllTables) {
     createTables();
     EXPECT_EQ(module().AddToDbCmdLog("2024-03-15 08:00:00", 7, "1", "Lis 3", "N", "o'clock", ""), "");

@@ -327,6 +327,53 @@ TEST_F(DayLogTest, ConcurrentWritersOfOneFileLoseNothing) {
     EXPECT_EQ(WriCnt.load(), 4u * kPerThread);
 }
 
+// A file whose last line was torn (a power loss, a full disk) or ends in garbage: the next
+// record starts on a line of its own, whichever writer appends it.
+TEST_F(DayLogTest, AnAppendAfterATornTailStartsOnANewLine) {
+    const std::string header = DayLogHeaderText();
+    struct Case {
+        const char* name;
+        std::string tail;    // what the file ends with before the append
+        std::string joint;   // what the writer puts between the tail and the record
+    } cases[] = {
+        {"torn record", "\"07:15:01\";\"3\";\"31\";\"Li", "\r\n"},
+        {"garbage", std::string("\"07:15:01\";\"3\";\r\n\x01\xff") + '\0' + "zz", "\r\n"},
+        {"torn after CR", "\"07:15:01\";\"3\";\"31\";\r", "\n"},
+        {"whole", "\"07:15:01\";\"3\";\"31\";\r\n", ""},
+    };
+    struct Writer {
+        const char* name;
+        QString (*path)();
+        bool headed;
+        void (*append)(std::string_view line);
+    } writers[] = {
+        {"data", [] { return DataDayLogPath(); }, true,
+         [](std::string_view line) { EXPECT_EQ(AddLiToDataFi(line, Now()), dlrWritten); }},
+        {"temporary", [] { return TempDayLogPath(); }, false,
+         [](std::string_view line) { EXPECT_EQ(AddLiToTempFi(line), dlrWritten); }},
+        {"day text", [] { return DataDayLogPath(); }, true,
+         [](std::string_view line) {
+             QString name = TodayDayLogName();
+             int64_t size = -1;
+             EXPECT_EQ(AddStrToDayFi(LogDataDir, name, std::string(line) + "\r\n", size), dlrWritten);
+         }},
+    };
+    const std::string record = "\"07:15:02\";\"3\";\"31\";\"Lis 1\";";
+    for (const Writer& w : writers)
+        for (const Case& c : cases) {
+            QDir().mkpath(LogDataDir);
+            QDir().mkpath(LogTempDir);
+            const std::string before = (w.headed ? header : std::string()) + c.tail;
+            ASSERT_TRUE(writeBytes(w.path(), before));
+            w.append(record);
+            const std::string after = readBytes(w.path());
+            EXPECT_EQ(after.substr(0, before.size()), before) << w.name << ", " << c.name;
+            EXPECT_EQ(after.substr(std::min(before.size(), after.size())), c.joint + record + "\r\n")
+                << w.name << ", " << c.name;
+            QFile::remove(w.path());
+        }
+}
+
 TEST_F(DayLogTest, LastLogLinesAreTheLastTwoCompleteLines) {
     const std::string l60(58, 'x');  // with CR LF: 60 bytes a line
     std::string five;

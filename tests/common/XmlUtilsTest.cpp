@@ -85,6 +85,7 @@ TEST(XmlEscape, FlagsChooseQuotesAndControlCharacters) {
         {xeQuot | xeApos, "a&amp;&lt;&gt;&quot;&apos;\t\n\r\x01z"},
         {xeQuot | xeCtrlBlank, "a&amp;&lt;&gt;&quot;'    z"},
         {xeQuot | xeApos | xeCtrlRef, "a&amp;&lt;&gt;&quot;&apos;&#9;&#10;&#13; z"},
+        {xeAttr, "a&amp;&lt;>&quot;'\t\n\r\x01z"},
     };
     for (const auto& c : cases) EXPECT_EQ(XmlEscAn(text, c.flags), c.expected) << c.flags;
 }

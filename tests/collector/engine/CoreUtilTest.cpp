@@ -477,7 +477,8 @@ TEST(FoldDiacriticsTest, LettersLoseTheirMarksAndNothingElseMoves) {
         {"", ""},
         {"ěščřžýáíéúůťďňó ĚŠČŘŽÝÁÍÉÚŮŤĎŇÓ", "escrzyaieuutdno ESCRZYAIEUUTDNO"},
         {"Příliš žluťoučký kůň úpěl ďábelské ódy", "Prilis zlutoucky kun upel dabelske ody"},
-        {"Łódź, Đakovo, Größe 12,5 °C", "Lodz, Dakovo, Große 12,5 °C"},
+        // Letters whose stroke is no mark of their own stay as they are.
+        {"Łódź, Đakovo, łđ, Größe 12,5 °C", "Łodz, Đakovo, łđ, Große 12,5 °C"},
         {"!!! Nelze spustit HTTP server na portu 8181\t|", "!!! Nelze spustit HTTP server na portu 8181\t|"},
         // A letter with two marks gives its base letter and leaves the next character alone.
         {"ǖx ṻy", "ux uy"},

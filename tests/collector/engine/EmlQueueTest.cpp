@@ -126,20 +126,20 @@ TEST_F(EmlQueueTest, OnlyNotesWithThePrefixAreQueuedWithTheirTextAndWorkplaceFol
     }
 }
 
-TEST_F(EmlQueueTest, QueuedNotesGoOutOldestFirstOnePerRunAndAreReported) {
+TEST_F(EmlQueueTest, QueuedNotesGoOutNewestFirstOnePerRunAndAreReported) {
     for (const char* note : {"@prvni", "@druha", "@treti"}) NoteToEmlAdd("Lis 1", note);
     EXPECT_TRUE(SendMailStartGo);
     tick();  // the first run starts
     EXPECT_TRUE(SendMailThrRun);
     EXPECT_NEAR(SendMailDeadline, Now() + (SmtpOptions.TotalTimeoutMs + 5000) * OneMillisecond, OneMillisecond);
     ASSERT_TRUE(SendMailThrEnd(30000));
-    EXPECT_EQ(resIds(), (std::vector<int>{2, 0, 0}));
+    EXPECT_EQ(resIds(), (std::vector<int>{0, 0, 2}));
     drain();
     EXPECT_EQ(resIds(), (std::vector<int>{100, 100, 100}));
 
     const auto got = smtp_->take();
     ASSERT_EQ(got.size(), 3u);
-    const char* order[] = {"prvni", "druha", "treti"};
+    const char* order[] = {"treti", "druha", "prvni"};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NE(bodyOf(got[i]).find(std::string("Text zpravy : \"") + order[i] + "\""), std::string::npos) << i;
         EXPECT_EQ(got[i]["subject"].toString(), "Zprava z linky");

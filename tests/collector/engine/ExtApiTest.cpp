@@ -171,7 +171,7 @@ TEST_F(PeerTest, ListsAnswerTheirItemsAndSayHowManyOnTheScreen) {
 
 TEST_F(PeerTest, WhatTheAnswerEchoesFromThePeerIsEscaped) {
     EXPECT_EQ(api(rec("LRTP=\"9\" LRTS=\"<x>&'\" ModulName=\"Lis 1\"")),
-              "<data DateTime=\"2024-03-15 07:15:02\" LRTP=\"9\" LRTS=\"&lt;x&gt;&amp;&apos;\" ModulName=\"Lis 1\" "
+              "<data DateTime=\"2024-03-15 07:15:02\" LRTP=\"9\" LRTS=\"&lt;x>&amp;'\" ModulName=\"Lis 1\" "
               "WpList=\"\" />\r");
 }
 

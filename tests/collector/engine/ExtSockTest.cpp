@@ -160,26 +160,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtSockLimitTest,
                          ::testing::Values(LimitCase{"AtTheLimit", 1000, true}, LimitCase{"OneBeyond", 1001, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(ExtSockTest, APeerThatFloodsIsCutOffAndConnectedAgainOnTheNextMinute) {
-    const int ndx = addTvk("Lis 2", 2);
+// A burst of codes beyond what may wait between two ticks (a reader emptying its memory) keeps
+// every complete code; text without a line end beyond that limit is dropped up to its line end,
+// and the connection stays.
+TEST_F(ExtSockTest, ABurstKeepsItsCompleteCodesAndDropsOnlyAnUnendedFlood) {
+    const int ndx = addTvk("Lis 2", 0);
     connect(ndx);
     screen();
-    // More than may wait between two ticks, with line ends, so the line limit does not apply.
-    std::string flood;
-    while (flood.size() <= TExtBarXapiObj::ReadBuffCap) flood += std::string(99, 'y') + "\r";
-    peerSends(ndx, flood);
-    ASSERT_TRUE(spinUntil([&] { return !obj(ndx)->ExtCliSock_Connected; }));
-    EXPECT_TRUE(contains(errLog(), "XApiEb7 Lis 2 IP:127.0.0.1"));
+    std::vector<std::string> sent;
+    std::string burst;
+    while (burst.size() <= TExtBarXapiObj::ReadBuffCap + 1000) {
+        sent.push_back("0:CODE-" + std::to_string(sent.size()));
+        burst += sent.back().substr(2) + "\r";
+    }
+    burst += "HALF";  // the rest of this code comes with the next segment
+    peerSends(ndx, burst);
+    peerSends(ndx, "-END\r");
+    sent.push_back("0:HALF-END");
     tick();
-    EXPECT_TRUE(screenHas(screen(), AnU8("Chyba při čtení dat v průběhu komunikace pomocí XML API"), clScrRed));
-    EXPECT_FALSE(obj(ndx)->HasSocket());
-    EXPECT_TRUE(codes_.empty());
+    EXPECT_EQ(codes_, sent);
+    EXPECT_TRUE(obj(ndx)->ExtCliSock_Connected);
+    EXPECT_FALSE(contains(errLog(), "XApiEb7"));
 
-    nextMinute();
-    ASSERT_TRUE(spinUntil([&] { return peer_.accepted() == 2 && obj(ndx)->ExtCliSock_Connected; }));
-    peerSends(ndx, "Z\r");
+    codes_.clear();
+    const std::string flood(TExtBarXapiObj::ReadBuffCap + 1, 'y');
+    ASSERT_TRUE(peer_.send(QByteArray::fromStdString("A\r" + flood)));
+    ASSERT_TRUE(spinUntil([&] { return contains(errLog(), "XApiEb7 Lis 2 IP:127.0.0.1"); }));
+    ASSERT_TRUE(peer_.send("yyy\rB\r"));  // the dropped line ends; the next code is whole
+    ASSERT_TRUE(spinUntil([&] { return readBuff(ndx) == "A\rB\r"; })) << readBuff(ndx).size();
     tick();
-    EXPECT_EQ(codes_, std::vector<std::string>{"0:Z"});
+    EXPECT_EQ(codes_, (std::vector<std::string>{"0:A", "0:B"}));
+    EXPECT_TRUE(obj(ndx)->ExtCliSock_Connected);
+    EXPECT_TRUE(obj(ndx)->HasSocket());
 }
 
 TEST_F(ExtSockTest, APeerThatDisappearsIsReportedRetriedEachMinuteAndTakenBackWhenItReturns) {

@@ -148,8 +148,8 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     writeKordel(
         "[Glob]\r\nRunMonAuto=1\r\nHttpPort=18181\r\nInspPort=18182\r\nApiSw=1\r\nApiPort=20010\r\n"
         "BakDataDir=\\\\server\\share\\zaloha\r\nBarAsNoteSw=1\r\nBarAsNoteCut=;\r\nBarAsNotePre=#;*\r\n"
-        "NoteToEmlPre=@@\r\nOperAnyEndSw=1\r\nOperAnyEndStr=KONEC\r\nIdentAnyEndStr=XX\r\n"
-        "[Eml]\r\nServerName=127.0.0.1\r\nSMTPport=2525\r\n");
+        "NoteToEmlPre=@@\r\nOperAnyEndSw=1\r\nOperAnyEndStr=KONEC\r\nIdentAnyEndStr=XX\r\nDBPass=sa-Heslo\r\n"
+        "[Eml]\r\nServerName=127.0.0.1\r\nSMTPport=2525\r\n[ActionNameCfg - Alarm]\r\nPassword=akce-Heslo\r\n");
     {
         // The password as an earlier version stored it: protected with the key it kept in the
         // common folder.
@@ -185,6 +185,7 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     EXPECT_FALSE(QFile::exists(commonDir() + "secret.key"));
     EXPECT_EQ(readBytes(commonDir() + "Keys/secret.key").size(), 32u);
     EXPECT_EQ(LogReportDir, tmp_.path() + "croot/Velkaro/Tarvex/WorkReports/");
+    EXPECT_TRUE(QFile::exists(LogTempDir + "DbLogQueue.dat")) << "the database queue is kept from the start";
 
     EXPECT_TRUE(contains(calls(),
                          "InspSrv.port 18182|InspSrv.on|HttpSrv.off|HttpSrv.port 18181|HttpSrv.port 18181|HttpSrv.on|"
@@ -206,6 +207,14 @@ TEST_F(StartupTest, InitReadsTheSettingsOpensTheServersAndEnablesTheTimer) {
     auto lines = screen();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().S, cp("----------- Načítá se nastavení ------------"));
+    // Passwords typed in by hand are stored protected at once.
+    EXPECT_FALSE(contains(readBytes(commonDir() + "Kordel.ini"), "Heslo"));
+    {
+        const plat::IniFile kordel(commonDir() + "Kordel.ini");
+        EXPECT_EQ(ReadProtectedSetting(kordel, "Glob", "DBPass"), "sa-Heslo");
+        EXPECT_EQ(ReadProtectedSetting(kordel, "ActionNameCfg - Alarm", "Password"), "akce-Heslo");
+        EXPECT_EQ(ReadProtectedSetting(kordel, "Eml", "Password"), "Heslo-123");
+    }
     // The password reaches no journal and no log.
     EXPECT_FALSE(contains(j, "Heslo-123"));
     EXPECT_FALSE(contains(readBytes(commonDir() + "Data/ErrDir/ErrLog_240315.txt"), "Heslo-123"));

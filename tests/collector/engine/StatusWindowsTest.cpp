@@ -373,6 +373,22 @@ TEST_F(StatusWindowsTest, RunsAndClientsWindowsFilledWithRows) {
     }
 }
 
+// The grids open with their designed column widths (a refill widens a column only for a text
+// that would not fit).
+TEST_F(StatusWindowsTest, GridsOpenWithTheirDesignedColumnWidths) {
+    struct Case {
+        const char* name;
+        QTableView* grid;
+        std::vector<int> widths;
+    } cases[] = {{"sg2", actRun_->sg2, {38, 39, 110, 110, 110, 110, 109}},
+                 {"sg1", httpCli_->sg1, {64, 88, 108, 119, 346}}};
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        for (int i = 0; i < c.grid->model()->columnCount(); ++i) got.push_back(c.grid->columnWidth(i));
+        EXPECT_EQ(got, c.widths) << c.name;
+    }
+}
+
 // Ctrl+click on the top bar opens the debug window; from then on, while "sledovat" is ticked,
 // each tick writes its figures and the memo collects the sections as long as the threshold.
 TEST_F(StatusWindowsTest, DebugWindowShowsTheTicksWhileWatched) {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using enginetest::PeerTest;
@@ -188,6 +190,48 @@ TEST_F(WorkInPlaceTest, AReportLineForABusyFileIsRetriedAndThenLoggedNotLost) {
     EXPECT_TRUE(contains(errLog(), "\"Plan Z\",\"Lis 1\","));
     WorkInPlaceStepReport(0);
     EXPECT_EQ(reports().size(), 1u);
+}
+
+// A work's Quillon.ini section, report line and row are written with the tables free: while
+// another program holds Quillon.ini, the device threads' evaluations still get csRunTables.
+TEST_F(WorkInPlaceTest, WritesWaitWithTheTablesFree) {
+    testsupport::writeBytes(CfgGlobDirX + "Quillon.ini", "");
+    struct Step {
+        const char* name;
+        void (*op)();
+        bool (*done)(const std::vector<TWorkInPlaceRec>&);
+    } steps[] = {
+        {"begin", [] { WorkInPlaceBegin("Lis 1", "Novak", "Kolo", 10, "Plan"); },
+         [](const std::vector<TWorkInPlaceRec>& t) { return t.size() == 1; }},
+        {"note", [] { AddNoteToWorkInPlaceRec("Lis 1", "Novak", "Kolo", "#n"); },
+         [](const std::vector<TWorkInPlaceRec>& t) { return t[0].NoteArr.size() == 1; }},
+        {"count", [] { AddMinCntToWorkInPlaceRec("Lis 1", 4); },
+         [](const std::vector<TWorkInPlaceRec>& t) { return t[0].CntProduct == -6; }},
+        {"state", [] { AddMinSttToWorkInPlaceRec("Lis 1", 1); },
+         [](const std::vector<TWorkInPlaceRec>& t) { return t[0].MinConnOk == 1; }},
+        {"step", [] { WorkInPlaceStepReport(0); },
+         [](const std::vector<TWorkInPlaceRec>& t) { return t[0].StNo == 2; }},
+        {"end", [] { EndWorkAndResultToReport("Lis 1", "Novak", "Kolo", 20, false); },
+         [](const std::vector<TWorkInPlaceRec>& t) { return t[0].WorkEnd; }},
+    };
+    for (const Step& s : steps) {
+        testsupport::FlockHolder other(CfgGlobDirX + "Quillon.ini");
+        ASSERT_TRUE(other.held());
+        std::thread peer(s.op);
+        // The change is seen in the table while the write still waits for the file.
+        bool seenFree = false;
+        for (int i = 0; i < 5000 && !seenFree; ++i) {
+            std::unique_lock run(csRunTables, std::try_to_lock);
+            seenFree = run.owns_lock() && s.done(aWorkInPlace);
+            if (!seenFree) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        other.release();
+        peer.join();
+        EXPECT_TRUE(seenFree) << s.name;
+    }
+    EXPECT_EQ(reports(), (std::vector<std::string>{"1 1 0 0 0 0", "2 1 0 1 1 0 #n", "-3 1 14 0 0 0 #n"}));
+    EXPECT_TRUE(contains(quillonIni(), "NoteArrLen=1")) << quillonIni();
+    EXPECT_TRUE(contains(quillonIni(), "MinConnOk=1")) << quillonIni();
 }
 
 TEST_F(WorkInPlaceTest, ReportsBecomeRowsOfWorkReportsWhenSwitchedOn) {

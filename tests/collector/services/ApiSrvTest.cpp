@@ -221,6 +221,18 @@ TEST_F(ApiSrvTest, RejectedRequestsAreAnsweredAndTheConnectionStays) {
     EXPECT_NE(screenText().find(cp("Špatné ID instrukce")), std::string::npos);
 }
 
+// A message reads as the client is to show it: only what its attribute needs is escaped.
+TEST_F(ApiSrvTest, MessageTextsKeepTheirGreaterThanSigns) {
+    int32_t h = 0;
+    auto c = connect(&h);
+    send(*c, h, request("ID=\"7\" Type=\"Start\" From=\"2024-03-15 08:00:01\" To=\"2024-03-15 08:00:00\""));
+    step();
+    const std::string answer = c->line();
+    EXPECT_NE(answer.find("Text=\"Chyba From > To (15.03.2024 8:00:01 > 15.03.2024 8:00:00)\""), std::string::npos)
+        << answer;
+    expectWellFormed(answer);
+}
+
 TEST_F(ApiSrvTest, TestErrorOnlyWithTheSelfTestsOn) {
     int32_t h = 0;
     auto c = connect(&h);
@@ -430,12 +442,25 @@ TEST_F(ApiSrvTest, ListensOnLoopbackUnlessTheSettingNamesMore) {
         ASSERT_TRUE(other.ok());
         EXPECT_TRUE(other.closedByPeer());
     }
+    // Whoever starts the collector learns why others are refused, and which setting opens it.
+    const std::string loopbackOnly =
+        cp("XML API server přijímá jen klienty z tohoto počítače (127.0.0.1); další adresy uvádí Kordel.ini "
+           "[Glob] ApiListenAdr");
+    EXPECT_NE(screenText().find(loopbackOnly), std::string::npos);
+    EXPECT_NE(journal().find(loopbackOnly), std::string::npos);
+
     ApiListenAdr = "127.0.0.23, *";
     startServer();
     Client there(port_, "127.0.0.23", "127.0.0.23");
     ASSERT_TRUE(there.ok());
     EXPECT_EQ(attr(there.line(), "ID"), "0");
-    EXPECT_NE(screenText().find(cp("ApiListenAdr : * není adresa")), std::string::npos);
+    const std::string screen = screenText();
+    EXPECT_NE(screen.find(cp("ApiListenAdr : * není adresa")), std::string::npos);
+    EXPECT_EQ(screen.find(loopbackOnly), std::string::npos);
+}
+
+TEST(ApiSrvLines, AClientErrorNamesAddressPortsAndHandle) {
+    EXPECT_EQ(ApiSrvClientErrorLine("127.0.0.7", 10010, 50312, 3), "TcpApiSrvClientError 127.0.0.7:10010:50312-3");
 }
 
 TEST_F(ApiSrvTest, IdleClientShowsInputLinesOfKnownWorkplaces) {

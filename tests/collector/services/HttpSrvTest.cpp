@@ -528,6 +528,8 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
     }
     writeBytes(cfg + "Tarvex.udl", "[oledb]\r\nProvider=SQLite;Data Source=" + cfg.toStdString() + "data.bin\r\n");
     writeBytes(cfg + "Quillon.ini", "[ActWork]\r\n");
+    QDir().mkpath(cfg + "Temp");
+    ASSERT_TRUE(writeBytes(cfg + "Temp/DbLogQueue.dat", "R3:abc"));
     writeBytes(cfg + "TfMainCore.pid", "123");
     {
         // A real database under a name that says nothing.
@@ -545,7 +547,7 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
 
     int n = 0;
     for (const char* target : {"/secret.key", "/Keys/secret.key", "/Keys/", "/Tarvex.udl", "/data.bin", "/Quillon.ini",
-                               "/TfMainCore.pid", "/Keys/../Keys/secret.key"}) {
+                               "/TfMainCore.pid", "/Keys/../Keys/secret.key", "/Temp/DbLogQueue.dat"}) {
         SCOPED_TRACE(target);
         const HttpReply r = get(std::string(target) + "?x=" + std::to_string(++n));
         EXPECT_EQ(r.status, 404);
@@ -565,6 +567,86 @@ TEST_F(HttpSrvTest, NoSecretKeyDatabaseOrOwnStateIsServedFromTheDefaultFolderLay
     EXPECT_EQ(kordel.body.find("password"), std::string::npos);
     const XNode set = parseXml(get("/data.xml?name=Kordel.ini&size=-1").body);
     EXPECT_EQ(DeCodeCData(set.kids.at(0).kids.at(0).cdata), kordel.body);
+}
+
+// A Kordel.ini written by hand holds its passwords in the clear: what is served carries them
+// only protected (whole file, a block, the tail), and the file keeps them protected. One that
+// cannot be protected is not served at all.
+TEST_F(HttpSrvTest, KordelIniPasswordsWrittenByHandAreServedOnlyProtected) {
+    const std::string plain =
+        "[Glob]\r\nDBPass=sa-heslo\r\n[Eml]\r\nPassword=\"mail-heslo\"\r\n[ActionNameList]\r\nA0=Alarm\r\n"
+        "[ActionNameCfg - Alarm]\r\nPutMode=2\r\nPassword=akce-heslo\r\n[actionnamecfg - druha]\r\nPassword=" +
+        cp("druhé-heslo") + "\r\n";
+    writeBytes(CfgGlobDirX + "Kordel.ini", plain);
+    int n = 0;
+    for (const std::string target : {"/Kordel.ini?x=", "/data.xml?name=Kordel.ini&size=0&x=",
+                                     "/data.xml?name=Kordel.ini&size=-1&seek=0&count=64&signo=1&x="}) {
+        SCOPED_TRACE(target);
+        const HttpReply r = get(target + std::to_string(++n));
+        std::string body = r.body;
+        if (target.find("data.xml") != std::string::npos) body = DeCodeCData(parseXml(r.body).kids.at(0).kids.at(0).cdata);
+        EXPECT_EQ(body.find("heslo"), std::string::npos) << body;
+        EXPECT_NE(body.find("DBPass=enc1:"), std::string::npos) << body;
+    }
+    const plat::IniFile kordel(CfgGlobDirX + "Kordel.ini");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "Glob", "DBPass"), "sa-heslo");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "Eml", "Password"), "mail-heslo");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "ActionNameCfg - Alarm", "Password"), "akce-heslo");
+    EXPECT_EQ(ReadProtectedSetting(kordel, "ActionNameCfg - druha", "Password"), QString::fromUtf8("druhé-heslo"));
+    EXPECT_EQ(kordel.ReadString("ActionNameCfg - Alarm", "PutMode", ""), "2");
+
+    // No key can be made: nothing is served, and the password stays where it was typed.
+    writeBytes(CfgGlobDirX + "Kordel.ini", plain);
+    const QString savedCommon = CommonAppDataDir;
+    writeBytes(tmp_.path() + "nokeys", "a file where the key folder's parent should be");
+    CommonAppDataDir = tmp_.path() + "nokeys/";
+    const HttpReply whole = get("/Kordel.ini?x=" + std::to_string(++n));
+    const HttpReply set = get("/data.xml?name=Kordel.ini&size=0&x=" + std::to_string(++n));
+    CommonAppDataDir = savedCommon;
+    EXPECT_EQ(whole.status, 404);
+    EXPECT_EQ(whole.body.find("heslo"), std::string::npos);
+    EXPECT_NE(set.body.find("CoreFiSize=\"-1\""), std::string::npos) << set.body;
+    EXPECT_NE(errLog().find(cp("nelze uložit v chráněné podobě")), std::string::npos);
+}
+
+// Links in the configuration folder that lead out of it: nothing beyond them is served or
+// written. A data folder that is itself a link (a second disk) still serves its own files.
+TEST_F(HttpSrvTest, LinksOutOfTheirFolderAreNeitherServedNorWritten) {
+    const QString outside = tmp_.path() + "outside/";
+    QDir().mkpath(outside);
+    writeBytes(outside + "shadow", "root:secret\r\n");
+    writeBytes(CfgGlobDirX + "Quillon.ini", "[Glob]\r\n");
+    ASSERT_TRUE(QFile::link(outside, LogDataDir + "etc"));
+    ASSERT_TRUE(QFile::link(outside + "shadow", LogDataDir + "Log240101.tvkd"));
+    ASSERT_TRUE(QFile::link(CfgGlobDirX + "Quillon.ini", LogDataDir + "Log240102.tvkd"));
+    ASSERT_TRUE(QFile::link(outside + "shadow", CfgGlobDirX + "linked.txt"));
+    int n = 0;
+    for (const std::string target :
+         {"/Data/etc/shadow", "/Data/Log240101.tvkd", "/linked.txt", "/data.xml?name=Log240101.tvkd&size=0"}) {
+        SCOPED_TRACE(target);
+        const HttpReply r = get(target + (target.find('?') == std::string::npos ? "?x=" : "&x=") + std::to_string(++n));
+        EXPECT_EQ(r.body.find("root:"), std::string::npos) << r.body;
+    }
+    EXPECT_NE(get("/data.xml?name=Log240101.tvkd&size=0&y=1").body.find("CoreFiSize=\"-1\""), std::string::npos);
+    for (const char* name : {"Log240101.tvkd", "Log240102.tvkd"}) {
+        SCOPED_TRACE(name);
+        const HttpReply r = get(std::string("/note.xml?name=") + name + "&tvk=Lis$201&hour=9&Text=x");
+        EXPECT_EQ(r.body, AnDateTimeToStr(Now()) + "Error");
+    }
+    EXPECT_EQ(readBytes(outside + "shadow"), "root:secret\r\n");
+    EXPECT_EQ(readBytes(CfgGlobDirX + "Quillon.ini"), "[Glob]\r\n");
+
+    // The whole data folder on another disk, through a link.
+    const QString real = tmp_.path() + "disk2/";
+    QDir().mkpath(real);
+    writeBytes(real + "Log240103.tvkd", dayRecords(1));
+    const QString saved = LogDataDir;
+    LogDataDir = tmp_.path() + "linkeddata/";
+    ASSERT_TRUE(QFile::link(tmp_.path() + "disk2", tmp_.path() + "linkeddata"));
+    const HttpReply r = get("/data.xml?name=Log240103.tvkd&size=0");
+    EXPECT_NE(r.body.find("CoreFiSize=\"" + std::to_string(dayRecords(1).size()) + "\""), std::string::npos) << r.body;
+    EXPECT_EQ(get("/note.xml?name=Log240103.tvkd&tvk=Lis$201&hour=9&Text=x").body, AnDateTimeToStr(Now()) + "OK");
+    LogDataDir = saved;
 }
 
 // ---- note.xml ----

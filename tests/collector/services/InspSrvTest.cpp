@@ -205,7 +205,7 @@ TEST_F(InspSrvTest, ListTagsAnswerTheEngineTablesOneEscapedLinPerLine) {
         a.TvkName = "Lis 1";
         a.SttName = "Porucha";
         a.AonCallCnt = 1;
-        a.AonInfoStr = "a<b & c\r\nX";
+        a.AonInfoStr = "SMS ->> a<b & c\r\nX";
         a.AonShowCha = Now();
         aAonWork.push_back(a);
         TActWorkRec w;
@@ -219,7 +219,7 @@ TEST_F(InspSrvTest, ListTagsAnswerTheEngineTablesOneEscapedLinPerLine) {
     auto c = connect();
     EXPECT_EQ(ask(*c, "<sst />"),
               "<answ> <sst lin=\"1|Lis 1|Porucha| |0|1|0|7:15:02\" "
-              "lin=\"2|Lis 1|Porucha|SMS &quot;vedouci&quot;|1|OK|a&lt;b &amp; c  X|7:15:02\" /> </answ>");
+              "lin=\"2|Lis 1|Porucha|SMS &quot;vedouci&quot;|1|OK|SMS ->> a&lt;b &amp; c  X|7:15:02\" /> </answ>");
     EXPECT_EQ(ask(*c, "<ppa /> <htk />"),
               "<answ> <ppa lin=\"7|Drill|Lis 1|2024-03-15 06:00:00|9999-12-31 23:59:59|-\" /> <htk /> </answ>");
     CoreTablesClear();
