@@ -5,7 +5,7 @@
 // days of 10 MB files against reading them plainly.
 #include "DayLogGen.h"
 #include "common/uTvgGlob.h"
-#include "reporting/data/uDayViews.h"
+#include "reporting/data/uDayFilter.h"
 #include "reporting/data/uLoadDay.h"
 #include "reporting/data/uSumArrMon.h"
 
@@ -46,7 +46,7 @@ QTemporaryDir& benchDir() {
 }
 
 // The day list of the filter: one selected file.
-class OneDayViews : public IDayViews {
+class OneDayViews : public IDayFilter {
 public:
     int DayListCount() override { return 1; }
     QString DayListSelected() override { return file; }
@@ -139,7 +139,7 @@ int peakChild(const QString& dir, int i) {
     BenchFoldersIn(dir);
     DayModelReset();
     StartLoadGuard = false;
-    DayViews = &gViews;
+    InstallDayFilter(&gViews);
     const long before = statusKb("VmRSS:");
     SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
     loadDay(gFiles[i].name);
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     BenchFoldersIn(benchDir().path());
     DayModelReset();
     StartLoadGuard = false;
-    DayViews = &gViews;
+    InstallDayFilter(&gViews);
 
     std::printf("generating day files in %s ...\n", qPrintable(LogDataDir));
     for (TDayFile& f : gFiles) {
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         printRatio(reporter, gFiles[i].label, "BM_LoadDay_" + std::to_string(i), "BM_PlainRead_" + std::to_string(i));
     printRatio(reporter, "from-to 31 days of 10 MB", "BM_FromTo31Days", "BM_FromTo31DaysPlainRead");
     printPeakMemory(argv[0]);
-    DayViews = nullptr;
+    InstallDayFilter(nullptr);
     benchmark::Shutdown();
     return 0;
 }
