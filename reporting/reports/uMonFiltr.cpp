@@ -59,6 +59,7 @@ void InstallFilterViews(IFilterViews* views) { gViews = views; }
 
 TDayList lstDayList1, lstDayListOd, lstDayListDo;
 TFtrTime FtrRbTime = TFtrTime::Hour24;
+std::vector<QStringList> sgOdDo;
 int32_t FtrOfsPosition = 0;
 int32_t SelDayMode = 1;
 bool Ftr_Change = false;
@@ -80,6 +81,7 @@ bool TDayList::Select(const QString& name) {
 void FilterReset() {
     for (TDayList* l : {&lstDayList1, &lstDayListOd, &lstDayListDo}) *l = TDayList();
     FtrRbTime = TFtrTime::Hour24;
+    sgOdDo.clear();
     FtrOfsPosition = 0;
     SelDayMode = 1;
     Ftr_Change = false;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // What the filter changes in the windows above this library. The main window installs one
 // object; without one nothing is shown.
 class IFilterViews {
@@ -45,6 +47,9 @@ extern TDayList lstDayListDo;  // to day
 // The checked time button of the filter window, kept in a table 1..5.
 enum class TFtrTime { Shift1 = 1, Shift2 = 2, Shift3 = 3, Hour24 = 4, FromTo = 5 };
 extern TFtrTime FtrRbTime;
+// The from-to grid sgOdDo: row 0 the header, then rows of a mark ("1" valid, "0" or "3" invalid,
+// "5" the row in force) and the from and to times as "h:mm".
+extern std::vector<QStringList> sgOdDo;
 // The position of the hour-offset control (-12..12).
 extern int32_t FtrOfsPosition;
 extern int32_t SelDayMode;  // 1 one day, 2 from-to
