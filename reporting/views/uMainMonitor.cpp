@@ -283,6 +283,7 @@ bool TMainMonitor::readSettings(TTarvexIniStart& start) {
     }
     MainWindow().ApplyPlacement(start);
     TimerLast = start.CloseDate;
+    AutoExpNextTime = EmlTime;
     OnLineModeSet(OnLineMode, false);
     aAct_QBar.clear();
     aAct_MStt.clear();
