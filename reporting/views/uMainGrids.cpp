@@ -295,31 +295,33 @@ void TMainGridModel::Reset() {
 }
 
 int TMainGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(MainGridRowHeights().size());
+    return parent.isValid() ? 0 : static_cast<int>(MainGridRowHeights().size()) - 1;
 }
 
-int TMainGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : summary_ ? 2 : 25; }
+int TMainGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : summary_ ? 1 : 24; }
 
 QVariant TMainGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    const int row = index.row(), col = index.column();
+    const int row = index.row() + 1, col = summary_ ? 0 : index.column() + 1;
     if (role == EvalIndexRole) return MainGridEvalIndex(row);
     const TTvk_E_valDayRec* e = evalOf(row);
+    if (!e) return {};
     if (summary_) {
-        if (col != 0) return {};
-        if (role == Qt::DisplayRole) return row == 0 ? LngWi("Celkem", "Celkem") : e ? Wi(e->E_TvkName) : QString();
-        if (!e) return {};
+        if (role == Qt::DisplayRole) return Wi(e->E_TvkName);
         if (role == CountRole) return e->E_In1CntSumR;
         if (role == WorkedMinutesRole) return e->E_In2StatSum;
         return {};
-    }
-    if (role == Qt::DisplayRole) {
-        if (row == 0) return col == 0 ? LngWi("Pracoviste", "Pracoviště") : HourHeaderOf(col).Hour.trimmed();
-        return col == 0 && e ? Wi(e->E_TvkName) : QVariant();
     }
     if (role == CountRole || role == WorkedMinutesRole) {
         const THodValues v = HodValuesOf(row, col);
         return role == CountRole ? QVariant(v.Count) : QVariant(v.WorkedMinutes);
     }
     return {};
+}
+
+QVariant TMainGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return summary_ ? LngWi("Celkem", "Celkem") : HourHeaderOf(section + 1).Hour.trimmed();
+    const TTvk_E_valDayRec* e = evalOf(section + 1);
+    return e ? Wi(e->E_TvkName) : QString();
 }

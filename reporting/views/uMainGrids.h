@@ -68,18 +68,21 @@ struct THodValues {
 };
 THodValues HodValuesOf(int row, int col);
 
-// The table models of the grids over the day model. Reset() after each load or selection; the
-// roles give the values the cells draw.
+// The table models of the grids over the day model: the scrolling part only, so that the fixed
+// row (hour headers, "Celkem") and the fixed name column are the views' headers. Model row i is
+// grid row i + 1; hour-model column j is grid column j + 1, the summary model's one column is
+// grid column 0. Reset() after each load or selection; the roles give the values the cells draw.
 class TMainGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role { CountRole = Qt::UserRole + 1, WorkedMinutesRole, EvalIndexRole };
-    // summary: the two columns of dwgSum, else the 25 of dwgHod.
     explicit TMainGridModel(bool summary, QObject* parent = nullptr);
+    bool Summary() const { return summary_; }
     void Reset();
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
     bool summary_;
