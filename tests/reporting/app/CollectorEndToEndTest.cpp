@@ -156,6 +156,10 @@ TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSent) {
     QDir().mkpath(cfgDirLo());
     ASSERT_TRUE(open());
     EXPECT_EQ(CmdLiToCore, address());
+    // Once both presses are in the grid the collector has read their counters before: pieces
+    // sent from then on are counted, not taken for the counter's start.
+    ASSERT_TRUE(runUntil([&] { return rowOf("Lis 1") >= 0 && rowOf("Lis 2") >= 0; }, 120000))
+        << "the collector's day did not reach the grid";
     send(0, 7);
     send(1, 3);
     send(0, 5);
