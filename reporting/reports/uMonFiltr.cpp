@@ -235,7 +235,9 @@ void FtrDayListChange(TFtrSender sender) {
 }
 
 bool Ftr_FiLoadDnesProc() {
-    if (lstDayList1.Items.isEmpty()) return false;
+    // An empty list in on-line mode is a miss like a missing day: the timer refills the lists
+    // at its next minute, instead of at the next hour.
+    if (lstDayList1.Items.isEmpty() && OnLineMode == 0) return false;
     if (lstDayList1.Select(TodayDayLogName()) || lstDayList1.Select(TodayCsvLogName())) {
         SelDayMode = 1;
         FtrDayListChange(TFtrSender::DayList1);

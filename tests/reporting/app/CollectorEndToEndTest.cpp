@@ -58,7 +58,9 @@ protected:
         ASSERT_TRUE(sim_.start(&err)) << err;
         sim_.setInput(0, 2, true);  // Lis 1 works the whole time, Lis 2 stands
     }
-    void startCollector() {
+    // share: the collector also keeps a backup of its day files with Kordel.ini and its index in
+    // a shared folder.
+    void startCollector(bool share = false) {
         const QString cfg = tmp_.path() + "collector/Velkaro/Tarvex/";
         QDir().mkpath(cfg + "Data");
         QDir().mkpath(tmp_.path() + "run");
@@ -68,7 +70,10 @@ protected:
                                                      cfg.toStdString() + "\nCoreDirOwn=" + cfg.toStdString() + "\n")));
         std::string kordel = "[Glob]\nRunMonAuto=1\nIpOrMac=1\nHttpPort=" + std::to_string(http_) +
                              "\nInspPort=" + std::to_string(testsupport::freeFixedPort()) +
-                             "\nDataToDB=0\n[ModuleNameList]\nA0=Lis 1\nA1=Lis 2\n";
+                             "\nDataToDB=0\n";
+        if (share)
+            kordel += "ShareDataSw=1\nBakDataSw=1\nBakDataDir=" + shareDir().toStdString() + "\n";
+        kordel += "[ModuleNameList]\nA0=Lis 1\nA1=Lis 2\n";
         for (int i = 0; i < 2; ++i)
             kordel += "[ModulNameCfg - Lis " + std::to_string(i + 1) + "]\nSwitchActivity=1\nIPAdr=" + sim_.host(i) +
                       "\nEthPort=" + std::to_string(sim_.port(i)) + "\n";
@@ -89,6 +94,7 @@ protected:
         FAIL() << "the collector does not answer";
     }
     QString address() const { return QString("http://127.0.0.1:%1/").arg(http_); }
+    QString shareDir() const { return tmp_.path() + "share/"; }
 
     // Pieces sent now on input 1 of a press, counted for the hour they were sent in. Not in the
     // last seconds of an hour, whose minute record could fall into the next.
@@ -120,14 +126,21 @@ protected:
         }
         return true;
     }
+    // No fetch kind is wanted or under way.
+    static bool fetchIdle() {
+        for (const auto& k : AnyFeState)
+            if (k.load() != feIdle) return false;
+        return true;
+    }
     // Ticks as the 400 ms timer would, the fetch re-armed every few seconds instead of every
-    // minute, until done holds (a hang guard bounds it).
+    // minute once the settings are taken over and nothing else is fetched, until done holds (a
+    // hang guard bounds it).
     bool runUntil(const std::function<bool()>& done, int guardMs) {
         QElapsedTimer t, rearm;
         t.start();
         rearm.start();
         while (t.elapsed() < guardMs) {
-            if (rearm.elapsed() > 3000 && !FirstListWanted) {
+            if (rearm.elapsed() > 3000 && GlobSetFetchOK && fetchIdle()) {
                 FetchReArmTime = 0;
                 rearm.restart();
             }
@@ -138,57 +151,69 @@ protected:
         return false;
     }
 
+    // The collector collects, Tarvex (nothing set but the collector's address, and the shared
+    // folder when asked) follows it until the pieces sent are in the grid.
+    void followTheCollector(bool share) {
+        if (!QFileInfo(collectorExe()).isExecutable()) GTEST_SKIP() << "QuillonServer is not built";
+        startSimulator();
+        startCollector(share);
+        ASSERT_TRUE(sim_.waitConnected(0, true, 30000));
+        ASSERT_TRUE(sim_.waitConnected(1, true, 30000));
+
+        testsupport::writeBytes(env_.ExeDir + "TarvoToCore.ini", "[Glob]\r\nHttpGet=" + address().toStdString() + "\r\n");
+        if (share)
+            tarvexIni("[Glob]\nCliMonReadShare=1\nShareDataDir=" + shareDir().toStdString() + "\n");
+        QDir().mkpath(cfgDirLo());
+        ASSERT_TRUE(open());
+        EXPECT_EQ(CmdLiToCore, address());
+        // On-line, following the day: today's file is selected as soon as it is here, also when
+        // the collector's index did not list it yet.
+        click("btnDnes");
+        // Once both presses are in the grid the collector has read their counters before: pieces
+        // sent from then on are counted, not taken for the counter's start.
+        ASSERT_TRUE(runUntil([&] { return rowOf("Lis 1") >= 0 && rowOf("Lis 2") >= 0; }, 180000))
+            << "the collector's day did not reach the grid";
+        send(0, 7);
+        send(1, 3);
+        send(0, 5);
+        const bool shown = runUntil([&] { return allShown(); }, 240000);
+        testsupport::SaveShot(*win_, share ? "tarvex-main-live-share" : "tarvex-main-live");
+        ASSERT_TRUE(shown) << "the counts sent did not reach the grid";
+        EXPECT_EQ(lstDayList1.Selected(), TodayDayLogName());
+        EXPECT_TRUE(GlobSetFetchOK) << "the collector's Kordel.ini was taken over";
+        EXPECT_TRUE(QFile::exists(cfgDirLo() + "LocalSet/Kordel.ini"));
+        expectWorkedMinutes();
+        const std::string alerts = AlertsFlush().alerts;
+        EXPECT_EQ(alerts.find("!!!"), std::string::npos) << alerts;
+    }
+    // Lis 1 worked in every minute the collector logged, Lis 2 in none.
+    void expectWorkedMinutes() {
+        TMainGridModel* m = win_->HourGrid()->GridModel();
+        const int lis1 = rowOf("Lis 1"), lis2 = rowOf("Lis 2");
+        bool anyWorked = false;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const int h = c + SelHourOfset;
+            const int worked1 = m->data(m->index(lis1, c), TMainGridModel::WorkedMinutesRole).toInt();
+            const int worked2 = m->data(m->index(lis2, c), TMainGridModel::WorkedMinutesRole).toInt();
+            int logged = 0;
+            const int k = LastByName(aTvk_Hod[h], &TTvk_H_ourSumRec::H_TvkName, AnsiString("Lis 1"));
+            if (k >= 0)
+                for (uint8_t on : aTvk_Hod[h][static_cast<size_t>(k)].H_InXConOk) logged += on ? 1 : 0;
+            EXPECT_EQ(std::max(worked1, 0), logged) << "hour " << h;
+            EXPECT_LE(worked2, 0) << "hour " << h;
+            anyWorked = anyWorked || worked1 > 0;
+        }
+        EXPECT_TRUE(anyWorked);
+    }
+
     varnelsim::Simulator sim_;
     testsupport::ChildProcess collector_;
     int http_ = 0;
     std::map<int, std::map<int, int>> sent_;  // device -> hour -> pieces
 };
 
-TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSent) {
-    if (!QFileInfo(collectorExe()).isExecutable()) GTEST_SKIP() << "QuillonServer is not built";
-    startSimulator();
-    startCollector();
-    ASSERT_TRUE(sim_.waitConnected(0, true, 30000));
-    ASSERT_TRUE(sim_.waitConnected(1, true, 30000));
+TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSent) { followTheCollector(false); }
 
-    // Tarvex with nothing but the collector's address.
-    testsupport::writeBytes(env_.ExeDir + "TarvoToCore.ini", "[Glob]\r\nHttpGet=" + address().toStdString() + "\r\n");
-    QDir().mkpath(cfgDirLo());
-    ASSERT_TRUE(open());
-    EXPECT_EQ(CmdLiToCore, address());
-    // Once both presses are in the grid the collector has read their counters before: pieces
-    // sent from then on are counted, not taken for the counter's start.
-    ASSERT_TRUE(runUntil([&] { return rowOf("Lis 1") >= 0 && rowOf("Lis 2") >= 0; }, 120000))
-        << "the collector's day did not reach the grid";
-    send(0, 7);
-    send(1, 3);
-    send(0, 5);
-
-    const bool shown = runUntil([&] { return allShown(); }, 240000);
-    testsupport::SaveShot(*win_, "tarvex-main-live");
-    ASSERT_TRUE(shown) << "the counts sent did not reach the grid";
-    EXPECT_EQ(lstDayList1.Selected(), TodayDayLogName());
-    EXPECT_TRUE(GlobSetFetchOK) << "the collector's Kordel.ini was fetched";
-
-    TMainGridModel* m = win_->HourGrid()->GridModel();
-    const int lis1 = rowOf("Lis 1"), lis2 = rowOf("Lis 2");
-    bool anyWorked = false;
-    for (int c = 0; c < m->columnCount(); ++c) {
-        const int h = c + SelHourOfset;
-        const int worked1 = m->data(m->index(lis1, c), TMainGridModel::WorkedMinutesRole).toInt();
-        const int worked2 = m->data(m->index(lis2, c), TMainGridModel::WorkedMinutesRole).toInt();
-        // Lis 1 worked in every minute the collector logged, Lis 2 in none.
-        int logged = 0;
-        const int k = LastByName(aTvk_Hod[h], &TTvk_H_ourSumRec::H_TvkName, AnsiString("Lis 1"));
-        if (k >= 0)
-            for (uint8_t on : aTvk_Hod[h][static_cast<size_t>(k)].H_InXConOk) logged += on ? 1 : 0;
-        EXPECT_EQ(std::max(worked1, 0), logged) << "hour " << h;
-        EXPECT_LE(worked2, 0) << "hour " << h;
-        anyWorked = anyWorked || worked1 > 0;
-    }
-    EXPECT_TRUE(anyWorked);
-    const std::string alerts = AlertsFlush().alerts;
-    EXPECT_EQ(alerts.find("!!!"), std::string::npos) << alerts;
-}
+TEST_F(CollectorEndToEndTest, FromTheSharedFolderTheGridsShowWhatTheSimulatorSent) { followTheCollector(true); }
 
 }  // namespace

@@ -103,6 +103,17 @@ TEST_F(FilterTest, DayStepsStopAtTheEndsOfTheList) {
     EXPECT_TRUE(Ftr_Change);
 }
 
+TEST_F(FilterTest, AnEmptyDayListInOnLineModeIsLookedAtAgainNextMinute) {
+    OnLineMode = 0;
+    EXPECT_FALSE(Ftr_FiLoadDnesProc());
+    EXPECT_EQ(OnLineLastHour, -50) << "off-line: nothing to retry";
+    OnLineLastHour = 7;
+    OnLineMode = 2;
+    EXPECT_FALSE(Ftr_FiLoadDnesProc());
+    EXPECT_EQ(OnLineLastHour, -50) << "the timer refills the day lists at its next minute";
+    EXPECT_EQ(TodayWaitCount, 1);
+}
+
 TEST_F(FilterTest, TodayMissingInOnLineModeWaitsThenAlerts) {
     days({"Log240314.tvkd"});
     UpdateFiltrDateFile();
