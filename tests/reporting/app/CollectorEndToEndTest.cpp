@@ -132,18 +132,19 @@ protected:
             if (k.load() != feIdle) return false;
         return true;
     }
-    // Ticks as the 400 ms timer would, the fetch re-armed every few seconds instead of every
-    // minute once the settings are taken over and nothing else is fetched, until done holds (a
-    // hang guard bounds it).
+    // The collector's day file has grown past the mirror's copy.
+    bool collectorAhead() const {
+        const QString day = TodayDayLogName();
+        return GetFiSize(tmp_.path() + "collector/Velkaro/Tarvex/Data/" + day) > GetFiSize(LogDataDir + day);
+    }
+    // Ticks as the 400 ms timer would, until done holds (a hang guard bounds it). The fetch is
+    // re-armed as soon as the collector has moved new records, instead of once a minute, when
+    // the settings are taken over and nothing else is fetched.
     bool runUntil(const std::function<bool()>& done, int guardMs) {
-        QElapsedTimer t, rearm;
+        QElapsedTimer t;
         t.start();
-        rearm.start();
         while (t.elapsed() < guardMs) {
-            if (rearm.elapsed() > 3000 && GlobSetFetchOK && fetchIdle()) {
-                FetchReArmTime = 0;
-                rearm.restart();
-            }
+            if (GlobSetFetchOK && fetchIdle() && collectorAhead()) FetchReArmTime = 0;
             tick();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -166,9 +167,10 @@ protected:
         QDir().mkpath(cfgDirLo());
         ASSERT_TRUE(open());
         EXPECT_EQ(CmdLiToCore, address());
-        // On-line, following the day: today's file is selected as soon as it is here, also when
-        // the collector's index did not list it yet.
-        click("btnDnes");
+        // Over HTTP the list of day files names today's; the shared folder's index, written when
+        // the collector started, does not: on-line, following the day, Tarvex selects today's
+        // file as soon as it is here.
+        if (share) click("btnDnes");
         // Once both presses are in the grid the collector has read their counters before: pieces
         // sent from then on are counted, not taken for the counter's start.
         ASSERT_TRUE(runUntil([&] { return rowOf("Lis 1") >= 0 && rowOf("Lis 2") >= 0; }, 180000))
