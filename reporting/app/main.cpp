@@ -1,0 +1,25 @@
+// Tarvex: the reporting program of the suite.
+#include "common/uLanguageForms.h"
+#include "platform/widgets/WindowedPlatform.h"
+#include "reporting/app/ufAppMonStart.h"
+#include "reporting/app/ufMainMonitor.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvex");
+    plat::InstallWindowedPlatform();
+    LanguageFormsInstall();
+
+    TfMainMonitor mainWindow;
+    TAppMonStart& start = mainWindow.StartWindow();
+    start.ShowCentred();
+    start.Texts("CreateForms ...", QString());
+    start.Texts("Initialize ...", QString());
+    if (!mainWindow.Init()) return 1;
+    start.Texts("Run ...", QString());
+    mainWindow.show();
+    mainWindow.StartTimer();
+    return app.exec();
+}
