@@ -162,18 +162,18 @@ TSharedPage ReadSharedPage(const QString& path) {
                       "sběr dat.");
         return p;
     }
-    QString err;
+    QStringList errors;
     try {
         TQuillonServiceIni& s = p.values;
         s.Eml = EmlAdmin;
-        ReadQuillonServiceIni(plat::IniFile(path), s);
-        if (s.StartCoreTout == QuillonServiceIni::Missing) err = W(" Chybí hodnota StartCoreTout");
-        if (s.SvcStartServer == QuillonServiceIni::Missing) err = W(" Chybí hodnota SvcStartServer");
+        const plat::IniFile ini(path);
+        ReadQuillonServiceIni(ini, s);
+        errors = QuillonServiceIniProblems(ini, s, false);
     } catch (const std::exception& e) {
-        err = "Exception : " + QString::fromLocal8Bit(e.what());
+        errors << "Exception : " + QString::fromLocal8Bit(e.what());
     }
-    if (!err.isEmpty()) {
-        log(err);
+    if (!errors.isEmpty()) {
+        for (const QString& e : errors) log(e);
         log(W("Chyba při načítání nastavení z :"));
         log(path);
         p.message = W("Chyba při čtení souboru s nastavením.") + '\r' +

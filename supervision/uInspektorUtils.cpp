@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -597,7 +598,14 @@ QString ServiceLogPath() {
     return folder + "Log_" + YYMMDDNow.ensure() + ".txt";
 }
 
+bool ServiceLogToConsole = false;
+
 bool ServiceLogAddStr(const AnsiString& text) {
+    if (ServiceLogToConsole) {
+        const QByteArray out = Wi(text).remove('\r').toLocal8Bit();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+    }
     try {
         AnsiString bytes = text;
         QString path = ServiceLogPath();

@@ -231,6 +231,9 @@ void Inspektor_AddStrToLogFiOrVieW(const QString& text);
 // text + CR LF; a text is appended as it is. A missing folder is created; when that fails the
 // executable's folder is used and the failure noted in the text. True when written.
 bool ServiceLogAddLi(const AnsiString& text);
+// The service started by hand (no service manager listens) also prints what its day log gets
+// on its console, as it is written.
+extern bool ServiceLogToConsole;
 bool ServiceLogAddStr(const AnsiString& text);
 QString ServiceLogPath();
 
