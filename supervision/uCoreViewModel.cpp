@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -72,6 +73,15 @@ QString ViewProgramLabel(bool& missing) {
     return missing ? W("!!! Nenastaveno !!!") : QFileInfo(InspStartQuillonOrSrvPath).fileName();
 }
 
+QRect FitOnScreen(const QRect& wanted, const QRect& available) {
+    if (!available.isValid()) return wanted;
+    const int w = std::min(wanted.width(), available.width());
+    const int h = std::min(wanted.height(), available.height());
+    const int x = std::clamp(wanted.x(), available.left(), available.left() + available.width() - w);
+    const int y = std::clamp(wanted.y(), available.top(), available.top() + available.height() - h);
+    return {x, y, w, h};
+}
+
 TWindowPlace ReadWindowPlace(const QString& path, const char* section, const TWindowPlace& def) {
     namespace V = QuillonViewIni;
     const plat::IniFile ini(path);
@@ -119,6 +129,11 @@ QString PathTestText(TPathTest t) {
         case TPathTest::NotChosen: return W("Soubor nebyl vybrán");
     }
     return {};
+}
+
+QString LaunchPathFor(int desktop, const QString& currentPath) {
+    const QString program = ViewProgramName(desktop);
+    return currentPath.isEmpty() ? AppExeDir + program : startPathFor(currentPath, program);
 }
 
 bool LaunchCoreEnabled(bool remoteChosen, bool sharedMissing) { return !remoteChosen && !sharedMissing; }

@@ -215,6 +215,10 @@ void Inspektor_ReceivedLines();
 // The longest text kept without CR LF; more is dropped.
 constexpr size_t InspMaxLine = 300;
 
+// What a received line says, in words for the viewer's status bar (the report's text, the tick's
+// second, what an answer carried ...); empty for a line that says nothing to the user.
+QString Inspektor_LineStatusText(std::string_view line);
+
 void Inspektor_AppInfoInit();
 void Inspektor_AppInfoAdd(const AnsiString& text);
 void Inspektor_AppInfoShow();
