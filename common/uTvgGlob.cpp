@@ -447,6 +447,27 @@ bool IpAdrErr(std::string_view text) {
     return wrong;
 }
 
+bool TvkIpAdrInvalid(std::string_view ip) {
+    if (ip.empty()) return false;
+    if (IpAdrErr(ip)) return true;
+    int parts = 0;
+    size_t from = 0;
+    for (;;) {
+        const size_t dot = ip.find('.', from);
+        const std::string_view part = ip.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+        if (part.empty() || part.size() > 3) return true;
+        for (char c : part)
+            if (c < '0' || c > '9') return true;
+        if (std::stoi(std::string(part)) > 255) return true;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        from = dot + 1;
+    }
+    return parts != 4;
+}
+
+bool TvkPortInvalid(int64_t port) { return port < 1 || port > 65535; }
+
 void LoadGlobTexts() {
     L_Nezarazene = LngWi("Nezarazene", "Nezařazené");
     L_Vse = LngAn("Vse", "Vše");

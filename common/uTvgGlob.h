@@ -202,6 +202,12 @@ int64_t GetFiSize(const QString& path);
 bool PortRangeOk(int64_t first, int64_t second);
 QString DriveTypeStr(const QString& path);
 bool IpAdrErr(std::string_view text);
+// What the collector cannot connect a device to, and so runs as a simulated device (DEMO), and
+// what Kordel therefore warns of: an address that is given but is no IPv4 address of four
+// decimal numbers 0..255 (beyond IpAdrErr: too few parts, a host name), and a TCP port outside
+// 1..65535. An empty address is none of them: a device found by its MAC address has none yet.
+bool TvkIpAdrInvalid(std::string_view ip);
+bool TvkPortInvalid(int64_t port);
 void LoadGlobTexts();
 
 // One row of the external product table (reporting program).

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -530,6 +531,52 @@ void Inspektor_ReceivedLines() {
     ConnAfterReceive = !ConnOnReadString.empty();
 }
 
+QString Inspektor_LineStatusText(std::string_view line) {
+    AnsiString v;
+    switch (Inspektor_PreParseTest(line)) {
+        case iltAnsw: {
+            static const std::pair<const char*, const char*> parts[] = {
+                {"tvk", "pracoviště"}, {"act", "aktivity"},      {"tvj", "klienti"},
+                {"mem", "paměť"},      {"cmd", "příkaz"},        {"sst", "systémové stavy a akce"},
+                {"ppa", "probíhající aktivity"}, {"htk", "HTTP klienti"}, {"app", "program"},
+                {"sys", "počítač"},    {"name", "jméno programu"}, {"hndl", "číslo procesu"}};
+            QStringList said;
+            for (const auto& [element, words] : parts)
+                if (line.find(" <" + std::string(element) + " ") != npos) said << QString::fromUtf8(words);
+            return said.isEmpty() ? QString() : QString::fromUtf8("Odpověď: ") + said.join(", ");
+        }
+        case iltReport: {
+            if (!attrValue(line, "text", v)) return {};
+            AnsiString decoded;
+            const QString text = Wi(TryDeCodeString(v, decoded) ? decoded : v);
+            return text.simplified();
+        }
+        case iltTick: {
+            if (line.size() < 13) return {};
+            QString text = QString::fromUtf8("Kontrolní signál: ") + QString::fromLatin1(line.substr(11, 2).data(), 2) + " s";
+            if (attrValue(line, "wri", v) && AnStrToIntDef(v, 0) > 0)
+                text += QString::fromUtf8(", zápisů: ") + Wi(v);
+            return text;
+        }
+        case iltState:
+            if (attrValue(line, "scrmode", v)) {
+                if (v == "0") return QString::fromUtf8("Způsob zobrazení: zastavení aktualizací");
+                if (v == "1") return QString::fromUtf8("Způsob zobrazení: souhrnný");
+                if (v == "2") return QString::fromUtf8("Způsob zobrazení: detailní");
+            } else if (attrValue(line, "service", v) && v == "on") {
+                return QString::fromUtf8("Hlavní kontrolní program: QuillonService");
+            }
+            return {};
+        case iltCmd:
+            if (attrValue(line, "eml_test", v) && !v.empty())
+                return QString::fromUtf8("Žádost o testovací e-mail správci");
+            if (line.find("proc_hndl") != npos) return QString::fromUtf8("Žádost o číslo procesu");
+            return {};
+        default:
+            return {};
+    }
+}
+
 // ---- App and sys lists ----
 
 namespace {
@@ -597,7 +644,14 @@ QString ServiceLogPath() {
     return folder + "Log_" + YYMMDDNow.ensure() + ".txt";
 }
 
+bool ServiceLogToConsole = false;
+
 bool ServiceLogAddStr(const AnsiString& text) {
+    if (ServiceLogToConsole) {
+        const QByteArray out = Wi(text).remove('\r').toLocal8Bit();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+    }
     try {
         AnsiString bytes = text;
         QString path = ServiceLogPath();

@@ -215,6 +215,10 @@ void Inspektor_ReceivedLines();
 // The longest text kept without CR LF; more is dropped.
 constexpr size_t InspMaxLine = 300;
 
+// What a received line says, in words for the viewer's status bar (the report's text, the tick's
+// second, what an answer carried ...); empty for a line that says nothing to the user.
+QString Inspektor_LineStatusText(std::string_view line);
+
 void Inspektor_AppInfoInit();
 void Inspektor_AppInfoAdd(const AnsiString& text);
 void Inspektor_AppInfoShow();
@@ -231,6 +235,9 @@ void Inspektor_AddStrToLogFiOrVieW(const QString& text);
 // text + CR LF; a text is appended as it is. A missing folder is created; when that fails the
 // executable's folder is used and the failure noted in the text. True when written.
 bool ServiceLogAddLi(const AnsiString& text);
+// The service started by hand (no service manager listens) also prints what its day log gets
+// on its console, as it is written.
+extern bool ServiceLogToConsole;
 bool ServiceLogAddStr(const AnsiString& text);
 QString ServiceLogPath();
 

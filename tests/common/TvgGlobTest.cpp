@@ -106,6 +106,16 @@ TEST(TvgGlob, IpAddressAndPortChecks) {
         {"1.2.3.256", true}, {"1.2.3.4.999", false}, {"1234.1.1.1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IpAdrErr(c.ip), c.err) << c.ip;
+    // What the collector cannot connect to: every address but four numbers 0..255.
+    struct Target { const char* ip; bool invalid; } targets[] = {
+        {"192.168.1.10", false}, {"", false}, {"0.0.0.0", false}, {"192.168.1", true}, {"192.168.300.1", true},
+        {"plc.local", true}, {"localhost", true}, {"1.2.3.4.5", true}, {"1..2.3", true}, {"1.2.3.4 ", true},
+    };
+    for (const auto& t : targets) EXPECT_EQ(TvkIpAdrInvalid(t.ip), t.invalid) << t.ip;
+    EXPECT_TRUE(TvkPortInvalid(0));
+    EXPECT_FALSE(TvkPortInvalid(1));
+    EXPECT_FALSE(TvkPortInvalid(65535));
+    EXPECT_TRUE(TvkPortInvalid(65536));
     EXPECT_TRUE(PortRangeOk(0, 1));
     EXPECT_TRUE(PortRangeOk(65535, 65534));
     EXPECT_FALSE(PortRangeOk(65536, 10));

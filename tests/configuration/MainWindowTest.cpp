@@ -5,6 +5,7 @@
 #include "configuration/app/ufMainSet.h"
 #include "configuration/app/ufSetStart.h"
 #include "platform/IniFile.h"
+#include "platform/ProcessIdentity.h"
 #include "tests/configuration/DialogTestSupport.h"
 
 #include <QApplication>
@@ -101,6 +102,38 @@ TEST_F(MainWindowTest, RemovalSearchAndSaveFromTheControls) {
     plat::IniFile ini(cfg() + "Kordel.ini");
     EXPECT_EQ(ini.ReadSectionValues("ModuleNameList").size(), 3u);
     EXPECT_TRUE(testsupport::fileExists(cfg() + "QuillonService.ini"));
+}
+
+// A collector reads its configuration at its start: after a save Kordel tells a running one
+// (found by its window's pid file) to be started again, and says nothing when none runs.
+TEST_F(MainWindowTest, SavingTellsARunningCollectorThatItNeedsARestart) {
+    openDemo();
+    struct Case {
+        const char* running;  // window class of the collector held here, nullptr none
+        const char* said;     // nullptr: no box
+    } cases[] = {
+        {nullptr, nullptr},
+        {"TfMainCoreServer", "Pro použití provedených změn ukončete a znovu spusťte program QuillonServer."},
+        {"TfMainCore", "Pro použití provedených změn ukončete a znovu spusťte program Quillon."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.running ? c.running : "none");
+        plat::ProcessIdentity collector;
+        if (c.running) {
+            ASSERT_TRUE(collector.Acquire(c.running));
+        }
+        prompt.asked.clear();
+        win->Model().MarkSettingsChanged(2);
+        click("btnSaveCh");
+        ASSERT_FALSE(win->Model().AreaChanged(2));
+        if (c.said) {
+            ASSERT_EQ(prompt.asked.size(), 1u) << prompt.texts().toStdString();
+            EXPECT_EQ(prompt.asked[0].text, QString::fromUtf8(c.said));
+            EXPECT_EQ(prompt.asked[0].icon, plat::PromptIcon::Information);
+        } else {
+            EXPECT_TRUE(prompt.asked.empty()) << prompt.texts().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsTheWindowsState) {

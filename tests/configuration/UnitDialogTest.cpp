@@ -167,6 +167,35 @@ TEST(UnitCalculators, WarningsOfDecimalsAndInputs) {
     EXPECT_FALSE(two.lbl103 || two.lbl105);
 }
 
+// The collector's rule of what it cannot connect to, for the connection chosen.
+TEST(UnitCalculators, AddressNote) {
+    struct Case {
+        int conMode, apiMode;
+        const char *ipSpi, *portSpi, *ipApi;
+        bool ipSaid, portSaid;
+    } cases[] = {
+        {0, 0, "192.168.1.20", "10001", "", false, false},
+        {0, 0, "", "10001", "", false, false},  // found by its MAC address
+        {0, 0, "192.168.1", "10001", "", true, false},
+        {0, 0, "192.168.1.20", "0", "", false, true},
+        {0, 0, "192.168.1.20", "x", "", false, true},
+        {1, 0, "plc", "0", "", false, false},  // Http Get: no address, its own port
+        {2, 0, "", "0", "plc.local", true, false},
+        {2, 2, "", "", "plc.local", false, false},  // a mobile workplace has no connection
+    };
+    for (const Case& c : cases) {
+        TUnitDlgState s;
+        s.cbbConMode = c.conMode;
+        s.apiMode = c.apiMode;
+        s.eIpAddrSpi = c.ipSpi;
+        s.eIpPortSpi = c.portSpi;
+        s.eIpAddrApi = c.ipApi;
+        const QString note = UnitAddressNote(s);
+        EXPECT_EQ(note.contains(U("IP adresa")), c.ipSaid) << note.toStdString();
+        EXPECT_EQ(note.contains(U("TCP port")), c.portSaid) << note.toStdString();
+    }
+}
+
 TEST_F(UnitLogicTest, ListsOfTheDialog) {
     const TUnitDlgState s = UnitDialogFromNode(d, 1);
     // Groups once each, letter case ignored, then the unassigned group.
@@ -284,6 +313,20 @@ TEST_F(UnitDialogWindowTest, AddingARealWorkplace) {
         EXPECT_EQ(Child<QLabel>(dlg, "lbl28")->text(), U("8 hodin"));
         EXPECT_EQ(Child<QLabel>(dlg, "lbl7")->text(), U("1 - od 00:00 do 07:59 hod:min"));
         EXPECT_FALSE(Child<QLabel>(dlg, "lbl104")->isVisible());
+
+        // An address or port the collector cannot connect to is said as it is typed.
+        QLabel* note = Child<QLabel>(dlg, "lblAdrNote");
+        EXPECT_FALSE(note->isVisible());
+        Child<QLineEdit>(dlg, "eIpAddrSpi")->setText("lis3.hala");
+        Child<QLineEdit>(dlg, "eIpPortSpi")->setText("0");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), U("IP adresa lis3.hala je neplatná: sběr dat spustí pracoviště v režimu DEMO "
+                                  "(simulované zařízení)\nTCP port 0 je neplatný: sběr dat spustí pracoviště v režimu "
+                                  "DEMO (simulované zařízení)"));
+        settest::SaveShot(dlg, "kordel-unit-address");
+        Child<QLineEdit>(dlg, "eIpAddrSpi")->setText("192.168.1.254");
+        Child<QLineEdit>(dlg, "eIpPortSpi")->setText("10001");
+        EXPECT_FALSE(note->isVisible());
 
         // A name the list has, in other letters: refused, the dialog stays.
         Child<QLineEdit>(dlg, "eName")->setText("LIS 1");

@@ -11,11 +11,14 @@
 #include "supervision/view/uCoreViewSet.h"
 #include "supervision/view/uMainCoreView.h"
 #include "supervision/view/uServiceLog.h"
+#include "supervision/view/uStateGrid.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 
 using suptest::SupervisionTest;
@@ -143,6 +146,12 @@ TEST_F(ViewWithoutCollectorTest, SettingsWindowKeepsTheRemoteCheckFromStartingAn
     EXPECT_EQ(s.lbl3->text(), "60");
     EXPECT_EQ(s.edtInspAutoRestartHod->text(), "3");
     EXPECT_EQ(s.edtInspAutoRestartMin->text(), "10");
+    // The path box follows the program chosen, in the folder it named.
+    s.edt3->setText("/opt/tarvex/Quillon");
+    s.rb2->click();
+    EXPECT_EQ(s.edt3->text(), "/opt/tarvex/QuillonServer");
+    s.rb1->click();
+    EXPECT_EQ(s.edt3->text(), "/opt/tarvex/Quillon");
     s.chk04->setChecked(true);
     s.rb3->click();
     EXPECT_FALSE(s.chk04->isEnabled());
@@ -168,6 +177,34 @@ TEST_F(ViewWithoutCollectorTest, SettingsWindowKeepsTheRemoteCheckFromStartingAn
     screenshot(&s, "QuillonView-settings-shared");
 }
 
+// A viewer started for the first time knows no collector address: it says so once, tries no
+// connection, and connects as soon as an address is set.
+TEST_F(ViewWithoutCollectorTest, WithoutAnAddressItSaysSoOnceAndConnectsOnceOneIsSet) {
+    view_->Show();
+    auto passes = [this](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_.advanceMs(300);
+            InspTimerProc();
+            QCoreApplication::processEvents();
+        }
+    };
+    passes(30);  // several reconnect periods
+    const QString said = U("Není zadána IP adresa sledovaného programu: zadejte ji v okně Nastavení, záložka "
+                           "\"Vlastní (View)\"");
+    const QString log = view_->serviceLog->Lines().join('\n');
+    EXPECT_EQ(log.count(said), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("Socket error")) << log.toStdString();
+    EXPECT_EQ(view_->main->stat1->currentMessage(), said);
+    screenshot(view_->main.get(), "QuillonView-no-address");
+
+    InspIpAdr = "127.0.0.1";
+    InspCliPort = server_.port();
+    EXPECT_TRUE(suptest::runUntil([&] {
+        passes(1);
+        return ConnectOkOn;
+    }, 20000));
+}
+
 TEST_F(ViewWithoutCollectorTest, StateWindowsAlertAndServiceLog) {
     view_->Show();
     // A states answer fills both grids; the next one starts them anew.
@@ -180,6 +217,15 @@ TEST_F(ViewWithoutCollectorTest, StateWindowsAlertAndServiceLog) {
     EXPECT_EQ(st.sg1->item(2, 0)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
     ASSERT_EQ(st.sg2->rowCount(), 2);
     EXPECT_EQ(st.sg2->item(1, 0)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+    // Every header reads whole, and the window is as wide as its grids.
+    for (TStateGrid* g : {st.sg1, st.sg2}) {
+        QFont bold = g->font();
+        bold.setBold(true);
+        for (int c = 0; c < g->columnCount(); ++c)
+            EXPECT_GE(g->columnWidth(c), QFontMetrics(bold).horizontalAdvance(g->item(0, c)->text()))
+                << g->item(0, c)->text().toStdString();
+        EXPECT_GE(st.width(), g->NeededWidth());
+    }
     st.show();
     screenshot(&st, "QuillonView-states");
     ASSERT_TRUE(Inspektor_InspCliSckParse("<answ> <sst lin=\"1|Lis 3|Prostoj|0|1|0|0|08:00\" /> </answ>\r\n"));
@@ -235,7 +281,8 @@ TEST_F(ViewWithoutCollectorTest, DetailModeKeepsAsManyScreenLogLinesAsItsViewSho
 
 TEST_F(ViewWithoutCollectorTest, PlacementsOfTheWindowsSurviveARestart) {
     view_->Show();
-    view_->main->setGeometry(40, 50, 980, 600);
+    view_->main->setGeometry(0, 20, 800, 560);
+    const QSize mainSize = view_->main->geometry().size();
     view_->debug->show();
     view_->debug->setGeometry(60, 70, 480, 260);
     view_->serviceLog->hide();
@@ -246,10 +293,26 @@ TEST_F(ViewWithoutCollectorTest, PlacementsOfTheWindowsSurviveARestart) {
     view_->Show();
     view_->main->repaint();
     QCoreApplication::processEvents();
-    EXPECT_EQ(view_->main->geometry().size(), QSize(980, 600));
+    EXPECT_EQ(view_->main->geometry().size(), mainSize);
     EXPECT_TRUE(view_->debug->isVisible());
-    EXPECT_EQ(view_->debug->geometry().size(), QSize(480, 260));
+    EXPECT_EQ(view_->debug->geometry(), QRect(60, 70, 480, 260));
     EXPECT_FALSE(view_->serviceLog->isVisible());
+    view_->main->close();
+    view_.reset();
+
+    // Places from a monitor that is gone, and the service log's default right of the main
+    // window, come up on the screen there is.
+    plat::IniFile ini(QuillonViewIniFile);
+    ASSERT_TRUE(ini.WriteInteger("fCoreViewDebug", "Left", 30000));
+    ASSERT_TRUE(ini.WriteInteger("fCoreViewDebug", "Top", -30000));
+    ASSERT_TRUE(ini.EraseSection("fServiceLog"));
+    view_ = std::make_unique<TQuillonView>();
+    view_->Show();
+    view_->main->repaint();
+    QCoreApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(view_->debug->geometry())) << view_->debug->geometry().x();
+    EXPECT_TRUE(screen.contains(view_->serviceLog->geometry())) << view_->serviceLog->geometry().x();
 }
 
 }  // namespace
