@@ -65,41 +65,6 @@ std::string headText(int status, std::string_view type, int64_t length) {
     return h;
 }
 
-enum class Parse { Ok, Garbage, Malformed, Version };
-
-// The request line of a complete head.
-Parse parseRequestLine(std::string_view head, HttpRequest& r) {
-    std::string_view line = head.substr(0, head.find('\n'));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t s1 = line.find(' ');
-    if (s1 == std::string_view::npos || s1 == 0) return Parse::Garbage;
-    const size_t s2 = line.find(' ', s1 + 1);
-    r.method.assign(line.substr(0, s1));
-    if (s2 == std::string_view::npos) return Parse::Malformed;
-    r.target.assign(line.substr(s1 + 1, s2 - s1 - 1));
-    const std::string_view version = line.substr(s2 + 1);
-    if (r.target.empty()) return Parse::Malformed;
-    if (version == "HTTP/1.1" || version == "HTTP/1.0") return Parse::Ok;
-    return version.starts_with("HTTP/") ? Parse::Version : Parse::Malformed;
-}
-
-// The end of a request's head (the byte after its empty line), 0 while it has not come whole.
-// `scan` keeps the place reached, so that a trickled head is not searched again from its start.
-size_t headEnd(const std::string& b, size_t& scan) {
-    for (size_t i = scan; i < b.size(); ++i) {
-        if (b[i] != '\n') continue;
-        size_t j = i + 1;
-        if (j < b.size() && b[j] == '\r') ++j;
-        if (j >= b.size()) {
-            scan = i;
-            return 0;
-        }
-        if (b[j] == '\n') return j + 1;
-    }
-    scan = b.size();
-    return 0;
-}
-
 // Ends a connection whose answer is out: the client reads to the end, and what it may still have
 // sent is taken off first, so that the close does not reset the connection under its answer.
 void closeAfterAnswer(int fd, bool answered) {
@@ -139,6 +104,37 @@ struct TSendBuf {
 };
 
 }  // namespace
+
+HttpHead HttpRequestLine(std::string_view head, HttpRequest& r) {
+    std::string_view line = head.substr(0, head.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t s1 = line.find(' ');
+    if (s1 == std::string_view::npos || s1 == 0) return HttpHead::Garbage;
+    const size_t s2 = line.find(' ', s1 + 1);
+    r.method.assign(line.substr(0, s1));
+    if (s2 == std::string_view::npos) return HttpHead::Malformed;
+    r.target.assign(line.substr(s1 + 1, s2 - s1 - 1));
+    const std::string_view version = line.substr(s2 + 1);
+    if (r.target.empty()) return HttpHead::Malformed;
+    if (version == "HTTP/1.1" || version == "HTTP/1.0") return HttpHead::Ok;
+    return version.starts_with("HTTP/") ? HttpHead::Version : HttpHead::Malformed;
+}
+
+size_t HttpHeadEnd(std::string_view b, size_t& scan) {
+    for (size_t i = scan; i < b.size(); ++i) {
+        if (b[i] != '\n') continue;
+        size_t j = i + 1;
+        if (j < b.size() && b[j] == '\r') ++j;
+        if (j >= b.size()) {
+            // The line after may still turn out empty: look here again when more comes.
+            scan = i;
+            return 0;
+        }
+        if (b[j] == '\n') return j + 1;
+    }
+    scan = b.size();
+    return 0;
+}
 
 bool ByteSink::put(std::string_view bytes) {
     char* p = space(bytes.size());
@@ -466,7 +462,7 @@ struct HttpServer::Impl {
                 c.buf.erase(0, lead == std::string::npos ? c.buf.size() : lead);
                 c.scan = 0;
             }
-            const size_t end = headEnd(c.buf, c.scan);
+            const size_t end = HttpHeadEnd(c.buf, c.scan);
             if (end != 0) {
                 requestWhole(fd, end);
                 return false;
@@ -497,11 +493,11 @@ struct HttpServer::Impl {
     void requestWhole(int fd, size_t end) {
         Conn& c = waiting.at(fd);
         Job j;
-        switch (parseRequestLine(std::string_view(c.buf).substr(0, end), j.req)) {
-            case Parse::Garbage: endWaiting(fd, 0, nullptr); return;
-            case Parse::Malformed: endWaiting(fd, 400, kBodyMalformed); return;
-            case Parse::Version: endWaiting(fd, 505, kBodyVersion); return;
-            case Parse::Ok: break;
+        switch (HttpRequestLine(std::string_view(c.buf).substr(0, end), j.req)) {
+            case HttpHead::Garbage: endWaiting(fd, 0, nullptr); return;
+            case HttpHead::Malformed: endWaiting(fd, 400, kBodyMalformed); return;
+            case HttpHead::Version: endWaiting(fd, 505, kBodyVersion); return;
+            case HttpHead::Ok: break;
         }
         j.fd = fd;
         j.slot = c.slot;

@@ -107,6 +107,16 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// What the line of a request's head says of it: a request to serve, something that is no
+// request (the connection is closed), a malformed request (400) or another version (505).
+enum class HttpHead { Ok, Garbage, Malformed, Version };
+// The end of a request's head in `b` (the byte after its empty line; a bare LF ends a line as
+// well as CR LF), 0 while it has not come whole. `scan` keeps the place reached, so that a head
+// that comes in pieces is not searched again from its start; 0 for a new request.
+size_t HttpHeadEnd(std::string_view b, size_t& scan);
+// The method and target of a whole head into `r`.
+HttpHead HttpRequestLine(std::string_view head, HttpRequest& r);
+
 // The reason phrase of a status code ("OK", "Not Found"...).
 std::string_view HttpReason(int status);
 // The value of a Date header for a time given in seconds since 1970 (always in English).
