@@ -347,6 +347,17 @@ TRealFolders& realFolders() {
     return f;
 }
 
+// A real path below the real folder `root` (with its trailing '/').
+bool underRoot(const std::string& real, const std::string& root) {
+    return !root.empty() && real.size() > root.size() && real.compare(0, root.size(), root) == 0;
+}
+
+// The real path of `path` lies inside `folder`.
+bool realPathInside(const QString& path, const QString& folder) {
+    std::string real;
+    return plat::CanonicalPath(path, real) && underRoot(real, realFolders().of(folder));
+}
+
 // The real path of the secret-store key folder, looked up again only when the common folder
 // changes; while the folder does not exist, one look costs a single stat.
 std::string keyFolderReal() {
@@ -376,8 +387,7 @@ bool HttpServedFileOpen(const QString& path, const QString& folder, plat::ReadOn
     // key folder: the open file's own name, which the system knows without resolving anything.
     std::string real;
     if (!file.realPath(real) && !plat::CanonicalPath(path, real)) return refuse();
-    const std::string root = realFolders().of(folder);
-    if (root.empty() || real.size() <= root.size() || real.compare(0, root.size(), root) != 0) return refuse();
+    if (!underRoot(real, realFolders().of(folder))) return refuse();
     const std::string keys = keyFolderReal();
     if (!keys.empty()) {
         if (real.compare(0, keys.size(), keys) == 0 && (real.size() == keys.size() || real[keys.size()] == '/'))
@@ -711,7 +721,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
         const QString path = LogDataDir + Wi(name);
         int64_t sz = -1;
         // A link in the data folder that leads out of it is no day file.
-        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz) || !plat::RealPathInside(path, LogDataDir)) {
+        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz) || !realPathInside(path, LogDataDir)) {
             scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
         } else {
             // The 20-second move appends to the same file under these locks, and a data.xml
