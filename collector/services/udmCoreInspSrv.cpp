@@ -201,6 +201,8 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     int32_t curHandle = -1;  // the connection whose line is being answered
 
     void err(const AnsiString& s) { errBuf.push_back(s); }
+    // Refused connections: once in 10 s, with the number of the others (main thread).
+    TSrvRefusalLog refusals{[this](const AnsiString& s) { err(s); }};
     void info(const AnsiString& s) { infoBuf.push_back(s); }
 
     Conn* conn(int32_t h) {
@@ -254,7 +256,13 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     void open() {
         closeAll();
         std::vector<AnsiString> rejected;
-        listen.Open(port, InspListenAdr, "InspListenAdr", [this](QTcpServer* s) { onNewConnection(s); }, rejected);
+        listen.SetLimits(self.MaxConnections, self.MaxConnectionsPerAddress);
+        listen.Open(
+            port, InspListenAdr, "InspListenAdr", [this](QTcpServer* s) { onNewConnection(s); },
+            [this](const QHostAddress& a, TSrvRefusal why) {
+                refusals.Note(AnU8("Odmítnuto spojení z IP adresy ") + An(a.toString()) + SrvRefusalReason(why));
+            },
+            rejected);
         for (const AnsiString& entry : rejected) err("InspListenAdr : " + entry + AnU8(" není adresa"));
         const int actual = listen.Port();
         info(AnU8("Quillon naslouchá na TCP portu ") + AnIntToStr(actual) + AnU8(" - připojení kontrolních programů"));
@@ -264,8 +272,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     // ---- Socket events ----
 
     void onNewConnection(QTcpServer* srv) {
-        auto refused = [this](const QHostAddress& a) { err(AnU8("Odmítnuto spojení z IP adresy ") + An(a.toString())); };
-        while (QTcpSocket* s = listen.NextAllowed(srv, refused)) {
+        while (QTcpSocket* s = TSrvListenSet::Next(srv)) {
             const AnsiString addr = An(TSrvListenSet::PeerOf(*s).toString());
             const int32_t h = nextHandle++;
             Conn& c = conns[h];
@@ -799,6 +806,7 @@ void TdmCoreInspSrv::InspCoreTimerProc() {
         CoreInspektorUpdate(Slots[2].ConnectOkOn, Slots[1].ConnectOkOn);
     }
     if (d.received) d.parseLines();
+    d.refusals.Flush();
     d.flushBuffers();
     d.screenMode();
     d.requests();

@@ -8,7 +8,8 @@
 //
 // Who may connect: the server listens on 127.0.0.1, and also on those addresses of Kordel.ini
 // [Glob] InspListenAdr (comma-separated) that belong to this computer. A client is accepted
-// from 127.0.0.1 and from the addresses of that list; any other is closed at once.
+// from 127.0.0.1 and from the addresses of that list, up to MaxConnections at once and
+// MaxConnectionsPerAddress from one address; any other is closed at once.
 //
 // Threads: the sockets, the 300 ms step and every member run on the main thread. The test
 // e-mail to the administrator is sent by a thread of its own, whose result lines the step takes
@@ -143,6 +144,10 @@ public:
     // that sends more is cut off and logged. A disconnected client's lines are carried out at
     // once and nothing of it is kept.
     static constexpr size_t kClientHeldMax = 64 * 1024;
+    // Caps of the next opening (tests lower them): connections at once and from one address;
+    // the rest are closed at once and said in the error log once in 10 s with their number.
+    int MaxConnections = 64;
+    int MaxConnectionsPerAddress = 16;
     // Open connections; bytes received and not yet parsed (all connections).
     int Connections() const;
     size_t UnparsedBytes() const;

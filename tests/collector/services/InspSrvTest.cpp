@@ -552,6 +552,39 @@ TEST_F(InspSrvTest, ListensOnLoopbackAndRefusesClientsNotAllowed) {
     }
 }
 
+// A flood of connections from an allowed address: the server holds its cap and no more, says
+// the refusals once in 10 s with their number, and goes on answering the clients it holds.
+TEST_F(InspSrvTest, ConnectionsAreCappedAndRefusalsAreSaidOncePerIntervalWithTheirNumber) {
+    srv_->SetActive(false);
+    srv_->MaxConnections = 8;
+    srv_->MaxConnectionsPerAddress = 3;
+    srv_->SetActive(true);
+    port_ = srv_->Port();
+    auto flood = Flood(port_, 50);
+    ASSERT_TRUE(FloodClosed(flood, 47));
+    EXPECT_EQ(srv_->Connections(), 3);
+    step();
+    const std::string refused = cp("Odmítnuto spojení z IP adresy 127.0.0.1 (příliš mnoho spojení z této adresy)");
+    EXPECT_EQ(countOf(errLog(), refused), 1u) << errLog();
+
+    // The clients it holds are answered all the while.
+    Client* held = nullptr;
+    for (auto& c : flood)
+        if (!c->closedByPeer(0)) held = c.get();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(ask(*held, R"(<mem all="" />)"), R"(<answ> <mem all="20480" /> </answ>)");
+
+    // The count is said once the interval is over, even when no refusal follows.
+    clock_.advanceMs(9000);
+    step();
+    EXPECT_EQ(countOf(errLog(), refused), 1u);
+    clock_.advanceMs(1000);
+    step();
+    EXPECT_EQ(countOf(errLog(), refused + " (+45)"), 1u) << errLog();
+    step();
+    EXPECT_EQ(countOf(errLog(), refused), 2u);
+}
+
 // ---- The administrator's test e-mail ----
 
 TEST_F(InspSrvTest, TestMailToTheAdministratorIsSentOffTheMainThreadAndNeverShowsThePassword) {
