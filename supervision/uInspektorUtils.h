@@ -10,6 +10,7 @@
 // service's control requests arrive as signals that the main loop turns into calls, so nothing
 // here is shared with another thread. Only the mails to the administrator are sent by threads
 // of their own (Inspektor_MailToAdmin), whose result lines the next step logs.
+#include "common/uInspProtocol.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 
@@ -196,10 +197,6 @@ AnsiString QueScrMode(int mode);
 
 // Line types by their beginning.
 enum TInspLineType : int { iltNone = 0, iltAnsw = 1, iltReport = 2, iltTick = 3, iltState = 4, iltCmd = 5 };
-// Element ids of the answer parse.
-enum TInspElement : int {
-    ieTvk = 1, ieAct, ieTvj, ieMem, ieCmd, ieSst, iePpa, ieHtk, ieApp, ieSys, ieName, ieHndl
-};
 // The type of the buffer's first line; 0 when it holds no CR LF.
 int Inspektor_PreParseTest(std::string_view buffer);
 void Inspektor_ParseReadLine(int type, std::string_view line);

@@ -2,7 +2,7 @@
 // while the scheduler and the fetch thread keep the local mirror; at the end every mirrored day
 // file is byte for byte the collector's, and the on-line state shows what the simulator sent.
 // Real time throughout (the collector runs on it); two minutes or so.
-#include "common/uHttpGetRX.h"
+#include "platform/HttpGet.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/AnsiCodec.h"
@@ -120,7 +120,7 @@ protected:
         for (int probe = 0; t.elapsed() < 30000; ++probe) {
             QByteArray body;
             QString err;
-            if (HttpGetBody(CmdLiToCore + "data.xml?name=logxxxxxx.tvkd&size=-1&probe=" + QString::number(probe), body,
+            if (plat::HttpGetBody(CmdLiToCore + "data.xml?name=logxxxxxx.tvkd&size=-1&probe=" + QString::number(probe), body,
                             err, 1000, 3000))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
