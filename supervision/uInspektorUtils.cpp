@@ -87,6 +87,7 @@ int32_t InspAfterRestartCoreTout = 1000;
 int32_t InspBtwStartInitCoreTout = 2000;
 int32_t InspBeforeTickOKCoreTout = 60;
 int32_t InspAfterSuspendCoreTout = 2000;
+int32_t InspTickTout = 1800;
 
 bool Inspektor_ErrRestartGo;
 QString Inspektor_FatalErrStr;
@@ -158,6 +159,7 @@ void Inspektor_ResetState() {
     InspBtwStartInitCoreTout = 2000;
     InspBeforeTickOKCoreTout = 60;
     InspAfterSuspendCoreTout = 2000;
+    InspTickTout = 1800;
     Inspektor_ErrRestartGo = false;
     Inspektor_FatalErrStr.clear();
     Inspektor_Suspended = false;

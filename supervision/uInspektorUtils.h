@@ -147,8 +147,8 @@ extern int32_t InspAfterRestartCoreTout;    // 1000
 extern int32_t InspBtwStartInitCoreTout;    // 2000
 extern int32_t InspBeforeTickOKCoreTout;    // 60 s
 extern int32_t InspAfterSuspendCoreTout;    // 2000
+extern int32_t InspTickTout;                // 1800: a tick missing this long after the last one
 constexpr int32_t InspReConectTout = 2000;
-constexpr int32_t InspTickTout = 1800;
 constexpr int32_t InspCloseTestTout = 3000;
 constexpr int32_t InspKillTestTout = 3000;
 constexpr int32_t InspDailyPollTout = 1000;

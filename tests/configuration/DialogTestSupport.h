@@ -1,54 +1,21 @@
 #pragma once
 // Driving Kordel's modal dialogs from a test under the offscreen platform: the dialog is opened
 // the way the program opens it (exec() from the main window's button), and a driver acts on it
-// once it is shown; a screenshot of it is kept in build/screenshots to be looked at.
+// once it is shown (tests/support/WindowTestSupport.h); a screenshot of it is kept in
+// build/screenshots to be looked at.
 #include "common/uDataLink.h"
 #include "configuration/app/ufMainSet.h"
 #include "tests/configuration/SetTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QTimer>
 #include <QWidget>
-
-#include <functional>
 
 namespace settest {
 
-// Calls act with the modal dialog of type D as soon as one is shown. act must close it (click
-// "Ok" or "Storno"), or the test waits for ever.
-template <typename D>
-class OnModal {
-public:
-    explicit OnModal(std::function<void(D&)> act) : act_(std::move(act)) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            timer_.stop();
-            ++met;
-            act_(*d);
-        });
-        timer_.start();
-    }
-    int met = 0;  // how often a dialog was met
-
-private:
-    QTimer timer_;
-    std::function<void(D&)> act_;
-};
-
-// The window's picture saved as build/screenshots/<name>.png.
-inline QImage SaveShot(QWidget& w, const QString& name) {
-    QApplication::processEvents();
-    const QImage shot = w.grab().toImage();
-    const QString dir = QString(VELKARO_BINARY_DIR) + "/screenshots/";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(shot.save(dir + name + ".png")) << name.toStdString();
-    return shot;
-}
+using testsupport::OnModal;
+using testsupport::SaveShot;
 
 // A child of a window by its name; the test fails when there is none.
 template <typename T>

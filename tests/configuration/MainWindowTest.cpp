@@ -54,11 +54,7 @@ TEST_F(MainWindowTest, DemoConfigurationAsTheUserSeesIt) {
 
     units->setCurrentIndex(units->model()->index(1, 0));
     EXPECT_TRUE(child<QPushButton>("vstUnitsRemove")->isEnabled());
-    QApplication::processEvents();
-    const QImage shot = win->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(QString(VELKARO_BINARY_DIR) + "/screenshots");
-    EXPECT_TRUE(shot.save(QString(VELKARO_BINARY_DIR) + "/screenshots/kordel-main.png"));
+    EXPECT_FALSE(settest::SaveShot(*win, "kordel-main").isNull());
 }
 
 TEST_F(MainWindowTest, RemovalSearchAndSaveFromTheControls) {

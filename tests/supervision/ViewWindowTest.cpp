@@ -1,6 +1,6 @@
 // QuillonView's windows under the offscreen platform: the main window connected to a real
 // QuillonServer that it started itself (summary counters, then the live screen log), with
-// screenshots kept in build/tests/screenshots; the settings, state, alert and log windows.
+// screenshots kept in build/screenshots; the settings, state, alert and log windows.
 #include "tests/supervision/CollectorConfig.h"
 
 #include "supervision/uCoreViewModel.h"
@@ -11,6 +11,7 @@
 #include "supervision/view/uCoreViewSet.h"
 #include "supervision/view/uMainCoreView.h"
 #include "supervision/view/uServiceLog.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,9 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QString screenshot(QWidget* w, const char* name) {
-    const QString dir = QString(VELKARO_BINARY_DIR) + "/tests/screenshots/";
-    QDir().mkpath(dir);
-    const QString path = dir + name + ".png";
-    w->grab().save(path);
-    return path;
-}
-
 // Pixels of a child inside its window's picture that have the colour.
 int pixelsIn(const QImage& img, QWidget* window, QWidget* child, const std::function<bool(QColor)>& match) {
-    const QRect r(child->mapTo(window, QPoint(0, 0)), child->size());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
-        for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
-            if (match(img.pixelColor(x, y))) ++n;
-    return n;
+    return testsupport::PixelsIn(img, QRect(child->mapTo(window, QPoint(0, 0)), child->size()), match);
 }
 
 std::string debugLines(const TQuillonView& view) {
@@ -89,7 +77,7 @@ TEST_F(ViewWindowTest, MainWindowShowsTheCountersAndTheScreenLogOfTheCollectorIt
     ASSERT_TRUE(suptest::runUntil([&] { return w.ScreenLines() > 0 && ViewScrMode == 2; }, 30000)) << debugLines(view);
     EXPECT_TRUE(w.rbDetail->isChecked());
     EXPECT_EQ(w.pgc1->currentWidget(), w.ts2);
-    const QImage detail = QImage(screenshot(&w, "QuillonView-detail"));
+    const QImage detail = testsupport::SaveShot(w, "QuillonView-detail");
     ASSERT_FALSE(detail.isNull());
     auto green = [](QColor c) { return c.green() > 100 && c.red() < 60 && c.blue() < 60; };
     EXPECT_GT(pixelsIn(detail, &w, w.lblCnSt, green), 10) << "the connection state is green";
@@ -101,11 +89,11 @@ TEST_F(ViewWindowTest, MainWindowShowsTheCountersAndTheScreenLogOfTheCollectorIt
     ASSERT_TRUE(suptest::runUntil([&] { return w.counters[2]->text() == "3"; }, 30000)) << debugLines(view);
     EXPECT_EQ(w.pgc1->currentWidget(), w.ts1);
     EXPECT_EQ(w.lbl25x->text(), U("Není spuštěn"));  // no QuillonService on this collector
-    const QImage summary = QImage(screenshot(&w, "QuillonView-summary"));
+    const QImage summary = testsupport::SaveShot(w, "QuillonView-summary");
     ASSERT_FALSE(summary.isNull());
     EXPECT_GT(pixelsIn(summary, &w, w.counters[2], [](QColor c) { return c.lightness() < 90; }), 5)
         << "the workplace count is drawn";
-    screenshot(view.serviceLog.get(), "QuillonView-servicelog");
+    testsupport::SaveShot(*view.serviceLog, "QuillonView-servicelog");
 
     // Stop: the collector is asked to close over the link.
     w.btnStop->click();
@@ -162,9 +150,9 @@ TEST_F(ViewWithoutCollectorTest, SettingsWindowKeepsTheRemoteCheckFromStartingAn
     EXPECT_EQ(svc.ReadInteger("Inspektor", "InspAutoRestartTime", -1), 190);
     EXPECT_EQ(svc.ReadInteger("Inspektor", "IdleCloseToAdminEml", -1), 1);
     EXPECT_TRUE(view_->serviceLog->Lines().join('\n').contains(U("Nastavení uloženo do : ") + shared));
-    screenshot(&s, "QuillonView-settings-service");
+    testsupport::SaveShot(s, "QuillonView-settings-service");
     s.pgc1->setCurrentWidget(s.ts2);
-    screenshot(&s, "QuillonView-settings-shared");
+    testsupport::SaveShot(s, "QuillonView-settings-shared");
 }
 
 TEST_F(ViewWithoutCollectorTest, StateWindowsAlertAndServiceLog) {
@@ -180,7 +168,7 @@ TEST_F(ViewWithoutCollectorTest, StateWindowsAlertAndServiceLog) {
     ASSERT_EQ(st.sg2->rowCount(), 2);
     EXPECT_EQ(st.sg2->item(1, 0)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
     st.show();
-    screenshot(&st, "QuillonView-states");
+    testsupport::SaveShot(st, "QuillonView-states");
     ASSERT_TRUE(Inspektor_InspCliSckParse("<answ> <sst lin=\"1|Lis 3|Prostoj|0|1|0|0|08:00\" /> </answ>\r\n"));
     EXPECT_EQ(st.sg1->rowCount(), 2);
     EXPECT_EQ(st.sg2->rowCount(), 2);

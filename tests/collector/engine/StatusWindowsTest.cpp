@@ -9,6 +9,7 @@
 #include "collector/engine/uMainCore.h"
 #include "collector/engine/udmMainTimer.h"
 #include "tests/collector/engine/EngineTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -91,26 +92,11 @@ std::vector<std::vector<std::string>> asStrings(const std::vector<TStatusRow>& r
     return {rows.begin(), rows.end()};
 }
 
-// The picture of a window, kept as build/screenshots/<name>.png for a look by eye.
-QImage shot(QWidget& w, const char* name) {
-    QApplication::processEvents();
-    const QImage img = w.grab().toImage();
-    const QString dir = QString(VELKARO_BINARY_DIR) + "/screenshots/";
-    QDir().mkpath(dir);
-    EXPECT_TRUE(img.save(dir + name + ".png")) << name;
-    return img;
-}
-
 // Pixels of the colour inside one cell of a grid, in the window's picture.
 int pixelsInCell(const QImage& img, QWidget& window, QTableView* grid, int row, int col,
                  const std::function<bool(QColor)>& match) {
     const QRect cell = grid->visualRect(grid->model()->index(row, col));
-    const QRect r(grid->viewport()->mapTo(&window, cell.topLeft()), cell.size());
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
-        for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
-            if (match(img.pixelColor(x, y))) ++n;
-    return n;
+    return testsupport::PixelsIn(img, QRect(grid->viewport()->mapTo(&window, cell.topLeft()), cell.size()), match);
 }
 
 bool skyBlue(QColor c) { return c.red() == 166 && c.green() == 202 && c.blue() == 240; }
@@ -317,7 +303,7 @@ TEST_F(StatusWindowsTest, StatesAndActionsWindowFilledWithRows) {
     EXPECT_EQ(texts(a, 1), (QStringList{"Lis 1", "Porucha", "E-mail", "Off", "Err", U("server neodpovídá"), "7:14:52"}));
 
     evtStt_->resize(900, 440);
-    const QImage img = shot(*evtStt_, "status-states-and-actions");
+    const QImage img = testsupport::SaveShot(*evtStt_, "status-states-and-actions");
     // The running state's "=== On ===" cell is sky blue, its "Off >>> On" cell is not.
     EXPECT_GT(pixelsInCell(img, *evtStt_, evtStt_->sgStt, 0, 4, skyBlue), 100);
     EXPECT_EQ(pixelsInCell(img, *evtStt_, evtStt_->sgStt, 0, 3, skyBlue), 0);
@@ -360,7 +346,7 @@ TEST_F(StatusWindowsTest, RunsAndClientsWindowsFilledWithRows) {
     // Every cell can be read whole at the window's size.
     for (auto [window, grid, name] : {std::tuple<QWidget*, QTableView*, const char*>{actRun_, actRun_->sg2, "status-running-activities"},
                                       {httpCli_, httpCli_->sg1, "status-http-clients"}}) {
-        const QImage img = shot(*window, name);
+        const QImage img = testsupport::SaveShot(*window, name);
         const QAbstractItemModel* m = grid->model();
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
@@ -415,7 +401,7 @@ TEST_F(StatusWindowsTest, DebugWindowShowsTheTicksWhileWatched) {
     AddLiToScr("line", clScrBlack, false);
     tick();
     EXPECT_EQ(debug_->mmo1x->toPlainText(), "15 LogMsgToRichEdit\n15 LogMsgToRichEdit");
-    shot(*debug_, "debug-window");
+    testsupport::SaveShot(*debug_, "debug-window");
 
     debug_->btn1->click();
     EXPECT_TRUE(debug_->mmo1x->toPlainText().isEmpty());
