@@ -2,7 +2,7 @@
 // an identifier from the main window with a screenshot.
 #include "configuration/app/ufBarMarkSet.h"
 #include "configuration/uBarMarkSet.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

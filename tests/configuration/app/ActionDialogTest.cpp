@@ -2,7 +2,7 @@
 // code taken from the chosen activity and its tests reporting what failed, and an edit
 // cancelled with "Storno".
 #include "configuration/app/ufActionSet.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

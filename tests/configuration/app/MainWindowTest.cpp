@@ -5,7 +5,7 @@
 #include "configuration/app/ufMainSet.h"
 #include "configuration/app/ufSetStart.h"
 #include "platform/IniFile.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QApplication>
 #include <QHeaderView>

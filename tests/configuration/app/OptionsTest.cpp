@@ -3,7 +3,7 @@
 // screenshot.
 #include "configuration/app/ufSetOptions.h"
 #include "configuration/uSetOptions.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // a refused name, an edit cancelled with "Storno", and the hand-made record of its last page.
 #include "configuration/app/ufActivitySet.h"
 #include "common/uLogFiles.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QDateEdit>
 #include <QLabel>

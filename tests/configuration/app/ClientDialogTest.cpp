@@ -3,7 +3,7 @@
 // with a screenshot.
 #include "configuration/app/ufClientSet.h"
 #include "configuration/uClientSet.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "configuration/app/ufUnitSettings.h"
 #include "configuration/uSetOptions.h"
 #include "configuration/uUnitSettings.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include "platform/FormatSettings.h"
 

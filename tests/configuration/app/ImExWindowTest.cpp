@@ -4,7 +4,7 @@
 #include "configuration/app/ufActImExSet.h"
 #include "configuration/app/ufImExBar.h"
 #include "platform/IniFile.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

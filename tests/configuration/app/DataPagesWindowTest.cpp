@@ -2,7 +2,7 @@
 // area, the folder modes, the database steps on the demo's SQLite data link, the scripts and
 // TarvoToCore.ini written only where the user chose.
 #include "configuration/app/ufDataPages.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // and editing one from the main window with a screenshot.
 #include "configuration/app/ufVirtWpSet.h"
 #include "configuration/uVirtWpSet.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>

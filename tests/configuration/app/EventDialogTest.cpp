@@ -1,7 +1,7 @@
 // The system-state dialog opened from the main window: a new inactivity with its workplaces and
 // codes, a refused name, and an edit cancelled with "Storno".
 #include "configuration/app/ufEventSet.h"
-#include "tests/configuration/DialogTestSupport.h"
+#include "tests/configuration/app/DialogTestSupport.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -24,7 +24,14 @@ TEST(InspektorWindowTest, ButtonsRequestTheirSupervisorAndThePortIsShown) {
 
         CoreInspektorUpdate(true, false);
         EXPECT_EQ(win.lblSvcStt->text(), "Připojen");
+        EXPECT_TRUE(win.lblSvcStt->font().bold());
         EXPECT_EQ(win.lblViewStt->text(), "Odpojen");
+        EXPECT_FALSE(win.lblViewStt->font().bold());
+        CoreInspektorUpdate(false, true);
+        EXPECT_EQ(win.lblSvcStt->text(), "Odpojen");
+        EXPECT_FALSE(win.lblSvcStt->font().bold());
+        EXPECT_EQ(win.lblViewStt->text(), "Připojen");
+        EXPECT_TRUE(win.lblViewStt->font().bold());
         CoreInspektorSetPort(18182);
         EXPECT_EQ(win.lblPort->text(), "18182");
     }
