@@ -3,12 +3,12 @@
 # compiled with the same options and macros, hence one set per kind:
 #   velkaro_pch_tests         test suites (compiled without optimisation, see tests/)
 #   velkaro_pch_window_tests  test suites of window libraries
-#   velkaro_pch_libs          libraries, in the ThreadSanitizer and fuzz builds only. GCC 12
-#                             loses the system-header mark of headers read from a precompiled
-#                             header and then reports false array-bounds and string-overflow
-#                             warnings from inside the standard library: the libraries of those
-#                             builds go without the two warnings, and the release build, which
-#                             keeps them, without the set.
+#   velkaro_pch_libs          libraries without windows
+#   velkaro_pch_window_libs   window libraries (Qt Widgets)
+# GCC 12 loses the system-header mark of headers read from a precompiled header and then
+# reports false array-bounds and string-overflow warnings from inside the standard library when
+# it optimises: the libraries built with a set go without those two warnings (a build with
+# VELKARO_PCH=OFF has every warning).
 # A consumer may define more macros than its set, never fewer or others: each set links Qt Core
 # (or Widgets) alone and takes the include folders of the other Qt modules without their macros.
 # Only system headers go in, so that every unit compiles the same with VELKARO_PCH=OFF.
@@ -36,15 +36,10 @@ function(_velkaro_pch_set name qt_module)
   target_precompile_headers(${name} PRIVATE ${ARGN})
 endfunction()
 
-set(VELKARO_PCH_LIBS OFF)
-if(VELKARO_PCH AND (VELKARO_TSAN OR VELKARO_FUZZ))
-  set(VELKARO_PCH_LIBS ON)
-endif()
 if(VELKARO_PCH)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
-  if(VELKARO_PCH_LIBS)
-    _velkaro_pch_set(velkaro_pch_libs Qt6::Core ${VELKARO_PCH_STD} ${VELKARO_PCH_QT})
-  endif()
+  _velkaro_pch_set(velkaro_pch_libs Qt6::Core ${VELKARO_PCH_STD} ${VELKARO_PCH_QT})
+  _velkaro_pch_set(velkaro_pch_window_libs Qt6::Widgets ${VELKARO_PCH_STD} ${VELKARO_PCH_QT} ${VELKARO_PCH_WIDGETS})
   if(VELKARO_TESTS)
     find_package(GTest REQUIRED)
     _velkaro_pch_set(velkaro_pch_tests Qt6::Core ${VELKARO_PCH_STD} ${VELKARO_PCH_QT} ${VELKARO_PCH_GTEST})
@@ -57,11 +52,11 @@ if(VELKARO_PCH)
   endif()
 endif()
 
-# target uses the set of its kind (libs, tests, window_tests).
+# target uses the set of its kind (libs, window_libs, tests, window_tests).
 function(velkaro_pch target kind)
   if(VELKARO_PCH)
     target_precompile_headers(${target} REUSE_FROM velkaro_pch_${kind})
-    if(kind STREQUAL "libs" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(kind MATCHES "libs$" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
   endif()
@@ -96,18 +91,18 @@ function(_velkaro_links target lib out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Every library of the tree below dir that builds on Qt, where libraries take a set (see above).
-# The test suites take theirs in tests/.
+# Every library of the tree below dir that builds on Qt, by its kind: one that links Qt Widgets
+# takes the widgets set. The test suites take theirs in tests/.
 function(velkaro_pch_libraries dir)
-  if(NOT VELKARO_PCH_LIBS)
-    return()
-  endif()
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     if((type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY") AND NOT t MATCHES "^velkaro_pch_")
+      _velkaro_links(${t} Qt6::Widgets widgets)
       _velkaro_links(${t} Qt6::Core core)
-      if(core)
+      if(widgets)
+        velkaro_pch(${t} window_libs)
+      elseif(core)
         velkaro_pch(${t} libs)
       endif()
     endif()

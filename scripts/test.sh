@@ -12,12 +12,24 @@
 # The skips are for a quick local run; CI makes both passes. Extra arguments go to CMake.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# Each step prints its wall time and the processor time of what it ran (on a machine shared with
+# other work the wall time says little; the processor time divided by the cores is what the step
+# would take alone).
 start=$SECONDS
 phase_start=$SECONDS
+phase_cpu=0
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+mmss() { echo "$(($1 / 60))m$(($1 % 60))s"; }
 phase() {
-  echo "test.sh: $1 took $(((SECONDS - phase_start) / 60))m$(((SECONDS - phase_start) % 60))s" \
-       "($(((SECONDS - start) / 60))m$(((SECONDS - start) % 60))s in all)"
+  local cpu
+  times > "$times_file"  # not in a pipe: a subshell would count its own children only
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print int(t) }' \
+        "$times_file")
+  echo "test.sh: $1 took $(mmss $((SECONDS - phase_start))), processor time $(mmss $((cpu - phase_cpu)))" \
+       "($(mmss $((SECONDS - start))) in all)"
   phase_start=$SECONDS
+  phase_cpu=$cpu
 }
 
 "$top/scripts/setup.sh"
