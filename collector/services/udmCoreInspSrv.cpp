@@ -59,12 +59,6 @@ constexpr qint64 kSendWindow = 64 * 1024;
 // A line without CR LF longer than this is dropped.
 constexpr size_t kMaxLine = 300;
 
-const char* const kTagNames[] = {"", "tvk", "act", "tvj", "mem", "cmd", "sst", "ppa", "htk", "app", "sys", "name", "hndl"};
-const char* const kAttrNames[] = {"all", "con", "run", "spd", "typ", "quit", "err", "lin", "selfname",
-                                  "scrmode", "usr", "prg", "svc", "pro", "win", "eml", "rst"};
-
-const char* attrName(int attr) { return kAttrNames[attr - iaAll]; }
-
 // Text from a client as it may stand in a log line: no control characters.
 AnsiString blanked(std::string_view text) {
     AnsiString s(text);
@@ -89,76 +83,36 @@ TMailBox& mailBox() {
 
 // ---- The request line ----
 
-int InspTagNo(std::string_view tag) {
-    for (int i = itTvk; i <= itHndl; ++i)
-        if (tag == kTagNames[i]) return i;
-    return 0;
-}
-
-int InspAttrNo(std::string_view name) {
-    for (int i = iaAll; i <= iaRst; ++i)
-        if (name == attrName(i)) return i;
-    return 0;
-}
-
-AnsiString InspAttrEsc(std::string_view value) { return XmlEscAn(value, xeAttr | xeCtrlBlank); }
-
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler) {
-    constexpr auto npos = std::string_view::npos;
     if (line.substr(0, 5) != "<que>") return {};
     AnsiString ans = "<answ>";
     std::vector<AnsiString> lines;
-    size_t pos = 5;
-    for (;;) {
-        // The element: "<", the tag, a blank, and its "/>" after that blank.
-        const size_t lt = line.find('<', pos);
-        if (lt == npos) break;
-        const size_t bl = line.find(' ', lt);
-        if (bl == npos) break;
-        const size_t sl = line.find("/>", bl);
-        if (sl == npos) break;
-        const std::string_view tag = line.substr(lt + 1, bl - lt - 1);
-        const int tn = InspTagNo(tag);
-        if (tn == 0) break;
+    TInspElementWalk walk(line, 5);
+    while (walk.NextElement()) {
+        const int tn = walk.Tag();
         const bool list = InspListTag(tn);
         lines.clear();
         if (list) handler.ListLines(tn, lines);
         ans += " <";
-        ans += tag;
-
-        // Attributes: name="value" with the value ended by a quote and a blank.
-        size_t ap = bl;
+        ans += walk.TagText();
+        // The attributes asked for, in their order up to the first unknown one; a list tag is
+        // answered with its lines in the places of the attributes and after them.
         for (size_t n = 0;; ++n) {
-            bool found = false;
-            std::string_view name, value;
-            size_t next = ap;
-            const size_t eq = line.find("=\"", ap);
-            if (eq != npos) {
-                const size_t cq = line.find("\" ", eq + 2);
-                const size_t ns = line.rfind(' ', eq) + 1;  // there is always the blank after the tag
-                if (cq != npos && ns < sl) {
-                    found = true;
-                    name = line.substr(ns, eq - ns);
-                    value = line.substr(eq + 2, cq - eq - 2);
-                    next = cq + 2;
-                }
-            }
-            int an = found ? InspAttrNo(name) : 0;
+            const bool found = walk.NextAttr();
+            int an = found ? walk.Attr() : 0;
             if (an == iaLin) an = 0;  // only the server writes lin
             if (an == 0) {
                 if (!list || n >= lines.size()) break;
                 an = iaLin;
             }
-            const AnsiString v = an == iaLin ? lines[n] : handler.AttrValue(tn, an, AnsiString(value));
+            const AnsiString v = an == iaLin ? lines[n] : handler.AttrValue(tn, an, AnsiString(walk.Value()));
             ans += ' ';
-            ans += attrName(an);
+            ans += InspAttrName(an);
             ans += "=\"";
             ans += InspAttrEsc(v);
             ans += '"';
-            if (found) ap = next;
         }
         ans += " />";
-        pos = std::max(sl + 2, ap);
     }
     ans += " </answ>";
     return ans;

@@ -15,6 +15,7 @@
 // e-mail to the administrator is sent by a thread of its own, whose result lines the step takes
 // over. The request flags read by the main timer and the timer thread are atomics.
 #include "collector/engine/uCoreApp.h"
+#include "common/uInspProtocol.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 
@@ -30,21 +31,6 @@
 
 // ---- The request line ----
 
-// Tags of request elements, numbered as the protocol numbers them; 0 is not a tag.
-enum TInspTag : int {
-    itTvk = 1, itAct, itTvj, itMem, itCmd, itSst, itPpa, itHtk, itApp, itSys, itName, itHndl
-};
-// Attribute names, numbered 13..29; 0 is not a known name.
-enum TInspAttr : int {
-    iaAll = 13, iaCon, iaRun, iaSpd, iaTyp, iaQuit, iaErr, iaLin, iaSelfname, iaScrmode, iaUsr, iaPrg, iaSvc,
-    iaPro, iaWin, iaEml, iaRst
-};
-// Exact, case-sensitive lookups; 0 when unknown.
-int InspTagNo(std::string_view tag);
-int InspAttrNo(std::string_view name);
-// A list tag (sst, ppa, htk, app, sys): answered with one "lin" per line of its list.
-inline bool InspListTag(int tag) { return tag >= itSst && tag <= itSys; }
-
 // What the parse asks of the server.
 class IInspQueHandler {
 public:
@@ -59,10 +45,6 @@ public:
 // The answer to one received line (its CR LF may be included): "<answ>", one element per
 // request element, " </answ>", without CR LF. Empty when the line does not begin with "<que>".
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler);
-// An attribute value of the lines the server writes: & " < as entities ('>' stays, as in an
-// action's "->>"), control characters as blanks, so that no value can close its quotes or break
-// the line.
-AnsiString InspAttrEsc(std::string_view value);
 // "<tick sec="ss" />", with wri="n" when n > 0.
 AnsiString InspTickLine(int sec, uint32_t wri);
 // "<report text="..." color="n" tab="0|1" />" with the text dollar-encoded.

@@ -3,7 +3,6 @@
 // clock, who may connect, and the administrator's test e-mail through a real SMTP server.
 #include "collector/services/udmCoreInspSrv.h"
 
-#include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
@@ -242,7 +241,13 @@ TEST_F(InspSrvTest, TheErrorTestCommandIsRefusedUnlessSwitchedOn) {
 }
 
 TEST_F(InspSrvTest, SupervisorsNameTheirSlotsAndGetTheirPushes) {
-    TfCoreInspektor win;
+    // What the supervisors' status window would show (service, viewer) at each second.
+    struct StateView final : ICoreInspektorView {
+        void ShowState(bool serviceOn, bool viewOn) override { last = {serviceOn, viewOn}; }
+        void ShowPort(const QString&) override {}
+        std::pair<bool, bool> last{false, false};
+    } shown;
+    CoreInspektorViewSet(&shown);
     auto view = named("QuillonView");
     EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");  // the viewer learns the display mode
     auto svc = named("QuillonService", "pro=\"4321\" ");
@@ -262,17 +267,16 @@ TEST_F(InspSrvTest, SupervisorsNameTheirSlotsAndGetTheirPushes) {
     clock_.advanceMs(1000);
     step();
     for (Client* c : {view.get(), svc.get(), other.get(), fourth.get()}) EXPECT_EQ(c->line(), "<tick sec=\"03\" />");
-    EXPECT_EQ(win.lblSvcStt->text(), "Připojen");
-    EXPECT_TRUE(win.lblViewStt->font().bold());
+    EXPECT_EQ(shown.last, std::make_pair(true, true));
 
     // A disconnect only makes the slot unusable.
     view->close();
     ASSERT_TRUE(pumpUntil([&] { return !srv_->Slots[1].ConnectOkOn; }));
     clock_.advanceMs(1000);
     step();
-    EXPECT_EQ(win.lblViewStt->text(), "Odpojen");
-    EXPECT_FALSE(win.lblViewStt->font().bold());
+    EXPECT_EQ(shown.last, std::make_pair(true, false));
     EXPECT_NE(screenText().find("Odpojil se QuillonView127.0.0.1"), std::string::npos);
+    CoreInspektorViewSet(nullptr);
 }
 
 TEST_F(InspSrvTest, TwoSupervisorsNamingThemselvesAtOnceEachGetTheirOwnAnswer) {
