@@ -5,12 +5,15 @@
 #include "common/uTvgGlob.h"
 #include "common/uUtils.h"
 #include "platform/Clock.h"
+#include "platform/CrashReport.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SpecialDirs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
 
 QString StartInfoFiName;
 std::atomic<bool> StartInfoRun{false};
@@ -56,17 +59,45 @@ AnsiString LogBytes(std::string_view bytes, size_t max, size_t total) {
     return out;
 }
 
+namespace {
+// The error log's folder, made when missing; the folder beside the executable when the data
+// folder's cannot be made (then `note` tells so).
+QString errLogFolder(AnsiString& note) {
+    const QString dataDir = UserDataNotGet ? LogDataDirNotGet : LogDataDir;
+    const QString fallback = exeFolder() + "/ErrDir/";
+    QString folder = dataDir.isEmpty() ? fallback : IncludeTrailingSlash(dataDir) + "ErrDir/";
+    if (!plat::ForceDirectories(folder) && folder != fallback) {
+        note = AnU8("Nepodařlo se vytvořit složku ") + An(folder) + "\r\n";
+        folder = fallback;
+        plat::ForceDirectories(folder);
+    }
+    return folder;
+}
+std::atomic<bool> crashReportOn{false};
+}  // namespace
+
+void ErrLogCrashReportInstall() {
+    AnsiString note;
+    const QString folder = errLogFolder(note);
+    plat::CrashTexts t;
+    t.signal = QString::fromUtf8("Neočekávaný konec programu: signál ");
+    t.address = QString::fromUtf8(", adresa ");
+    t.sender = QString::fromUtf8(", poslal proces ");
+    t.thread = QString::fromUtf8(", vlákno ");
+    t.terminate = QString::fromUtf8("Neočekávaný konec programu: std::terminate");
+    t.exception = QString::fromUtf8(", nezachycená výjimka: ");
+    t.outOfMemory = QString::fromUtf8("Nedostatek paměti: požadavek na paměť nelze splnit");
+    plat::InstallCrashReport(folder, "ErrLog_", ".txt", t);
+    crashReportOn = true;
+}
+
 bool AddStrToLogFi(const AnsiString& text) {
     try {
         AnsiString line = FormatDateTime("hh:nn:ss", Now(), vFmtISO) + " " + text + "\r\n";
-        const QString dataDir = UserDataNotGet ? LogDataDirNotGet : LogDataDir;
-        const QString fallback = exeFolder() + "/ErrDir/";
-        QString folder = dataDir.isEmpty() ? fallback : IncludeTrailingSlash(dataDir) + "ErrDir/";
-        if (!plat::ForceDirectories(folder) && folder != fallback) {
-            line += AnU8("Nepodařlo se vytvořit složku ") + An(folder) + "\r\n";
-            folder = fallback;
-            plat::ForceDirectories(folder);
-        }
+        AnsiString note;
+        const QString folder = errLogFolder(note);
+        line += note;
+        if (crashReportOn) plat::SetCrashReportFolder(folder);
         return appendToFile(folder + TodayFiLogName(-1), line);
     } catch (...) {
         return false;

@@ -12,6 +12,10 @@
 bool AddStrToLogFi(const AnsiString& text);
 // The error-log file name; number -1: the form without number.
 QString TodayFiLogName(int number = -1);
+// From now on an unexpected end of the program (a fatal signal, std::terminate, memory that ran
+// out) leaves its cause and the addresses of its thread in the error log. Call once the data
+// folder is known; the folder follows the error log when it moves later.
+void ErrLogCrashReportInstall();
 // Bytes received from outside, for one error-log line: at most `max` of them, control
 // characters as blanks (the line stays one line), and when more came (`total`, default the
 // length of `bytes`) a mark of the cut with the count of all.
