@@ -85,6 +85,10 @@ TEST(CrashReport, AnUnexpectedEndLeavesItsCauseInTheErrorLog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator ends the process itself when memory runs out.
+        if (std::string(c.name) == "memory gone") continue;
+#endif
         QTemporaryDir tmp;
         const QString folder = tmp.path() + "/ErrDir/";
         ASSERT_TRUE(QDir().mkpath(folder));
