@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <mutex>
 
 QString StartInfoFiName;
 std::atomic<bool> StartInfoRun{false};
@@ -106,13 +107,50 @@ bool AddStrToLogFi(const AnsiString& text) {
 
 // ---- Start journal ----
 
+namespace {
+// Lock: csStartInfo guards the held lines and keeps the journal's writes in the order of their
+// lines; held for one line and, at most once a second while held, one write.
+std::mutex csStartInfo;
+int startInfoHolds = 0;         // csStartInfo
+AnsiString startInfoHeld;       // csStartInfo: lines not written yet
+uint64_t startInfoHeldTic = 0;  // csStartInfo: the tick of the first of them
+constexpr uint64_t kStartInfoHoldMs = 1000;
+
+// Under csStartInfo: the held lines into the journal.
+bool startInfoWriteHeld() {
+    if (startInfoHeld.empty()) return true;
+    AnsiString text;
+    text.swap(startInfoHeld);
+    const QString path = StartInfoFiName;
+    return !path.isEmpty() && appendToFile(path, text);
+}
+}  // namespace
+
+StartInfoHold::StartInfoHold() {
+    std::lock_guard g(csStartInfo);
+    ++startInfoHolds;
+}
+
+StartInfoHold::~StartInfoHold() {
+    try {
+        std::lock_guard g(csStartInfo);
+        if (--startInfoHolds == 0) startInfoWriteHeld();
+    } catch (...) {
+    }
+}
+
 bool StartInfoStrAdd(bool stamp, const AnsiString& text) {
     try {
         const QString path = StartInfoFiName;
         if (path.isEmpty()) return false;
         AnsiString line = stamp ? DateTimeToIsoFixedAn(Now()) + " -> " + text : text;
         line += "\r\n";
-        return appendToFile(path, line);
+        std::lock_guard g(csStartInfo);
+        if (startInfoHolds == 0) return startInfoWriteHeld() && appendToFile(path, line);
+        const uint64_t tic = GetTickCount64();
+        if (startInfoHeld.empty()) startInfoHeldTic = tic;
+        startInfoHeld += line;
+        return tic - startInfoHeldTic < kStartInfoHoldMs || startInfoWriteHeld();
     } catch (...) {
         return false;
     }

@@ -30,3 +30,15 @@ extern std::atomic<int32_t> StartInfoCnt;
 extern QString StartInfoBaseName;
 bool StartInfoInit();
 bool StartInfoStrAdd(bool stamp, const AnsiString& text);
+// While one lives, the journal's lines (of any thread) are gathered: the first line that comes a
+// second or more after the first one held writes them all, and the last hold's end writes what
+// is left. A start step that journals a line per workplace of a large plant does not flush the
+// file to disk for each of them, and the journal of a step that hangs still shows how far it got
+// but for its last second.
+class StartInfoHold {
+public:
+    StartInfoHold();
+    ~StartInfoHold();
+    StartInfoHold(const StartInfoHold&) = delete;
+    StartInfoHold& operator=(const StartInfoHold&) = delete;
+};

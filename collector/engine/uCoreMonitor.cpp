@@ -494,6 +494,8 @@ void startConnectWorkplaces(const plat::IniFile& ini) {
     int active = 0;
     int connected = 0;
     const bool countQuery = ini.ReadInteger(KordelIni::Timers::Section, KordelIni::Timers::CountQueryPeriod, 1) != 0;
+    // A journal line per workplace: written a second's worth at a time.
+    const StartInfoHold hold;
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
         if (CoreCloseRequested()) break;
         TModulRec& r = aTvkCore[i];
