@@ -45,6 +45,21 @@ TInspAttrFound InspNextAttr(std::string_view line, size_t from) {
     return a;
 }
 
+namespace {
+
+// The element's "/>" outside the quoted values: a value keeps its '>' (and so can hold "/>"),
+// never a '"'.
+size_t elementClose(std::string_view line, size_t from) {
+    bool quoted = false;
+    for (size_t i = from; i + 1 < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (!quoted && line[i] == '/' && line[i + 1] == '>') return i;
+    }
+    return npos;
+}
+
+}  // namespace
+
 bool TInspElementWalk::NextElement() {
     if (ended_) return false;
     // Behind the last element's "/>", or behind its last attribute when a value ran past it.
@@ -53,7 +68,7 @@ bool TInspElementWalk::NextElement() {
     attr_ = {};
     const size_t lt = line_.find('<', pos_);
     const size_t bl = lt == npos ? npos : line_.find(' ', lt);
-    const size_t sl = bl == npos ? npos : line_.find("/>", bl);
+    const size_t sl = bl == npos ? npos : elementClose(line_, bl);
     const int tag = sl == npos ? 0 : InspTagNo(line_.substr(lt + 1, bl - lt - 1));
     if (tag == 0) {
         ended_ = true;

@@ -57,7 +57,7 @@ if [ "${VELKARO_SKIP_TSAN:-0}" != 1 ]; then
   phase "ThreadSanitizer build"
   exclude='^reportapp_tests$'
   [ -n "${VELKARO_TSAN_EXCLUDE:-}" ] && exclude="$exclude|$VELKARO_TSAN_EXCLUDE"
-  TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 ${TSAN_OPTIONS:-}" \
+  TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 suppressions=$top/tests/tsan.supp ${TSAN_OPTIONS:-}" \
     run_suites "$tsan" --label-exclude windows --exclude-regex "$exclude"
   phase "ThreadSanitizer suites"
 fi

@@ -40,6 +40,8 @@ TEST(InspProtocolTest, TheWalkYieldsWholeElementsOfKnownTagsAndTheirAttributes) 
         {"tags are case-sensitive", "<que> <TVK all=\"1\" /> </que>", ""},
         {"a value running past \"/>\" moves the next element behind it",
          "<que> <tvk all=\"a /> <act\" /> <mem all=\"\" /> </que>", "tvk all=a /> <act|mem all="},
+        {"a value holding \"/>\" keeps the element's later attributes",
+         "<answ> <tvk all=\"Lis />1\" con=\"2\" /> <mem all=\"1\" /> </answ>", "tvk all=Lis />1 con=2|mem all=1"},
     };
     for (const Case& c : cases) EXPECT_EQ(walked(c.line, 5), c.walked) << c.what;
 }

@@ -65,7 +65,7 @@ bool wellFormed(std::string_view s) {
             const size_t q = s.find('"');
             if (q == std::string_view::npos) return false;
             for (char c : s.substr(0, q))
-                if (c == '<' || c == '>' || static_cast<unsigned char>(c) < 32) return false;
+                if (c == '<' || static_cast<unsigned char>(c) < 32) return false;  // '>' may stay, as in "->>"
             s.remove_prefix(q + 1);
         }
     }

@@ -19,7 +19,8 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-// An XML-API line is one line whose Len is its length, with only its own markup unescaped.
+// An XML-API line is one line whose Len is its length; no value opens an element ('>' stays
+// unescaped in values, as peers read it in "->>").
 void checkApiLine(const AnsiString& line) {
     check(line.size() > 2 && line.compare(line.size() - 2, 2, "\r\n") == 0);
     std::string_view body(line.data(), line.size() - 2);
@@ -29,7 +30,7 @@ void checkApiLine(const AnsiString& line) {
     check(q != std::string_view::npos && q - 10 >= 3);
     check(std::strtoul(std::string(body.substr(10, q - 10)).c_str(), nullptr, 10) == body.size());
     check(body.size() >= 9 && body.substr(body.size() - 9) == " /></xml>");
-    check(count(body, '<') == 3 && count(body, '>') == 3);
+    check(count(body, '<') == 3 && count(body, '>') >= 3);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ status=0
 fail() {
   echo "FAIL: $*"
   echo "--- demo output:"
-  tail -n 30 "$work/out"
+  tail -n ${DEMO_TEST_TAIL:-30} "$work/out"
   status=1
 }
 
