@@ -2,8 +2,10 @@
 // locking, appending, flushing to disk and closing the file for every record) against keeping
 // one descriptor open and only appending with fdatasync: the two alternate record by record, so
 // that both meet the same disk at the same moment, and the median of the paired ratios is
-// printed. Beside it the cost of the CDATA escaping of day files served over HTTP against a
-// plain copy of the same bytes.
+// printed. Then many threads at once (as the device threads write a minute pass), whose records
+// share flushes, against one writer that appends the same records with one fdatasync per batch
+// of one record per thread. Beside it the cost of the CDATA escaping of day files served over
+// HTTP against a plain copy of the same bytes.
 #include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
@@ -20,7 +22,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +87,66 @@ TPaired pairedAppends(int records) {
     return r;
 }
 
+struct TManyThreads {
+    int threads = 0, records = 0;
+    double productSec = 0, plainSec = 0;
+    int flushes = 0;
+};
+
+std::atomic<int> gFlushes{0};
+int countingWriter(std::span<const AnsiString> lines) {
+    ++gFlushes;
+    return AddLinesToTempFi(lines);
+}
+
+// `threads` writers of `each` records at once through AddToTempFile, then one writer of the same
+// records in batches of one record per thread, each batch written and fdatasynced.
+TManyThreads manyThreads(int threads, int each) {
+    LogTempDir = benchDir().path() + "/Temp/";
+    YYMMDDNow.set("240315");
+    QFile::remove(TempDayLogPath());
+    TManyThreads r;
+    using Clock = std::chrono::steady_clock;
+    gFlushes = 0;
+    TempLinesWriter = &countingWriter;
+    std::atomic<int> failed{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            ++ready;
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < each; ++i)
+                if (AddToTempFile(kRecord) != dlrWritten) ++failed;
+        });
+    while (ready < threads) std::this_thread::yield();
+    const auto t0 = Clock::now();
+    go = true;
+    for (auto& t : pool) t.join();
+    r.productSec = std::chrono::duration<double>(Clock::now() - t0).count();
+    TempLinesWriter = &AddLinesToTempFi;
+    if (failed) return r;
+    r.flushes = gFlushes;
+
+    const QByteArray plainPath = QFile::encodeName(benchDir().path() + "/plain-batches.tvkd");
+    const int fd = ::open(plainPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return r;
+    std::string batch;
+    for (int t = 0; t < threads; ++t) batch += kRecord + "\r\n";
+    const auto t1 = Clock::now();
+    for (int i = 0; i < each; ++i)
+        if (::write(fd, batch.data(), batch.size()) != static_cast<ssize_t>(batch.size()) || ::fdatasync(fd) != 0) {
+            ::close(fd);
+            return r;
+        }
+    r.plainSec = std::chrono::duration<double>(Clock::now() - t1).count();
+    ::close(fd);
+    r.threads = threads;
+    r.records = threads * each;
+    return r;
+}
+
 // A day file's worth of records, with the bytes that the escaping has to replace.
 const std::string& dayBlock() {
     static const std::string block = [] {
@@ -138,6 +202,18 @@ int main(int argc, char** argv) {
                     d.records, d.productUs, d.plainUs, d.ratio);
     else
         std::printf("day-log appends: a write failed\n");
+    for (int threads : {50, 250}) {
+        const TManyThreads m = manyThreads(threads, 20);
+        if (m.records == 0) {
+            std::printf("%d threads: a write failed\n", threads);
+            continue;
+        }
+        std::printf("%d threads x %d records at once through AddToTempFile: %.0f records/s in %d flushes (%.1f "
+                    "records each); one writer, one fdatasync per batch of %d: %.0f records/s; time ratio %.2f\n",
+                    m.threads, m.records / m.threads, m.records / m.productSec, m.flushes,
+                    double(m.records) / std::max(1, m.flushes), m.threads, m.records / m.plainSec,
+                    m.productSec / m.plainSec);
+    }
     printRatio(reporter, "1 MiB blocks (EnCodeCData vs memcpy), time ratio", "BM_CDataEnCode", "BM_CDataMemcpy");
     benchmark::Shutdown();
     return 0;

@@ -8,8 +8,11 @@
 #include "common/udmDbAdoGlob.h"
 #include "platform/Clock.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 
 std::vector<TCoreLmScrRec> CoreLmScr;
 std::recursive_mutex csScrLines;
@@ -25,7 +28,7 @@ std::vector<AnsiString> aBarUdpStr;
 std::mutex csBarUdpStr;
 std::atomic<bool> BarUdpNew{false};
 
-TTempLineWriter TempLineWriter = &AddLiToTempFi;
+TTempLinesWriter TempLinesWriter = &AddLinesToTempFi;
 
 namespace {
 
@@ -143,29 +146,83 @@ size_t pendingDropped = 0;            // csTempFile
 // take all memory (about 25 MB of records: an hour of a thousand workplaces).
 constexpr size_t kPendingMax = 200000;
 
+// Group commit of the temporary day file. A writer puts its record into the open batch; the
+// writer that gets csTempFile writes the whole open batch (its own record and those of every
+// writer that queued meanwhile) with one flush to disk, and the others wait for the flush that
+// carries their record. So a record is confirmed by the flush that carries it, and a hundred
+// device threads cost one flush, not a hundred. A writer waits for csTempFile only by trying it:
+// whoever holds it (also the 20-second move, or the writer itself further up its own stack) is
+// never waited for blindly.
+struct TTempBatch {
+    std::vector<AnsiString> lines;  // csTempQueue while open, then the flushing thread's
+    int code = dlrWritten;          // written before `done`
+    std::atomic<bool> done{false};
+    // Its writers wait here: all are woken when it is done, one when it is next to be flushed.
+    std::condition_variable wake;  // csTempQueue
+};
+// Lock: csTempQueue guards tempQueue and the waits for a batch, held for one append, one take or
+// one look (it may be taken while csTempFile is held, never the other way round).
+std::mutex csTempQueue;
+std::shared_ptr<TTempBatch> tempQueue;  // csTempQueue: the batch being filled, null when none
+// A writer that could not try csTempFile looks again after this long at the latest (the lock may
+// be held by one that does not flush, such as the 20-second move).
+constexpr auto kTempRetry = std::chrono::milliseconds(5);
+
 bool writtenCode(int code) { return code == dlrWritten || code == dlrEmpty; }
 
-int writeRec(const TPendingRec& r, bool data) {
+const char* writerLabel(bool data) { return data ? "AddToDataFile " : "AddToTempFile "; }
+
+// Under csTempFile: lines of the temporary file with one flush; a failure raised inside is code 6.
+int writeTempLines(const std::vector<AnsiString>& lines) {
     try {
-        return data ? AddLiToDataFi(r.line, r.date) : TempLineWriter(r.line);
+        return TempLinesWriter(lines);
     } catch (const std::exception& e) {
-        AddStrToLogFi(AnsiString(data ? "AddToDataFile " : "AddToTempFile ") + what(e) + r.line);
+        AnsiString text = writerLabel(false) + what(e) + (lines.empty() ? AnsiString() : lines.front());
+        if (lines.size() > 1) text += " (+" + AnIntToStr(static_cast<int64_t>(lines.size() - 1)) + ")";
+        AddStrToLogFi(text);
         return dlrNoWrite;
     }
 }
 
-// Under csTempFile: writes the waiting records of one queue in order up to the first failure,
-// whose code it returns (dlrWritten when none failed). Actions of written records go to `done`.
-int retryQueue(std::deque<TPendingRec>& q, bool data, std::vector<std::function<void()>>& done) {
-    while (!q.empty()) {
-        TPendingRec& r = q.front();
+int writeDataRec(const TPendingRec& r) {
+    try {
+        return AddLiToDataFi(r.line, r.date);
+    } catch (const std::exception& e) {
+        AddStrToLogFi(writerLabel(true) + what(e) + r.line);
+        return dlrNoWrite;
+    }
+}
+
+// Under csTempFile: the waiting records of the temporary file in one write. Its code, dlrWritten
+// when nothing waits. Actions of written records go to `done`.
+int retryTemp(std::vector<std::function<void()>>& done) {
+    if (pendingTemp.empty()) return dlrWritten;
+    std::vector<AnsiString> lines;
+    for (const TPendingRec& r : pendingTemp)
+        if (!r.line.empty()) lines.push_back(r.line);
+    if (!lines.empty()) {
+        const int code = writeTempLines(lines);
+        if (!writtenCode(code)) return code;
+        pendingWritten += lines.size();
+    }
+    for (TPendingRec& r : pendingTemp)
+        if (r.then) done.push_back(std::move(r.then));
+    pendingTemp.clear();
+    return dlrWritten;
+}
+
+// Under csTempFile: the waiting records of the data-folder files in order up to the first
+// failure, whose code it returns (dlrWritten when none failed).
+int retryData(std::vector<std::function<void()>>& done) {
+    while (!pendingData.empty()) {
+        TPendingRec& r = pendingData.front();
         if (!r.line.empty()) {
-            const int code = writeRec(r, data);
+            const int code = writeDataRec(r);
             if (!writtenCode(code)) return code;
             ++pendingWritten;
         }
         if (r.then) done.push_back(std::move(r.then));
-        q.pop_front();
+        pendingData.pop_front();
     }
     return dlrWritten;
 }
@@ -203,47 +260,96 @@ void runAll(std::vector<std::function<void()>>& done) {
 // failures.
 std::pair<int, int> retryAll(std::vector<std::function<void()>>& done) {
     const bool waiting = !pendingTemp.empty() || !pendingData.empty();
-    const int tempCode = retryQueue(pendingTemp, false, done);
-    const int dataCode = retryQueue(pendingData, true, done);
+    const int tempCode = retryTemp(done);
+    const int dataCode = retryData(done);
     if (waiting && pendingTemp.empty() && pendingData.empty())
         AddStrToLogFi(AnU8("Uchované záznamy zapsány: ") + AnIntToStr(static_cast<int64_t>(pendingWritten)));
     return {tempCode, dataCode};
 }
 
-// One record into a queue's target, behind whatever waits there.
-int addRecord(std::string_view line, TDateTime date, bool data) {
-    if (line.empty()) return dlrEmpty;
-    std::vector<std::function<void()>> done;
-    int code;
-    const QString path = data ? LogDataDir + DayLogName(date) : TempDayLogPath();
+// Under csTempFile: writes the open batch behind whatever waits, and marks it done with its code.
+// A batch that cannot be written waits record by record.
+void flushTempQueue(std::vector<std::function<void()>>& done) {
+    std::shared_ptr<TTempBatch> b;
     {
-        std::lock_guard g(csTempFile);
-        std::deque<TPendingRec>& q = data ? pendingData : pendingTemp;
-        const auto [tempCode, dataCode] = retryAll(done);
-        TPendingRec r{AnsiString(line), date, {}};
-        code = q.empty() ? writeRec(r, data) : (data ? dataCode : tempCode);
-        if (!writtenCode(code)) keepRec(q, std::move(r), code, path, done);
+        std::lock_guard q(csTempQueue);
+        b = std::move(tempQueue);
     }
-    runAll(done);
+    const int tempCode = retryAll(done).first;
+    if (!b) return;
+    const int code = pendingTemp.empty() ? writeTempLines(b->lines) : tempCode;
+    if (!writtenCode(code)) {
+        const QString path = TempDayLogPath();
+        for (AnsiString& line : b->lines) keepRec(pendingTemp, TPendingRec{std::move(line), 0.0, {}}, code, path, done);
+    }
+    b->code = code;
+    b->done = true;
+    std::lock_guard q(csTempQueue);
+    b->wake.notify_all();
+    // The records that came during this flush: one of their writers takes the next one.
+    if (tempQueue) tempQueue->wake.notify_one();
+}
+
+void showResult(int code, bool data, const QString& path, std::string_view line) {
     try {
         showWriteResult(code, path);
     } catch (const std::exception& e) {
-        AddStrToLogFi(AnsiString(data ? "AddToDataFile " : "AddToTempFile ") + what(e) + AnsiString(line));
+        AddStrToLogFi(writerLabel(data) + what(e) + AnsiString(line));
     }
-    return code;
 }
 
 }  // namespace
 
-int AddToTempFile(std::string_view line) { return addRecord(line, 0.0, false); }
+int AddToTempFile(std::string_view line) {
+    if (line.empty()) return dlrEmpty;
+    std::vector<std::function<void()>> done;
+    std::shared_ptr<TTempBatch> mine;
+    {
+        std::unique_lock q(csTempQueue);
+        if (!tempQueue) tempQueue = std::make_shared<TTempBatch>();
+        tempQueue->lines.emplace_back(line);
+        mine = tempQueue;
+        while (!mine->done) {
+            q.unlock();
+            if (csTempFile.try_lock()) {
+                // Not done yet: nobody has taken it (taking and writing happen under this lock),
+                // so it is the open batch.
+                if (!mine->done) flushTempQueue(done);
+                csTempFile.unlock();
+                q.lock();
+                break;
+            }
+            q.lock();
+            if (!mine->done) mine->wake.wait_for(q, kTempRetry);
+        }
+    }
+    runAll(done);
+    showResult(mine->code, false, TempDayLogPath(), line);
+    return mine->code;
+}
 
-int AddToDataFile(std::string_view line, TDateTime date) { return addRecord(line, date, true); }
+int AddToDataFile(std::string_view line, TDateTime date) {
+    if (line.empty()) return dlrEmpty;
+    std::vector<std::function<void()>> done;
+    int code;
+    const QString path = LogDataDir + DayLogName(date);
+    {
+        std::lock_guard g(csTempFile);
+        const int dataCode = retryAll(done).second;
+        TPendingRec r{AnsiString(line), date, {}};
+        code = pendingData.empty() ? writeDataRec(r) : dataCode;
+        if (!writtenCode(code)) keepRec(pendingData, std::move(r), code, path, done);
+    }
+    runAll(done);
+    showResult(code, true, path, line);
+    return code;
+}
 
 void AfterTempFileWritten(std::function<void()> then) {
     std::vector<std::function<void()>> done;
     {
         std::lock_guard g(csTempFile);
-        retryAll(done);
+        flushTempQueue(done);
         if (pendingTemp.empty())
             done.push_back(std::move(then));
         else
@@ -257,7 +363,7 @@ size_t DayFilePendingFlush() {
     size_t left;
     {
         std::lock_guard g(csTempFile);
-        retryAll(done);
+        flushTempQueue(done);
         left = pendingTemp.size() + pendingData.size();
     }
     runAll(done);
@@ -267,6 +373,11 @@ size_t DayFilePendingFlush() {
 size_t DayFilePendingCount() {
     std::lock_guard g(csTempFile);
     return pendingTemp.size() + pendingData.size();
+}
+
+size_t DayFileQueuedCount() {
+    std::lock_guard q(csTempQueue);
+    return tempQueue ? tempQueue->lines.size() : 0;
 }
 
 void DayFilePendingDrop() {

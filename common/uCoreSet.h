@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -67,9 +68,11 @@ extern std::recursive_mutex csTempFile;
 // csTempFile (lock order: csTempFile, then csDataXml; the move only tries csTempFile).
 extern std::recursive_timed_mutex csDataXml;
 
-// Writes one record line into today's temporary day file under csTempFile and returns the
-// writer's result code; codes 2 to 7 show a red screen line naming the folder or file. A failure
-// raised inside the write is code 6 with its screen line.
+// Writes one record line into today's temporary day file and returns the writer's result code
+// once the flush to disk that carries the record has returned: records of threads that write at
+// the same moment share one open, one flush and one close (group commit), so a returned record
+// survives a crash of the program. Codes 2 to 7 show a red screen line naming the folder or file.
+// A failure raised inside the write is code 6 with its screen line.
 //
 // A record that cannot be written is not lost: it waits in memory, in order, and every later
 // write (and DayFilePendingFlush) first writes what waits. The first failure of a run of them and
@@ -88,6 +91,8 @@ void AfterTempFileWritten(std::function<void()> then);
 size_t DayFilePendingFlush();
 // Records waiting, and (tests) forgetting them.
 size_t DayFilePendingCount();
+// Records handed to AddToTempFile whose flush has not begun yet.
+size_t DayFileQueuedCount();
 void DayFilePendingDrop();
 
 // A record line built by walking the field list of one day-log type (uLogFiles's DayLogRecTypes:
@@ -156,7 +161,7 @@ void BarCodeToAddUdpStr(std::string_view tvkName, std::string_view actName, int3
                         int32_t actId, std::string_view barState, std::string_view barCode);
 
 // ---- Test seam ----
-// The temporary-file writer behind AddToTempFile (AddLiToTempFi of uLogFiles by default). Set only
-// while no other thread writes.
-using TTempLineWriter = int (*)(std::string_view line);
-extern TTempLineWriter TempLineWriter;
+// The temporary-file writer behind AddToTempFile: one batch of record lines with one flush
+// (AddLinesToTempFi of uLogFiles by default). Set only while no other thread writes.
+using TTempLinesWriter = int (*)(std::span<const AnsiString> lines);
+extern TTempLinesWriter TempLinesWriter;

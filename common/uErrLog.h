@@ -12,6 +12,10 @@
 bool AddStrToLogFi(const AnsiString& text);
 // The error-log file name; number -1: the form without number.
 QString TodayFiLogName(int number = -1);
+// From now on an unexpected end of the program (a fatal signal, std::terminate, memory that ran
+// out) leaves its cause and the addresses of its thread in the error log. Call once the data
+// folder is known; the folder follows the error log when it moves later.
+void ErrLogCrashReportInstall();
 // Bytes received from outside, for one error-log line: at most `max` of them, control
 // characters as blanks (the line stays one line), and when more came (`total`, default the
 // length of `bytes`) a mark of the cut with the count of all.
@@ -26,3 +30,15 @@ extern std::atomic<int32_t> StartInfoCnt;
 extern QString StartInfoBaseName;
 bool StartInfoInit();
 bool StartInfoStrAdd(bool stamp, const AnsiString& text);
+// While one lives, the journal's lines (of any thread) are gathered: the first line that comes a
+// second or more after the first one held writes them all, and the last hold's end writes what
+// is left. A start step that journals a line per workplace of a large plant does not flush the
+// file to disk for each of them, and the journal of a step that hangs still shows how far it got
+// but for its last second.
+class StartInfoHold {
+public:
+    StartInfoHold();
+    ~StartInfoHold();
+    StartInfoHold(const StartInfoHold&) = delete;
+    StartInfoHold& operator=(const StartInfoHold&) = delete;
+};

@@ -235,11 +235,25 @@ bool DayFileSeekEndOnNewLine(plat::ExclusiveFile& file) {
 int AddLiToTempFi(std::string_view line) {
     if (TempFiWriOff.load()) return dlrWriteOff;
     if (line.empty()) return dlrEmpty;
+    const AnsiString one(line);
+    return AddLinesToTempFi(std::span<const AnsiString>(&one, 1));
+}
+
+int AddLinesToTempFi(std::span<const AnsiString> lines) {
+    if (TempFiWriOff.load()) return dlrWriteOff;
+    AnsiString text;
+    uint32_t count = 0;
+    for (const AnsiString& line : lines) {
+        if (line.empty()) continue;
+        text += oneLine(line);
+        ++count;
+    }
+    if (count == 0) return dlrEmpty;
 
     plat::ExclusiveFile f;
     int code = [&] {
         // The collector's move deletes the file while it holds it: a file opened just before
-        // then is found gone once its lock is ours, and the line goes into the next file
+        // then is found gone once its lock is ours, and the lines go into the next file
         // instead of into one that nobody will read.
         for (int attempt = 0;; ++attempt) {
             QString path = TempDayLogPath();
@@ -260,13 +274,13 @@ int AddLiToTempFi(std::string_view line) {
             if (attempt >= 3) return dlrNoOpen;
         }
         if (!DayFileSeekEndOnNewLine(f)) return dlrNoSeek;
-        if (!f.writeAll(oneLine(line))) return dlrNoWrite;
+        if (!f.writeAll(text)) return dlrNoWrite;
         if (!f.flush()) return dlrNoFlush;
         return dlrWritten;
     }();
     if (f.isOpen()) {
         f.close();
-        WriCnt.fetch_add(1);
+        WriCnt.fetch_add(count);
         DataWriDeadline.store(Now() + 180.0 * OneSecond);
     }
     return code;

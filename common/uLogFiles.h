@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -172,6 +173,10 @@ bool DayFileSeekEndOnNewLine(plat::ExclusiveFile& file);
 // One record line (+ CR LF) into today's temporary file (TempDayLogPath, or its ".csv" twin when
 // only that exists); no header lines. Called under the temporary-file lock of the engine.
 int AddLiToTempFi(std::string_view line);
+// Record lines (each + CR LF, in order; empty ones left out) into today's temporary file with
+// one open, one flush to disk and one close: the records of many writers confirmed by one
+// flush. One result code for all of them; WriCnt counts every line of an opened file.
+int AddLinesToTempFi(std::span<const AnsiString> lines);
 // One record line (+ CR LF) into the data-folder file of the given date.
 int AddLiToDataFi(std::string_view line, TDateTime date);
 

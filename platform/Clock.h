@@ -16,10 +16,25 @@ public:
     virtual uint64_t tickMs() const = 0;
 };
 
+// The system's local time. It is asked for on every cycle of every device thread, so the
+// conversion to local time is made once per second per thread (the C library's, which does not
+// read the zone file again), and the zone is looked at again once a minute.
 class SystemClock final : public IClock {
 public:
     TDateTime now() const override;
     uint64_t tickMs() const override;
+};
+
+// Local date-time of a moment of the system clock, converted once per second: the conversion
+// of a whole second is kept and later moments of the same second only add their milliseconds.
+class LocalTimeCache {
+public:
+    TDateTime at(int64_t epochSec, int64_t nanoSec);
+
+private:
+    int64_t epochSec_ = INT64_MIN;
+    TDateTime date_ = 0.0;
+    int hour_ = 0, min_ = 0, sec_ = 0;
 };
 
 // A clock that moves only when told to; both values move together.
@@ -37,6 +52,10 @@ private:
     std::atomic<double> now_;
     std::atomic<uint64_t> tick_;
 };
+
+// The local time's offset to UTC in seconds, as the system clock's last conversion found it;
+// for code that cannot ask the C library (a signal handler).
+long LocalUtcOffsetSec();
 
 IClock& clock();
 // nullptr restores the system clock. The caller keeps the clock alive while it is installed.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -445,11 +446,16 @@ std::vector<std::string> IniFile::ReadSections() const {
 std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
     std::lock_guard g(mutex_);
     refresh();
+    // In one pass: a long list section (a plant's hundred thousand workplace names) must not
+    // look every key up again. A repeated key gives the value of its first line, as ReadString.
+    const std::vector<std::string> keys = doc_.sectionKeys(section);
+    const std::vector<std::string> values = doc_.sectionValues(section);
+    std::unordered_map<std::string, size_t> first;
     std::vector<std::string> out;
-    for (const auto& k : doc_.sectionKeys(section)) {
-        std::string v;
-        doc_.readValue(section, k, v);
-        out.push_back(k + "=" + v);
+    out.reserve(keys.size());
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        const size_t f = first.try_emplace(AnsiUpper(trim(keys[i])), i).first->second;
+        out.push_back(keys[i] + "=" + values[f]);
     }
     return out;
 }

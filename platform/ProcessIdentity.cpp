@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -125,9 +126,15 @@ bool PostCloseRequest(const QString& windowClass) {
 namespace {
 
 int sigPipe[2] = {-1, -1};
+// Signals that arrived and whose handler has not run on the main loop yet, one bit each.
+std::atomic<uint64_t> pendingSignals{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "set inside a signal handler");
+
+uint64_t signalBit(int sig) { return sig > 0 && sig < 64 ? uint64_t(1) << sig : 0; }
 
 void onSignal(int sig) {
     int saved = errno;
+    pendingSignals.fetch_or(signalBit(sig));
     const char c = static_cast<char>(sig);
     if (sigPipe[1] >= 0) (void)!::write(sigPipe[1], &c, 1);
     errno = saved;
@@ -173,6 +180,7 @@ bool InstallSignalHandler(int sig, std::function<void()> handler) {
             ssize_t n;
             while ((n = ::read(sigPipe[0], buf, sizeof buf)) > 0) {
                 for (ssize_t i = 0; i < n; ++i) {
+                    pendingSignals.fetch_and(~signalBit(buf[i]));
                     std::function<void()> h;
                     {
                         SignalState& st = signalState();
@@ -198,6 +206,10 @@ void RemoveSignalHandler(int sig) {
     std::lock_guard g(s.m);
     s.handlers.erase(sig);
 }
+
+bool SignalPending(int sig) { return (pendingSignals.load() & signalBit(sig)) != 0; }
+
+bool CloseRequestPending() { return SignalPending(SIGTERM) || SignalPending(SIGINT); }
 
 // The supervisors' close request, and Ctrl-C of a program started by hand: both close in order.
 bool InstallTermHandler(std::function<void()> handler) {

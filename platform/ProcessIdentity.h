@@ -54,6 +54,13 @@ void RemoveTermHandler();
 // the main loop in the order the signals arrived.
 bool InstallSignalHandler(int sig, std::function<void()> handler);
 void RemoveSignalHandler(int sig);
+// A signal with an installed handler has arrived and its handler has not run on the main loop
+// yet. Any thread; set by the signal itself, so long work on the main thread (a start over a
+// hundred thousand workplaces) can see a close request that its loop cannot deliver meanwhile,
+// and give way.
+bool SignalPending(int sig);
+// SIGTERM or SIGINT is pending.
+bool CloseRequestPending();
 
 // The requests a service manager sends a service, which arrive as signals: Stop (SIGTERM),
 // Interrupt (SIGINT, Ctrl-C when it runs at a terminal), Pause (SIGUSR1), Continue (SIGUSR2).

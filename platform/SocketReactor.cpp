@@ -186,7 +186,10 @@ void SocketReactor::runOnce(int timeoutMs) {
             auto it = regs_.find(id);
             if (it != regs_.end()) c = it->second.client.lock();
         }
-        if (c) c->onEvents(id, evs[i].events);
+        if (c) {
+            c->onEvents(id, evs[i].events);
+            dispatched_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     runTasks();
     if (timed) tickTimed();
@@ -226,6 +229,7 @@ void SocketReactor::runTasks() {
         todo.swap(tasks_);
     }
     for (auto& fn : todo) fn();
+    if (!todo.empty()) dispatched_.fetch_add(todo.size(), std::memory_order_relaxed);
 }
 
 void SocketReactor::tickTimed() {

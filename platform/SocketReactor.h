@@ -113,6 +113,9 @@ public:
     void wake();
     // The calling thread is the reactor's thread.
     bool onReactorThread() const;
+    // Socket events handed to their clients and posted tasks run so far: a thread that waits
+    // for "anything happened" compares it before and after a round.
+    uint64_t dispatched() const { return dispatched_.load(std::memory_order_relaxed); }
 
     // The reactor that the calling thread runs, null when none.
     static SocketReactor* current();
@@ -146,6 +149,7 @@ private:
     std::mutex taskMx_;
     std::vector<std::function<void()>> tasks_;  // taskMx_
     std::atomic<bool> woken_{false};
+    std::atomic<uint64_t> dispatched_{0};
     std::atomic<std::thread::id> runner_{};     // the thread of a Runner
     std::atomic<std::thread::id> loopThread_{}; // the thread whose event loop runs it
     QObject* bridge_ = nullptr;

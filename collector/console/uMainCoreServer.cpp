@@ -84,6 +84,13 @@ void TfMainCoreServer::OnExtAppWantCloseMessage() { Close(); }
 
 void TfMainCoreServer::Close() {
     if (closed_) return;
+    AppClosing = true;
+    // A main-timer tick lets the loop run inside its pauses (the monitoring start): the engine is
+    // not released under it, the close follows the end of the tick.
+    if (UdmTmrDepth > 0) {
+        CloseMainWindow();
+        return;
+    }
     closed_ = true;
     tmrOut_.stop();
     AppClosing = true;

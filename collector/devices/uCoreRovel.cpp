@@ -119,7 +119,7 @@ void factoryInfo(TModulRec& r, TEthVarnCliObj& cli, const AnsiString& label) {
         if (!PortRangeOk(pid, serial)) return;
         const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, r.ModulName);
         auto write = [&](const char* key, int value) {
-            if (CoreDevEngine->KordelWriteInteger(sec, key, value)) return;
+            if (CoreDevEngine->KordelIntegerToWrite(sec, key, value)) return;
             AddLiToScr(L_Pozor + " - " + L_NeZapsSoubor + KordelIni::FileName, clScrRed, false);
             plat::Beep();
             CoreDevEngine->FatalErrAdd(1);

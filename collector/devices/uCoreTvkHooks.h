@@ -66,8 +66,9 @@ public:
     }
 
     // ---- Files and flags of the engine ----
-    // Writes one integer key of Kordel.ini (write-through); false when it was not written.
-    virtual bool KordelWriteInteger(const AnsiString& section, const char* key, int value) {
+    // Hands one integer key of Kordel.ini to the engine, which writes the keys of all devices
+    // together (and reports a key it could not write); false when it was refused at once.
+    virtual bool KordelIntegerToWrite(const AnsiString& section, const char* key, int value) {
         (void)section, (void)key, (void)value;
         return true;
     }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 std::atomic<double> LastCommTime{0.0};
@@ -92,10 +93,32 @@ void TCoreTvkThread::WaitFor() {
 void TCoreTvkThread::Execute() {
     plat::SetCurrentThreadName("CoreTvkThr " + std::to_string(ThrNdx));
     plat::SocketReactor::Runner runner(*fReactor);
+    plat::SocketReactor& reactor = *fReactor;
+    uint64_t seen = reactor.dispatched();
     for (;;) {
-        if (!Terminated()) fReactor->runFor(CycleMs, [this] { return Terminated(); });
+        // Events that came during the last cycle (inside the waits of its requests) are served
+        // at once; otherwise the thread sleeps until an event or the next due moment.
+        if (!Terminated() && reactor.dispatched() == seen)
+            reactor.runFor(NextWakeMs(), [this, &reactor, seen] { return Terminated() || reactor.dispatched() != seen; });
+        seen = reactor.dispatched();
         if (Terminated() || !ExecuteStep()) break;
     }
+}
+
+int64_t TCoreTvkThread::MinutePassDueInMs(TDateTime now, TDateTime initTime) {
+    constexpr int64_t kMinuteMs = 60000;
+    const auto ms = [](TDateTime t) { return static_cast<int64_t>(std::llround(t * MSecsPerDay)); };
+    const int64_t nowMs = ms(now);
+    // The pass needs a moment later than InitTime in the seconds 0 .. 9.
+    const int64_t from = std::max(nowMs, ms(initTime) + 1);
+    const int64_t inMinute = ((from % kMinuteMs) + kMinuteMs) % kMinuteMs;
+    const int64_t due = inMinute < MinutePassSec * 1000 ? from : from - inMinute + kMinuteMs;
+    return due - nowMs;
+}
+
+int TCoreTvkThread::NextWakeMs() const {
+    const int64_t due = MinutePassDueInMs(Now(), InitTime.load());
+    return static_cast<int>(std::clamp<int64_t>(due, 0, IdleWakeMs));
 }
 
 bool TCoreTvkThread::ExecuteStep() {

@@ -1,10 +1,14 @@
 #pragma once
-// The device threads: each polls a fixed block of 20 consecutive workplaces of aTvkCore. Every
-// 100 ms a thread walks its block and acts on what the socket events (which it runs itself) left
-// in the workplace records (a fresh connection to identify, received bytes to cut into frames,
-// errors and disconnects to report); once a minute, in the first ten seconds of the minute, it
-// reads inputs and counters of each of its workplaces (the minute read) into day-log records
-// and rows. A workplace whose IP address is not valid runs as a simulated device.
+// The device threads: each polls a fixed block of 20 consecutive workplaces of aTvkCore. A
+// thread walks its block and acts on what the socket events (which it runs itself) left in the
+// workplace records (a fresh connection to identify, received bytes to cut into frames, errors
+// and disconnects to report); once a minute, in the first ten seconds of the minute, it reads
+// inputs and counters of each of its workplaces (the minute read) into day-log records and
+// rows. A workplace whose IP address is not valid runs as a simulated device.
+//
+// A thread sleeps until something is due: a socket event of its workplaces, the next minute
+// pass, at the latest half a second (the communication time stamp of the main window, a clock
+// that was set meanwhile). Idle devices thus cost no cycles every 100 ms.
 //
 // Threads: the cycle, the minute read and the identification run on the thread, and so do the
 // socket events of its own workplaces: the thread runs their reactor (TvkReactorOf) while it
@@ -28,7 +32,8 @@ extern std::atomic<double> LastCommTime;
 class TCoreTvkThread final : public ICoreTvkThread {
 public:
     static constexpr int TvkPerThread = 20;
-    static constexpr int CycleMs = 100;
+    // The longest sleep of an idle thread between two cycles.
+    static constexpr int IdleWakeMs = 500;
     // More failed cycles in a row than this stop the thread and the program.
     static constexpr int FailMax = 200;
     static constexpr int MinutePassSec = 10;   // the pass runs in seconds 0 .. 9
@@ -50,6 +55,11 @@ public:
     bool ExecuteStep();
     // One cycle over the block: the hand-overs of each workplace, then the minute pass when due.
     void TvkTimProc();
+    // Milliseconds from `now` until the minute pass is due: the first moment after InitTime
+    // that lies in the seconds 0 .. 9 of a minute (0: due now).
+    static int64_t MinutePassDueInMs(TDateTime now, TDateTime initTime);
+    // How long the thread may sleep before its next cycle when no socket event comes.
+    int NextWakeMs() const;
     // The minute pass over the block (the Lantronix wait, then the minute read of each workplace).
     void TvkMinutePass(TDateTime passTime);
     // The minute read of one workplace.

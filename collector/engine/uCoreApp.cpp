@@ -22,7 +22,9 @@
 #include "common/uTvgGlob.h"
 #include "common/uTvgLang.h"
 #include "common/uUtils.h"
+#include "platform/Beep.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessLimits.h"
 #include "platform/Process.h"
@@ -720,6 +722,8 @@ bool MainCore_Init() {
     initIdentity();
     if (!initModules()) return false;
     initSettings(*IniFiGl);
+    // An end without a word (a fault, std::terminate, memory gone) leaves its cause there.
+    ErrLogCrashReportInstall();
     if (!initInspServer() || !initHttpServer() || !initApiServer() || !initDriveCheck()) return false;
     initWhereNotices();
 
@@ -742,6 +746,8 @@ void MainCore_Failed() {
 }
 
 // ---- End ----
+
+bool CoreCloseRequested() { return AppClosing.load() || plat::CloseRequestPending(); }
 
 void CoreAppTerminate() {
     AppClosing = true;
@@ -774,6 +780,56 @@ void CoreTimerThrLoopEnded() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, [] { AppCore_Free(); }, Qt::QueuedConnection);
+}
+
+// ---- Kordel.ini keys of the device threads ----
+
+namespace {
+struct TKordelKey {
+    AnsiString section;
+    std::string key;
+    int value = 0;
+};
+// Lock: csKordelWrites guards kordelWrites; held for one append or one take.
+std::mutex csKordelWrites;
+std::vector<TKordelKey> kordelWrites;
+}  // namespace
+
+void KordelIniWriteLater(const AnsiString& section, const char* key, int value) {
+    std::lock_guard g(csKordelWrites);
+    kordelWrites.push_back(TKordelKey{section, key, value});
+}
+
+size_t KordelIniWritesWaiting() {
+    std::lock_guard g(csKordelWrites);
+    return kordelWrites.size();
+}
+
+void KordelIniWritesFlush() {
+    std::vector<TKordelKey> keys;
+    {
+        std::lock_guard g(csKordelWrites);
+        keys.swap(kordelWrites);
+    }
+    if (keys.empty()) return;
+    // Keys whose names or value could break the file are refused one by one, as a single write
+    // refuses them; the rest go in together.
+    std::vector<bool> valid(keys.size());
+    bool any = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        valid[i] = plat::IniDocument::validSectionName(keys[i].section) && plat::IniDocument::validKeyName(keys[i].key);
+        any = any || valid[i];
+    }
+    const bool written = any && IniFiGl && IniFiGl->Modify([&](plat::IniDocument& d) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (valid[i]) d.setValue(keys[i].section, keys[i].key, std::to_string(keys[i].value));
+    });
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (written && valid[i]) continue;
+        AddLiToScr(L_Pozor + " - " + L_NeZapsSoubor + KordelIni::FileName, clScrRed, false);
+        plat::Beep();
+        ++FatalErrCnt;
+    }
 }
 
 void AppCore_Free() {
@@ -869,7 +925,8 @@ void AppCore_Free() {
         }
     }
 
-    // INI readers and data modules, in their fixed order.
+    // INI readers and data modules, in their fixed order; the device threads' last keys first.
+    KordelIniWritesFlush();
     IniFiGl.reset();
     IniFiCore.reset();
     try {

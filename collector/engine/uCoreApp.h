@@ -165,6 +165,10 @@ ICoreSystem* CoreSystemReal();
 
 // ---- Globals of the start-up ----
 extern std::atomic<bool> AppClosing;           // an end was requested
+// An end was requested: AppClosing, or a close request (SIGTERM, SIGINT) that waits for the main
+// loop while the main thread is busy. Long work of the main thread (the monitoring start) looks
+// at it between its steps and gives way, so that the loop can close the program.
+bool CoreCloseRequested();
 // The program's exit code: 0, or CoreExitFatal once the fatal-error rule has ended it, so that a
 // supervisor (systemd, QuillonService) sees a failure.
 constexpr int CoreExitFatal = 3;
@@ -185,6 +189,17 @@ extern QString AppExeName_Extract_Dir;         // folder of the executable, with
 // until the engine release. Replaced only while no other thread runs; IniFile locks itself.
 extern std::unique_ptr<plat::IniFile> IniFiGl;
 extern std::unique_ptr<plat::IniFile> IniFiCore;
+
+// Integer keys of Kordel.ini that the device threads learn (a device's product id and serial
+// number at its first identification), gathered and written by the main timer in one re-read
+// and rewrite of the file per pass, instead of a rewrite of the whole file for every key under
+// the device threads. Any thread may hand a key over; the flush runs on the main thread (and
+// once more at the engine release). A key that cannot be written gives the red line
+// "Pozor! - Nepodařilo se zapsat do soubouKordel.ini", a beep and FatalErrCnt + 1.
+void KordelIniWriteLater(const AnsiString& section, const char* key, int value);
+void KordelIniWritesFlush();
+// Keys handed over and not written yet.
+size_t KordelIniWritesWaiting();
 
 // ---- Routines ----
 // Folders, identity and core objects; never fails (its failures go to the start journal).

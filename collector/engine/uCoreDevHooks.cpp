@@ -54,8 +54,9 @@ public:
         return rcv;
     }
     AnsiString ExtBarCliObj_Create(int ndx) override { return ExtBarCliObjCreateAndConnect(ndx); }
-    bool KordelWriteInteger(const AnsiString& section, const char* key, int value) override {
-        return IniFiGl && IniFiGl->WriteInteger(section, key, value);
+    bool KordelIntegerToWrite(const AnsiString& section, const char* key, int value) override {
+        KordelIniWriteLater(section, key, value);
+        return true;
     }
     void TryConnectRequest() override { TryConnectGo = true; }
     void CommAlive() override { CommAliveTime = Now(); }

@@ -174,6 +174,7 @@ template <typename Rec, typename Reader>
 std::vector<Rec> readSwitchedOn(const plat::IniFile& ini, const char* list, const char* cfgPrefix, Reader read) {
     std::vector<Rec> out;
     for (const AnsiString& name : listNames(ini, list)) {
+        if (CoreCloseRequested()) break;
         const AnsiString sec = KordelIni::EntitySection(cfgPrefix, name);
         if (ini.ReadBool(sec, KordelIni::SwitchActivity, false)) out.push_back(read(ini, name, sec));
     }
@@ -388,6 +389,7 @@ void startReadActivities(const plat::IniFile& ini) {
     const std::vector<AnsiString> names = listNames(ini, KordelIni::List::Activities);
     std::vector<TActCfgRec> acts(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
+        if (CoreCloseRequested()) break;
         acts[i] = readActCfg(ini, names[i]);
         if (i % 100 == 0) {
             if (ScrMode == 1) monStatus(u8("čtení nastavení aktivit ") + QString::number(i));
@@ -403,6 +405,7 @@ void startReadWorkplaces(const plat::IniFile& ini, const std::vector<AnsiString>
     std::unique_lock tableSize(csTvkCoreSize);
     aTvkCore.clear();
     for (const AnsiString& name : modNames) {
+        if (CoreCloseRequested()) break;
         const AnsiString sec = KordelIni::EntitySection(KordelIni::Prefix::ModulCfg, name);
         if (!ini.ReadBool(sec, KordelIni::SwitchActivity, false) || !ini.ReadString(sec, KordelIni::Modul::VirtNameA, "").empty()) continue;
         TModulRec& r = aTvkCore.emplace_back();
@@ -415,7 +418,7 @@ void startReadWorkplaces(const plat::IniFile& ini, const std::vector<AnsiString>
 
     monStatus(u8("čtení nastavení pracovišť"));
     for (auto& r : aTvkCore) {
-        if (AppClosing) break;
+        if (CoreCloseRequested()) break;
         readTvkConnCfg(ini, r);
     }
 }
@@ -435,6 +438,7 @@ void startReadStatesAndActions(const plat::IniFile& ini) {
     aAonCfg = std::move(aon);
     aBarMark = std::move(mark);
     for (auto& r : aTvkCore) {
+        if (CoreCloseRequested()) break;
         r.SttNameArr.clear();
         const AnsiString key = "|" + r.ModulName + "|";
         for (const auto& e : aEvtStt) {
@@ -478,7 +482,7 @@ void startShareFolderAndDatabase() {
 
 // Addresses learned by Lantronix discovery, while the main loop takes the replies.
 void startLantronixDiscovery() {
-    if (IpOrMac || AppClosing) return;
+    if (IpOrMac || CoreCloseRequested()) return;
     if (auto* lnx = dynamic_cast<TCoreLantronixModule*>(CoreModule(TCoreModuleId::UdpLnx)))
         lnx->SetSearchDeadline(IncMilliSecond(Now(), 5000));
     LantronixSearchProc();
@@ -490,8 +494,10 @@ void startConnectWorkplaces(const plat::IniFile& ini) {
     int active = 0;
     int connected = 0;
     const bool countQuery = ini.ReadInteger(KordelIni::Timers::Section, KordelIni::Timers::CountQueryPeriod, 1) != 0;
+    // A journal line per workplace: written a second's worth at a time.
+    const StartInfoHold hold;
     for (size_t i = 0; i < aTvkCore.size(); ++i) {
-        if (AppClosing) break;
+        if (CoreCloseRequested()) break;
         TModulRec& r = aTvkCore[i];
         monStatus(u8("připojování k pracovišti ") + Wi(r.ModulName));
         readTvkRunCfg(ini, r, countQuery);
@@ -510,6 +516,7 @@ void startConnectWorkplaces(const plat::IniFile& ini) {
 void startDeviceThreads(size_t listedNames) {
     const int count = static_cast<int>(listedNames) / 20 + 1;
     for (int i = 0; i < count; ++i) {
+        if (CoreCloseRequested()) break;
         std::unique_ptr<ICoreTvkThread> t = CoreDevices->CreateTvkThread(i);
         if (!t) continue;
         t->Start();
@@ -527,18 +534,33 @@ void MainCore_StartMonitoring() {
     if (!aTvkThr.empty()) throw std::runtime_error("aTvkThr <> nil");
     const plat::IniFile& ini = *IniFiGl;
 
+    // Every step over the configuration gives way to a close request (a large plant's start takes
+    // long): the start ends where it is, and the main loop closes the program.
+    auto closing = [] {
+        if (!CoreCloseRequested()) return false;
+        journal(true, "MainCore_StartMonitoring proc-end: close request");
+        return true;
+    };
     startReadActivities(ini);
+    if (closing()) return;
     const std::vector<AnsiString> modNames = listNames(ini, KordelIni::List::Modules);
+    if (closing()) return;
     startReadWorkplaces(ini, modNames);
+    if (closing()) return;
     startReadStatesAndActions(ini);
+    if (closing()) return;
     startRestoreRunTables();
+    if (closing()) return;
     monStatus(u8("spouští se sledování"));
 
     AddLiToScrAndStartInfo(LngAn("SpoustiSeSledova", "----------- Spouští se sledování ------------"), clScrBlack, false);
     startShareFolderAndDatabase();
     startLantronixDiscovery();
+    if (closing()) return;
     startConnectWorkplaces(ini);
+    if (closing()) return;
     startDeviceThreads(modNames.size());
+    if (closing()) return;
 
     AddLiToScrAndStartInfo(LngAn("SledovaniSpusten", "--------------- Sledování spustěno ---------------"), clScrBlack, false);
     monStatus(u8("sledování pracopvišť"), true);

@@ -558,6 +558,11 @@ void tryConnectStep() {
         });
 }
 
+// The Kordel.ini keys the device threads learned since the last tick, in one write.
+void kordelIniStep() {
+    if (KordelIniWritesWaiting() > 0) udmSection("KordelIniWritesFlush", KordelIniWritesFlush);
+}
+
 // The status windows that asked for a refresh, and the debug window's report.
 void windowsStep() {
     statusWindow(EvtSttUpdateGo, TCoreStatusWindow::EvtStt, "fCoreEvtStt.UpdateRX");
@@ -591,6 +596,7 @@ void TdmMainTimer::UdmTimProc() {
     extBarTextStep();
     sendMailStep(now);
     tryConnectStep();
+    kordelIniStep();
     if (AppClosing && windows().MainWindowExists()) windows().CloseMainWindow();
     if (ScrMode == 0) return;
     windowsStep();

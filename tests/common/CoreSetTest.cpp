@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -43,7 +46,7 @@ protected:
         CoreLmScr.clear();
         aBarUdpStr.clear();
         UdpSw = false;
-        TempLineWriter = &AddLiToTempFi;
+        TempLinesWriter = &AddLinesToTempFi;
         CommonFolderTest::TearDown();
     }
     std::vector<TCoreLmScrRec> screen() { return CoreLmScr_Take(); }
@@ -156,7 +159,7 @@ TEST_F(CoreSetTest, TempFileResultsAndTheirScreenLines) {
 }
 
 TEST_F(CoreSetTest, AFailureRaisedInsideTheWriteIsNotReportedAsWritten) {
-    TempLineWriter = [](std::string_view) -> int { throw std::runtime_error("disk gone"); };
+    TempLinesWriter = [](std::span<const AnsiString>) -> int { throw std::runtime_error("disk gone"); };
     EXPECT_EQ(AddToTempFile("\"a\";"), dlrNoWrite);
     auto lines = screen();
     ASSERT_EQ(lines.size(), 1u);
@@ -164,7 +167,7 @@ TEST_F(CoreSetTest, AFailureRaisedInsideTheWriteIsNotReportedAsWritten) {
     EXPECT_EQ(lines[0].Color, clScrRed);
     EXPECT_NE(errLog().find("AddToTempFile disk gone\"a\";"), std::string::npos);
     // The lock was released on the way out.
-    TempLineWriter = &AddLiToTempFi;
+    TempLinesWriter = &AddLinesToTempFi;
     EXPECT_EQ(AddToTempFile("\"b\";"), dlrWritten);
 }
 
@@ -207,6 +210,103 @@ TEST_F(CoreSetTest, RecordsThatCannotBeWrittenWaitAndAreWrittenFirstInTheirOrder
     EXPECT_EQ(readBytes(data("Log240314.tvkd")), fixture("daylog_header.tvkd") + "\"y\";\r\n");
     EXPECT_EQ(DayFilePendingCount(), 0u);
     EXPECT_NE(errLog().find(cp("Uchované záznamy zapsány: 4")), std::string::npos);
+}
+
+// ---- Group commit ----
+
+// While one flush is on its way, the records of the other writers gather and go to disk
+// together in the next one; each writer gets the code of the flush that carried its record,
+// and a failed shared flush keeps every record of it for later.
+struct TBatchSeen {
+    std::mutex m;
+    std::vector<size_t> sizes;
+    int sharedCode = dlrWritten;
+    size_t waitFor = 0;  // the first flush waits until this many records are queued behind it
+};
+TBatchSeen* gBatches = nullptr;
+
+int blockingFirstFlush(std::span<const AnsiString> lines) {
+    size_t call;
+    {
+        std::lock_guard g(gBatches->m);
+        call = gBatches->sizes.size();
+        gBatches->sizes.push_back(lines.size());
+    }
+    if (call == 0) {
+        while (DayFileQueuedCount() < gBatches->waitFor) std::this_thread::yield();
+        return AddLinesToTempFi(lines);
+    }
+    return gBatches->sharedCode == dlrWritten ? AddLinesToTempFi(lines) : gBatches->sharedCode;
+}
+
+TEST_F(CoreSetTest, WritersThatCameDuringAFlushShareTheNextOne) {
+    constexpr size_t kOthers = 8;
+    for (int sharedCode : {int(dlrWritten), int(dlrNoFlush)}) {
+        SCOPED_TRACE(sharedCode);
+        QFile::remove(temp("Log240315.tvkd"));
+        DayFilePendingDrop();
+        TBatchSeen seen;
+        seen.sharedCode = sharedCode;
+        seen.waitFor = kOthers;
+        gBatches = &seen;
+        TempLinesWriter = &blockingFirstFlush;
+
+        std::vector<int> codes(kOthers + 1, -1);
+        std::thread first([&] { codes[0] = AddToTempFile("\"first\";"); });
+        auto flushes = [&seen] {
+            std::lock_guard g(seen.m);
+            return seen.sizes.size();
+        };
+        while (flushes() == 0) std::this_thread::yield();  // its flush has begun
+        std::vector<std::thread> others;
+        for (size_t i = 1; i <= kOthers; ++i)
+            others.emplace_back([&codes, i] { codes[i] = AddToTempFile("\"r" + std::to_string(i) + "\";"); });
+        first.join();
+        for (auto& t : others) t.join();
+        TempLinesWriter = &AddLinesToTempFi;
+
+        EXPECT_EQ(seen.sizes, (std::vector<size_t>{1, kOthers}));
+        EXPECT_EQ(codes[0], dlrWritten);
+        for (size_t i = 1; i <= kOthers; ++i) EXPECT_EQ(codes[i], sharedCode);
+        EXPECT_EQ(DayFilePendingCount(), sharedCode == dlrWritten ? 0u : kOthers);
+        EXPECT_EQ(DayFilePendingFlush(), 0u);  // the disk is back: the kept records go in one write
+        std::string file = readBytes(temp("Log240315.tvkd"));
+        EXPECT_EQ(file.rfind("\"first\";\r\n", 0), 0u);
+        for (size_t i = 1; i <= kOthers; ++i)
+            EXPECT_NE(file.find("\"r" + std::to_string(i) + "\";\r\n"), std::string::npos) << file;
+        EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(kOthers + 1));
+    }
+    gBatches = nullptr;
+}
+
+// A record whose write returned is in the file already: a crash right after the return loses
+// nothing that a writer was told is written. Each writer's records keep their order.
+TEST_F(CoreSetTest, ARecordIsInTheFileWhenItsWriteReturns) {
+    constexpr int kThreads = 6, kEach = 60;
+    std::atomic<int> missing{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string line = "\"t" + std::to_string(t) + "\";\"" + std::to_string(i) + "\";";
+                if (AddToTempFile(line) != dlrWritten) ++failed;
+                if (readBytes(temp("Log240315.tvkd")).find(line + "\r\n") == std::string::npos) ++missing;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(missing.load(), 0);
+    const std::string file = readBytes(temp("Log240315.tvkd"));
+    for (int t = 0; t < kThreads; ++t) {
+        size_t at = 0;
+        for (int i = 0; i < kEach; ++i) {
+            const size_t p = file.find("\"t" + std::to_string(t) + "\";\"" + std::to_string(i) + "\";\r\n");
+            ASSERT_NE(p, std::string::npos);
+            EXPECT_GE(p, at) << "t" << t << " record " << i;
+            at = p;
+        }
+    }
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), kThreads * kEach);
 }
 
 TEST_F(CoreSetTest, RecordLineFollowsTheFieldListOfItsType) {

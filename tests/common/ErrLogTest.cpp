@@ -170,3 +170,27 @@ TEST_F(ErrLogTest, JournalWithoutFileNameWritesNothing) {
     StartInfoFiName.clear();
     EXPECT_FALSE(StartInfoStrAdd(true, "x"));
 }
+
+// Held journal lines reach the file together once a second has passed since the first of them,
+// and the rest at the end of the hold; in their order, and straight again after it.
+TEST_F(ErrLogTest, HeldStartJournalLinesAreWrittenASecondAtATime) {
+    StartInfoFiName = AppExeFolder + "/StartInfoServerCore.txt";
+    {
+        StartInfoHold hold;
+        EXPECT_TRUE(StartInfoStrAdd(false, "a"));
+        clock_.advanceMs(999);
+        EXPECT_TRUE(StartInfoStrAdd(false, "b"));
+        EXPECT_FALSE(fileExists(StartInfoFiName));
+        clock_.advanceMs(1);
+        EXPECT_TRUE(StartInfoStrAdd(false, "c"));
+        EXPECT_EQ(readBytes(StartInfoFiName), "a\r\nb\r\nc\r\n");
+        EXPECT_TRUE(StartInfoStrAdd(false, "d"));
+        {
+            StartInfoHold inner;  // a nested hold ends without writing
+        }
+        EXPECT_EQ(readBytes(StartInfoFiName), "a\r\nb\r\nc\r\n");
+    }
+    EXPECT_EQ(readBytes(StartInfoFiName), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_TRUE(StartInfoStrAdd(false, "e"));
+    EXPECT_EQ(readBytes(StartInfoFiName), "a\r\nb\r\nc\r\nd\r\ne\r\n");
+}

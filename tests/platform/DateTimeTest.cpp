@@ -1,7 +1,13 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 using plat::FormatSettings;
 
@@ -70,4 +76,39 @@ TEST(Clock, ManualClockMovesBothCounters) {
     EXPECT_EQ(Date(), EncodeDate(2024, 3, 16));
     EXPECT_EQ(GetTickCount64(), 4294968500u);
     EXPECT_EQ(GetTickCount(), 1204u);  // the 32-bit counter wrapped
+}
+
+// The system clock converts to local time once per second; each moment still gets its own zone
+// offset, also across the changes to and from summer time, and its milliseconds.
+TEST(DateTime, LocalTimeOfTheSystemClockFollowsTheZoneAcrossSummerTime) {
+    const char* saved = std::getenv("TZ");
+    const std::string savedTz = saved ? saved : "";
+    ::setenv("TZ", "Europe/Prague", 1);
+    ::tzset();
+    plat::LocalTimeCache cache;
+    struct Case {
+        int64_t sec, nsec;
+        TDateTime local;
+    } cases[] = {
+        {1711846799, 0, EncodeDateTime(2024, 3, 31, 1, 59, 59, 0)},
+        {1711846799, 999999999, EncodeDateTime(2024, 3, 31, 1, 59, 59, 999)},
+        {1711846800, 1000000, EncodeDateTime(2024, 3, 31, 3, 0, 0, 1)},  // summer time begins
+        {1729990799, 500000000, EncodeDateTime(2024, 10, 27, 2, 59, 59, 500)},
+        {1729990800, 0, EncodeDateTime(2024, 10, 27, 2, 0, 0, 0)},  // and ends: the hour again
+        {1729990800, 250000000, EncodeDateTime(2024, 10, 27, 2, 0, 0, 250)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cache.at(c.sec, c.nsec), c.local) << c.sec << "." << c.nsec;
+    if (saved)
+        ::setenv("TZ", savedTz.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+
+    // Between two readings of Qt's clock (whole milliseconds).
+    plat::SystemClock system;
+    const TDateTime before = QDateTimeToDateTime(QDateTime::currentDateTime());
+    const TDateTime now = system.now();
+    const TDateTime after = QDateTimeToDateTime(QDateTime::currentDateTime());
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after);
 }

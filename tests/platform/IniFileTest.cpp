@@ -67,6 +67,12 @@ TEST(IniFile, ReadsWithWindowsSemantics) {
     EXPECT_EQ(ini.ReadSection("Glob"),
               (std::vector<std::string>{"HttpPort", "Name", "Quoted", "Single", "Half", "Dup", "dup", "Hex", "NoNumber"}));
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Glob", cp("Seřízení")}));
+    // Every key line with the value ReadString gives it: a repeated key shows its first value.
+    const std::vector<std::string> values = ini.ReadSectionValues("GLOB");
+    ASSERT_EQ(values.size(), 9u);
+    EXPECT_EQ(values[2], "Quoted=  padded  ");
+    EXPECT_EQ(values[5], "Dup=first");
+    EXPECT_EQ(values[6], "dup=first");
     EXPECT_TRUE(ini.ValueExists("glob", "dup"));
     EXPECT_FALSE(ini.SectionExists("Other"));
 }

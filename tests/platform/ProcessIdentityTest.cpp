@@ -115,13 +115,18 @@ TEST(TermHandlerTest, SigTermAndSigIntBecomeACallOnTheMainLoop) {
         SCOPED_TRACE(sig);
         int calls = 0;
         ASSERT_TRUE(plat::InstallTermHandler([&] { ++calls; }));
+        EXPECT_FALSE(plat::CloseRequestPending());
         ASSERT_EQ(::raise(sig), 0);
         EXPECT_EQ(calls, 0);  // never inside the signal itself
+        // Work that keeps the loop busy sees the request waiting for it.
+        EXPECT_TRUE(plat::CloseRequestPending());
+        EXPECT_TRUE(plat::SignalPending(sig));
         QElapsedTimer guard;
         guard.start();
         while (calls == 0 && guard.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(plat::CloseRequestPending());
         plat::RemoveTermHandler();
     }
 }

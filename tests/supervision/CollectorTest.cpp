@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using suptest::SupervisionTest;
 
 namespace {
@@ -50,6 +52,34 @@ TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
         << missing.toStdString() << "\n"
         << log().toStdString();
     EXPECT_FALSE(log().contains("!!!"));
+}
+
+// A collector that ends by a fault says so in its own error log, with the addresses of the
+// thread that ended it, where the supervision's user finds why it had to be started again.
+TEST_F(CollectorTest, ACollectorEndedByAFatalSignalLeavesTheCauseInItsErrorLog) {
+    suptest::CollectorConfig config(tmp_.path() + "q/");
+    plat::SystemClock realTime;
+    plat::ScopedClock scoped(realTime);
+    InspIfCoreNotRunThenRestart = true;
+    InspCliPort = config.inspPort;
+    InspStartQuillonOrSrvPath = suptest::programCopy(suptest::quillonServerPath(), tmp_.path() + "bin");
+    ProgUserName = plat::ProcessUserName();
+    TdmInspTimer timer;
+    ASSERT_TRUE(Inspektor_Init());
+    const pid_t pid = CoreProcessInfo.dwProcessId;
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(suptest::runUntil([] { return Inspektor_TickOK; }, 30000)) << log().toStdString();
+
+    ASSERT_EQ(::kill(pid, SIGSEGV), 0);
+    ASSERT_TRUE(suptest::runUntil([&] { return !plat::ProcessRunning(pid); }, 20000));
+    const QString errDir = config.cfg + "Data/ErrDir/";
+    std::string errLog;
+    for (const QString& name : QDir(errDir).entryList({"ErrLog_*.txt"}, QDir::Files))
+        errLog += testsupport::readBytes(errDir + name);
+    const std::string cause = plat::WideToAnsi(QString::fromUtf8("Neočekávaný konec programu: signál 11 (SIGSEGV), poslal proces ") +
+                                               QString::number(::getpid()) + QString::fromUtf8(", vlákno \"QuillonServer\""));
+    EXPECT_NE(errLog.find(cause), std::string::npos) << errLog;
+    EXPECT_NE(errLog.find("  #0 0x"), std::string::npos) << errLog;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 const std::string kNow = "2024-03-15 07:15:02\t";
 
 std::vector<std::string> gTempLines;
-int captureTempLine(std::string_view line) {
-    gTempLines.emplace_back(line);
+int captureTempLines(std::span<const AnsiString> lines) {
+    gTempLines.insert(gTempLines.end(), lines.begin(), lines.end());
     return 0;
 }
 
@@ -31,8 +31,8 @@ protected:
         r.IpAdresa = "127.0.0.3";
         r.EthPort = 10001;
         r.CntMaxX = 65535;
-        savedWriter_ = TempLineWriter;
-        TempLineWriter = &captureTempLine;
+        savedWriter_ = TempLinesWriter;
+        TempLinesWriter = &captureTempLines;
         gTempLines.clear();
         for (auto& c : aScrCol) c.Sw = true;
     }
@@ -42,7 +42,7 @@ protected:
     }
     void NextBarcodeQueue(int ndx) override { add(ndx, "next"); }
     void TearDown() override {
-        TempLineWriter = savedWriter_;
+        TempLinesWriter = savedWriter_;
         for (auto& c : aScrCol) c.Sw = true;
         DevTest::TearDown();
     }
@@ -56,7 +56,7 @@ protected:
 
     TTvkOnEventObj ev_{0};
     bool evalTakes = false;
-    TTempLineWriter savedWriter_ = nullptr;
+    TTempLinesWriter savedWriter_ = nullptr;
 };
 
 }  // namespace

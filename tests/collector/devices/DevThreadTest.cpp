@@ -123,6 +123,45 @@ TEST_F(DevThreadTest, MinutePassRunsOnceAMinuteInItsFirstTenSecondsFromThreeSeco
     EXPECT_EQ(r.ReWriThrIncTestX, 3);
 }
 
+// Between socket events the thread sleeps until the minute pass is due, at most half a second
+// at a time; the due moment follows the same rule as the pass itself.
+TEST_F(DevThreadTest, AnIdleThreadSleepsUntilItsMinutePassIsDue) {
+    rec().ConMode = 1;  // a pass only stamps the workplace
+    struct Case {
+        int min, sec, msec;     // now, 07:mm:ss.zzz
+        int iMin, iSec, iMsec;  // InitTime
+        int64_t due;
+    } cases[] = {
+        {15, 2, 0, 15, 5, 0, 3001},       // a new thread: 3 s after its creation, still in 0 .. 9
+        {15, 5, 500, 15, 5, 0, 0},        // due now
+        {15, 5, 500, 16, 0, 500, 55001},  // just passed: InitTime = now + 55 s
+        {15, 8, 0, 15, 9, 500, 1501},
+        {15, 8, 0, 15, 10, 0, 52000},     // InitTime at second 10: the next minute
+        {15, 30, 0, 15, 5, 0, 30000},
+        {15, 59, 999, 15, 5, 0, 1},
+        {59, 40, 0, 59, 50, 0, 20000},    // into the next hour
+    };
+    for (const Case& c : cases) {
+        const TDateTime now = EncodeDateTime(2024, 3, 15, 7, c.min, c.sec, c.msec);
+        const TDateTime init = EncodeDateTime(2024, 3, 15, 7, c.iMin, c.iSec, c.iMsec);
+        EXPECT_EQ(TCoreTvkThread::MinutePassDueInMs(now, init), c.due) << c.min << ":" << c.sec << "." << c.msec;
+        clock_.set(now);
+        thr_.InitTime = init;
+        EXPECT_EQ(thr_.NextWakeMs(), std::min<int64_t>(c.due, TCoreTvkThread::IdleWakeMs));
+        // Woken at the due moment, the cycle runs the pass (and not a moment before).
+        if (c.due > 0) {
+            clock_.set(now + static_cast<double>(c.due - 1) / MSecsPerDay);
+            const int32_t passes = rec().ReWriThrIncTestX;
+            thr_.TvkTimProc();
+            EXPECT_EQ(rec().ReWriThrIncTestX, passes);
+        }
+        clock_.set(now + static_cast<double>(c.due) / MSecsPerDay);
+        const int32_t passes = rec().ReWriThrIncTestX;
+        thr_.TvkTimProc();
+        EXPECT_EQ(rec().ReWriThrIncTestX, passes + 1);
+    }
+}
+
 // The device thread carries the sockets of its own workplaces: it connects and identifies a
 // device while no other thread runs an event loop.
 TEST_F(DevThreadTest, TheDeviceThreadServesItsSocketsWithoutTheMainLoop) {

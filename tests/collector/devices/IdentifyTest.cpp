@@ -55,7 +55,7 @@ protected:
     }
     static constexpr int kGuardMs = 30000;  // a hang guard, not a timing
     bool waitedOut_ = false;
-    bool KordelWriteInteger(const AnsiString& sec, const char* key, int v) override {
+    bool KordelIntegerToWrite(const AnsiString& sec, const char* key, int v) override {
         add(0, "ini " + sec + " " + key + "=" + std::to_string(v));
         return kordelWritable;
     }

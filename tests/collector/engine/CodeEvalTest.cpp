@@ -617,8 +617,8 @@ TEST_F(CodeEvalTest, ConcurrentEvaluations) {
 std::vector<bool> tablesFreeAtWrite;
 TEST_F(CodeEvalTest, RecordsAreWrittenWithTheTablesFree) {
     tablesFreeAtWrite.clear();
-    const TTempLineWriter saved = TempLineWriter;
-    TempLineWriter = [](std::string_view line) {
+    const TTempLinesWriter saved = TempLinesWriter;
+    TempLinesWriter = [](std::span<const AnsiString> lines) {
         bool free = false;
         std::thread([&free] {
             std::unique_lock cfg(csCfgTables, std::try_to_lock);
@@ -626,10 +626,10 @@ TEST_F(CodeEvalTest, RecordsAreWrittenWithTheTablesFree) {
             free = cfg.owns_lock() && run.owns_lock();
         }).join();
         tablesFreeAtWrite.push_back(free);
-        return AddLiToTempFi(line);
+        return AddLinesToTempFi(lines);
     };
     for (const char* code : {"D+", "S+", "M+", "O1", "O2", "OE", "M-", "#note"}) EvalAndBarStrToLog(0, 3, code, -1);
-    TempLineWriter = saved;
+    TempLinesWriter = saved;
     EXPECT_EQ(records().size(), 10u);
     EXPECT_GE(tablesFreeAtWrite.size(), records().size());
     EXPECT_EQ(std::count(tablesFreeAtWrite.begin(), tablesFreeAtWrite.end(), false), 0);

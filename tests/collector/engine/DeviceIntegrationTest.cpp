@@ -229,7 +229,8 @@ TEST_F(DeviceIntegrationTest, MonitoringConnectsIdentifiesPollsAndReconnectsTheD
         const std::string connected = std::string("\"1\";\"03\";\"") + name + "\";\"Lisy\";\"" + cp("Připojeno zařízení") + "\";";
         EXPECT_TRUE(spinUntil([&] { return recorded(connected); })) << name;
     }
-    // The factory numbers went to Kordel.ini, key by key.
+    // The factory numbers go to Kordel.ini with the main timer's next write.
+    KordelIniWritesFlush();
     plat::IniFile check(kordel_);
     EXPECT_EQ(check.ReadInteger("ModulNameCfg - Lis Pivex", "ProductID", 0), 228);
     EXPECT_EQ(check.ReadInteger("ModulNameCfg - Term", "ProductID", 0), 503);

@@ -1,11 +1,14 @@
 #include "tests/collector/engine/EngineTestSupport.h"
 
+#include "collector/devices/uCoreTvkHooks.h"
+#include "collector/engine/uCoreDevHooks.h"
 #include "collector/engine/uCoreExtSock.h"
 #include "collector/engine/uCoreInspLink.h"
 #include "collector/engine/udmMainTimer.h"
 #include "common/uLogFiles.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -346,6 +349,48 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ThousandCharsWait", std::string(1000, 'a'), {}, {}, std::string(1000, 'a'), false},
         SplitCase{"LongerIsDropped", std::string(1001, 'a'), {}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The product ids and serial numbers of devices identified between two ticks reach Kordel.ini
+// together at the next tick; keys that cannot be written are each reported as a write failure.
+TEST_F(MainTimerTest, KordelKeysOfTheDevicesAreWrittenTogetherByTheNextTick) {
+    enginetest::BeepCounter beeps;
+    const QString kordel = CfgGlobDirX + "Kordel.ini";
+    ASSERT_TRUE(QDir().mkpath(CfgGlobDirX));
+    const std::string before = "[Glob]\r\nRunMonAuto=1\r\n[ModulNameCfg - Lis 2]\r\nEthPort=10001\r\n";
+    ASSERT_TRUE(writeBytes(kordel, before));
+    IniFiGl = std::make_unique<plat::IniFile>(kordel);
+    CoreDevRegister();
+    for (int i = 1; i <= 3; ++i) {
+        const AnsiString sec = "ModulNameCfg - Lis " + std::to_string(i);
+        EXPECT_TRUE(CoreDevEngine->KordelIntegerToWrite(sec, "ProductID", 228));
+        EXPECT_TRUE(CoreDevEngine->KordelIntegerToWrite(sec, "SerialNo", 100 + i));
+    }
+    EXPECT_EQ(readBytes(kordel), before);  // nothing yet under the device threads
+    tick();
+    EXPECT_EQ(readBytes(kordel),
+              "[Glob]\r\nRunMonAuto=1\r\n[ModulNameCfg - Lis 2]\r\nEthPort=10001\r\nProductID=228\r\nSerialNo=102\r\n"
+              "[ModulNameCfg - Lis 1]\r\nProductID=228\r\nSerialNo=101\r\n"
+              "[ModulNameCfg - Lis 3]\r\nProductID=228\r\nSerialNo=103\r\n");
+    EXPECT_EQ(KordelIniWritesWaiting(), 0u);
+    EXPECT_EQ(FatalErrCnt, 0);
+
+    // Kordel.ini cannot be replaced (a folder stands in its way), and a name that would break it.
+    IniFiGl = std::make_unique<plat::IniFile>(CfgGlobDirX + "Blocked/Kordel.ini");
+    ASSERT_TRUE(QDir().mkpath(CfgGlobDirX + "Blocked/Kordel.ini"));
+    screen();
+    CoreDevEngine->KordelIntegerToWrite("ModulNameCfg - Lis 4", "ProductID", 231);
+    CoreDevEngine->KordelIntegerToWrite("ModulNameCfg - Lis]5", "SerialNo", 7);
+    tick();
+    int failures = 0;
+    for (const auto& l : screen())
+        if (l.S == cp("Pozor! - Nepodařilo se zapsat do soubouKordel.ini") && l.Color == clScrRed) ++failures;
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(FatalErrCnt, 2);
+    EXPECT_EQ(beeps.beeps(), 2);
+    EXPECT_EQ(KordelIniWritesWaiting(), 0u);
+    IniFiGl.reset();
+    CoreDevEngine = CoreDevEngineDefault();
+}
 
 TEST_F(MainTimerTest, AReplyForADisconnectedPeerIsRetriedTwentyTimesThenDropped) {
     TModulRec& r = addSocketTvk("Peer", 2);

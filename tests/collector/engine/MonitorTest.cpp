@@ -5,12 +5,15 @@
 #include "common/uDateTimeUtils.h"
 #include "common/udmDbAdoGlob.h"
 #include "platform/IniFile.h"
+#include "platform/ProcessIdentity.h"
+#include "tests/support/EventLoop.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 using enginetest::EngineTest;
@@ -19,6 +22,7 @@ using testsupport::cp;
 using testsupport::fixture;
 using testsupport::readBytes;
 using testsupport::writeBytes;
+using testsupport::spinUntil;
 
 namespace {
 
@@ -278,6 +282,51 @@ TEST_P(ThreadCountTest, OneDeviceThreadPerTwentyNamesAndOneMore) {
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadCountTest,
                          ::testing::Values(ThreadCase{0, 0, 0, 1}, ThreadCase{19, 0, 19, 1}, ThreadCase{20, 0, 20, 2},
                                            ThreadCase{40, 10, 30, 3}));
+
+// A close request (SIGTERM) that arrives while the start works through a large configuration
+// is not left waiting for the end of the start: the start ends at once, no device thread is
+// started, and the main loop then runs the close.
+TEST_F(MonitorTest, ACloseRequestDuringTheStartEndsItAtOnce) {
+    struct Case {
+        const char* name;
+        int raiseAtConnect;  // -1: before the start
+        int connects;
+    } cases[] = {{"before the start", -1, 0}, {"at the third connect", 2, 3}};
+    std::string list = "[ModuleNameList]\r\n", cfg;
+    for (int i = 0; i < 200; ++i) {
+        list += "A" + std::to_string(i) + "=P" + std::to_string(i) + "\r\n";
+        cfg += "[ModulNameCfg - P" + std::to_string(i) + "]\r\nSwitchActivity=1\r\nIPAdr=127.0.0.1\r\nEthPort=10001\r\n";
+    }
+    writeBytes(CfgGlobDirX + "Kordel.ini", list + cfg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppClosing = false;
+        aTvkCore.clear();
+        aTvkThr.clear();
+        int closes = 0, connects = 0;
+        ASSERT_TRUE(plat::InstallTermHandler([&] { ++closes; }));
+        devices_.connect = [&](int) {
+            if (connects++ == c.raiseAtConnect) ::raise(SIGTERM);
+            return true;
+        };
+        if (c.raiseAtConnect < 0) ::raise(SIGTERM);
+
+        MainCore_StartMonitoring();
+
+        EXPECT_EQ(connects, c.connects);
+        EXPECT_TRUE(aTvkThr.empty());
+        EXPECT_EQ(log_.get(), std::vector<std::string>{});  // no device thread
+        EXPECT_TRUE(contains(journal(), "MainCore_StartMonitoring proc-end: close request\r\n"));
+        EXPECT_FALSE(contains(journal(), cp("Sledování spustěno")));
+        EXPECT_EQ(closes, 0);
+        EXPECT_TRUE(spinUntil([&] {
+            QCoreApplication::processEvents();
+            return closes == 1;
+        }));
+        plat::RemoveTermHandler();
+        QFile::remove(tmp_.path() + "bin/StartInfoDskCore.txt");
+    }
+}
 
 // A failed step of the start is reported and the start goes on: the collector never runs
 // with its workplaces unconnected and no device thread.
