@@ -399,7 +399,8 @@ bool ActBeginEndScan(const QString& folder, ILoadProgress& progress, TDateTime f
                      TActToTvkArr& runs) {
     aBarActEvent.clear();
     std::unique_lock g(RecTypeLiLock);
-    for (TDateTime d = DateOf(first); d <= DateOf(last); d += 1.0) {
+    bool broken = false;  // the user's break ends the whole scan, not only the file it came in
+    for (TDateTime d = DateOf(first); d <= DateOf(last) && !broken; d += 1.0) {
         const QString name = DayLogName(d);
         if (!QFileInfo::exists(folder + name)) continue;
         const bool today = name == TodayDayLogName();
@@ -428,7 +429,10 @@ bool ActBeginEndScan(const QString& folder, ILoadProgress& progress, TDateTime f
                                                        rec.L_BarStat));
                 }
             });
-            if (progress.BreakPressed()) break;
+            if (progress.BreakPressed()) {
+                broken = true;
+                break;
+            }
         }
     }
     g.unlock();
