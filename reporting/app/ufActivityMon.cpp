@@ -92,8 +92,13 @@ TfActOdDoFok::TfActOdDoFok(QWidget* parent) : QWidget(parent, Qt::Tool) {
     img1_ = image(this, "img1", 620, 45);
     v->addWidget(img2_);
     v->addWidget(img1_);
+    // Times and the activity on the left, the evaluation on the right.
+    auto* columns = new QHBoxLayout;
+    v->addLayout(columns);
     auto* g = new QGridLayout;
-    v->addLayout(g);
+    auto* g2 = new QGridLayout;
+    columns->addLayout(g);
+    columns->addLayout(g2);
     AddLines(this, g,
              {{"Datum a čas - Od :", "lbl10a"},
               {"Datum a čas - Do :", "lbl10b"},
@@ -106,7 +111,8 @@ TfActOdDoFok::TfActOdDoFok(QWidget* parent) : QWidget(parent, Qt::Tool) {
               {"Název aktivity :", "lbl11"},
               {"Pracoviště :", "lbl4"},
               {"Název skupiny :", "edt12"}});
-    AddLines(this, g,
+    g->setRowStretch(g->rowCount(), 1);
+    AddLines(this, g2,
              {{"Celkový počet :", "lbl13b"},
               {"Průměrný počet za celý čas - ks/hod :", "lbl13c"},
               {"Průměrný počet za celý čas - ks/min :", "lbl13d"},
@@ -120,8 +126,7 @@ TfActOdDoFok::TfActOdDoFok(QWidget* parent) : QWidget(parent, Qt::Tool) {
               {"Cílová (100%) hodnota :", "lbl17"},
               {"Překročení maximální délky :", "lbl18c"},
               {"Počet alarmů :", "lbl18a"},
-              {"Poslední alarm :", "lbl18b"}},
-             2);
+              {"Poslední alarm :", "lbl18b"}});
     connect(findChild<QPushButton*>("btn1"), &QPushButton::clicked, this, [this] {
         emit ChartWanted(Shown.ActNdx, Shown.lbl11, Shown.lbl10a, Shown.lbl10b);
     });

@@ -196,7 +196,7 @@ void TfHodFok::sgNoteUpdate(bool stamp) {
     FillGrid(sgNote_, NoteGridRows(stamp, Now()));
     sgNote_->setColumnWidth(0, 25);
     sgNote_->setColumnWidth(1, 196);
-    sgNote_->setColumnWidth(2, 107);
+    sgNote_->setColumnWidth(2, 130);  // the whole time of storing
 }
 
 void TfHodFok::NoteState(const QString& text) { lblNoteStt_->setText(text); }

@@ -140,4 +140,5 @@ void TfActivityList::btnUpdateClick() {
     ActBeginEndScan(LogDataDir, progress, from, to, aActList);
     btnBreak_->hide();
     FillGrid(SGact_, ActivityListRows(aActList));
+    SGact_->resizeColumnsToContents();
 }
