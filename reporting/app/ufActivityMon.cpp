@@ -494,6 +494,7 @@ void TfActivityMon::showEvent(QShowEvent* e) {
 
 void TfActivityMon::hideEvent(QHideEvent* e) {
     ActViewShown = false;
+    ActViewPlacementSave(y(), x(), width(), height());
     QWidget::hideEvent(e);
 }
 

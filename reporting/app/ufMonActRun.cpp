@@ -68,8 +68,7 @@ void TfMonActRun::showEvent(QShowEvent* e) {
 
 void TfMonActRun::Updatex() {
     FillGrid(sg2_, MonActRunRows(Now()));
-    int c = 0;
-    for (const int w : {38, 39, 110, 110, 130, 130, 110}) sg2_->setColumnWidth(c++, w);
+    sg2_->resizeColumnsToContents();
 }
 
 TfActivityList::TfActivityList(QWidget* parent) : QWidget(parent, Qt::Window) {

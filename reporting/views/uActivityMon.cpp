@@ -5,6 +5,8 @@
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Prompt.h"
 #include "reporting/data/uDayEval.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uMonFiltr.h"
@@ -501,4 +503,13 @@ void ActHodFokShow(int col, int row, int x, int cellWidth) {
 void ActSumFokShow(int row) {
     TActSumFokTexts t;
     if (ActSumFokFill(row, t)) ActivityWindows().ActSumFokShow(t);
+}
+
+void ActViewPlacementSave(int top, int left, int width, int height) {
+    plat::IniFile ini(TarvexIniPath());
+    const bool ok = ini.Modify([&](plat::IniDocument& d) {
+        for (const auto& [key, v] : {std::pair{"Top", top}, {"Left", left}, {"Width", width}, {"Height", height}})
+            d.setValue("fActivityMon", key, std::to_string(v));
+    });
+    if (!ok) plat::ShowMessage("Tarvex", Wi(L_NeZapsSoubor) + "\r" + TarvexIniPath(), plat::PromptIcon::Error);
 }

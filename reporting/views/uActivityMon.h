@@ -114,6 +114,10 @@ IActivityWindows& ActivityWindows();
 // nullptr puts back the silent default. The caller keeps the object alive while installed.
 void InstallActivityWindows(IActivityWindows* windows);
 
+// The view's placement when it hides, in Tarvex.ini [fActivityMon]; a failed write is told in
+// an error box with the file's path.
+void ActViewPlacementSave(int top, int left, int width, int height);
+
 // Double clicks of the view: an hour cell (col ≥ 1) or a name (col 0) at x pixels into a cell
 // of the given width; a summary row.
 void ActHodFokShow(int col, int row, int x, int cellWidth);

@@ -3,7 +3,13 @@
 // detail of one run (also one that crosses midnight or has not ended).
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/views/uActivityMon.h"
+#include "common/uTvgGlob.h"
+#include "platform/Prompt.h"
 #include "reporting/views/uAct_OdDoFok.h"
+#include "reporting/views/uTarvexIni.h"
+
+#include <QDir>
+#include <QFile>
 #include "tests/reporting/views/CellTestSupport.h"
 
 namespace {
@@ -233,6 +239,24 @@ TEST_F(ActivityMonTest, PeriodDetailOfOneRun) {
     ASSERT_TRUE(ActOdDoFill(0, t));
     EXPECT_EQ(QStringList({t.lbl15, t.lbl16, t.lbl17, t.lbl18c}), QStringList({"---", "---", "---", "---"}));
     EXPECT_FALSE(ActOdDoFill(3, t));
+}
+
+TEST_F(ActivityMonTest, ThePlacementIsKeptWhenTheViewHides) {
+    plat::RecordingPrompt prompt;
+    plat::ScopedPrompt scoped(prompt);
+    QDir().mkpath(CfgDirLo);
+    ActViewPlacementSave(40, 30, 900, 400);
+    QFile f(TarvexIniPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[fActivityMon]\r\nTop=40\r\nLeft=30\r\nWidth=900\r\nHeight=400\r\n"));
+    EXPECT_TRUE(prompt.asked().empty());
+    const QString saved = CfgDirLo;
+    CfgDirLo = saved + "missing/";  // a folder that is not there
+    ActViewPlacementSave(1, 2, 3, 4);
+    CfgDirLo = saved;
+    ASSERT_EQ(prompt.asked().size(), 1u);
+    EXPECT_TRUE(prompt.asked()[0].text.endsWith("missing/Tarvex.ini"));
+    EXPECT_EQ(prompt.asked()[0].icon, plat::PromptIcon::Error);
 }
 
 }  // namespace
