@@ -5,7 +5,12 @@
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "reporting/app/ufAppMonStart.h"
+#include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
+#include "reporting/app/ufDetailWindows.h"
+#include "reporting/app/ufHodFok.h"
+#include "reporting/app/ufMinFok.h"
+#include "reporting/app/ufMonActRun.h"
 #include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/app/ufMonCorePath.h"
@@ -101,6 +106,18 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     start_ = std::make_unique<TAppMonStart>();
     events_ = std::make_unique<TfFiEvents>();
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
+    details_ = std::make_unique<TDetailWindows>();
+    InstallDetailWindows(details_.get());
+    activityMon_ = std::make_unique<TfActivityMon>(details_->MinFok());
+    monActRun_ = std::make_unique<TfMonActRun>();
+    connect(activityMon_.get(), &TfActivityMon::ChartWanted, this,
+            [this](int actNdx, bool odDo, const QString& name, const QString& od, const QString& doStr) {
+                const TActOdDoTexts& run = activityMon_->OdDoFok().Shown;
+                details_->GrafShow(odDo, actNdx, name, od, doStr, run.ActFOd, run.ActFDo);
+            });
+    activityList_ = std::make_unique<TfActivityList>();
+    for (QWidget* w : std::initializer_list<QWidget*>{activityMon_.get(), monActRun_.get(), activityList_.get()})
+        w->setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);
@@ -137,6 +154,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
 
 TfMainMonitor::~TfMainMonitor() {
     tmr1_->stop();
+    InstallDetailWindows(nullptr);
     InstallFilterViews(nullptr);
     InstallFetchViews(nullptr);
     InstallDayViews(nullptr);
@@ -245,9 +263,39 @@ void TfMainMonitor::buildMenus() {
     QAction* ev = view->addAction(u("Události"));
     ev->setObjectName("miEvents");
     connect(ev, &QAction::triggered, this, [this] { events_->ShowOn(this); });
+    QAction* act = view->addAction(u("Provoz podle aktivit"));
+    act->setObjectName("mniAktivity");
+    connect(act, &QAction::triggered, this, [this] { ProvozPodleAktivit(); });
+    // Both lists open centred on the main window.
+    auto centred = [this](QWidget* w) {
+        w->move(geometry().center() - w->rect().center());
+        w->show();
+        w->raise();
+    };
+    QAction* list = view->addAction(u("Seznam aktivit od - do"));
+    list->setObjectName("mniAktivityOdDo");
+    connect(list, &QAction::triggered, this, [this, centred] { centred(activityList_.get()); });
+    QAction* running = view->addAction(u("Probíhající aktivity"));
+    running->setObjectName("mniMonActRun");
+    connect(running, &QAction::triggered, this, [this, centred] { centred(monActRun_.get()); });
     miExport_ = menuBar()->addAction(u("Export do souboru"));
     miExport_->setObjectName("miExport");
 }
+
+void TfMainMonitor::ProvozPodleAktivit() {
+    activityMon_->setWindowFlag(Qt::WindowStaysOnTopHint, WinActOnTop);
+    activityMon_->show();
+    activityMon_->raise();
+    // The next tick loads the day again with the activity data.
+    DayFiForceReload = true;
+    ReloadBitsPending |= 4;
+}
+
+bool TfMainMonitor::MonActRunVisible() { return monActRun_->isVisible(); }
+void TfMainMonitor::MonActRunUpdatex() { monActRun_->Updatex(); }
+
+bool TfMainMonitor::ActivityViewVisible() { return activityMon_->isVisible(); }
+void TfMainMonitor::ActivityGridsRefresh() { activityMon_->Refresh(); }
 
 bool TfMainMonitor::Init() {
     dwgHod_->verticalHeader()->setFixedWidth(DaySet.FixColWidthUsed);
@@ -439,6 +487,8 @@ void TfMainMonitor::StartWinToFront() {
 }
 void TfMainMonitor::StartWinTexts(const QString& lbl2, const QString& lbl3) { start_->Texts(lbl2, lbl3); }
 void TfMainMonitor::StartWinLine3(const QString& lbl3) { start_->Line3(lbl3); }
+void TfMainMonitor::NoteState(const QString& text) { details_->HodFok().NoteState(text); }
+void TfMainMonitor::NoteGridUpdate() { details_->HodFok().sgNoteUpdate(true); }
 
 // ---- IFilterViews ----
 

@@ -24,6 +24,10 @@ class QTabWidget;
 class QTimer;
 class TAppMonStart;
 class TfAutoStart;
+class TDetailWindows;
+class TfActivityMon;
+class TfActivityList;
+class TfMonActRun;
 class TfFiEvents;
 class TMainGridModel;
 class TMainGridView;
@@ -47,6 +51,12 @@ public:
     TAppMonStart& StartWindow() { return *start_; }
     TfFiEvents& Events() { return *events_; }
     TfAutoStart& AutoStart() { return *autoStart_; }
+    TDetailWindows& Details() { return *details_; }
+    TfActivityMon& ActivityMon() { return *activityMon_; }
+    TfMonActRun& MonActRun() { return *monActRun_; }
+    TfActivityList& ActivityList() { return *activityList_; }
+    // The activity view shown and brought to the front; the day loaded again with its data.
+    void ProvozPodleAktivit();
     TMainGridView* HourGrid() const { return dwgHod_; }
     TMainGridView* SumGrid() const { return dwgSum_; }
 
@@ -76,12 +86,16 @@ public:
     void AutoStartError(const QString& lbl6) override;
     void AutoStartClose() override;
     void AutoStartStatus(const QString& text) override;
+    bool MonActRunVisible() override;
+    void MonActRunUpdatex() override;
 
     // ---- IDayViews ----
     ILoadProgress& FileProgress() override;
     void BreakButtonShow(bool visible) override;
     void DbProgress(const QString& text, int percent) override;
     void BusyCursor(bool on) override;
+    bool ActivityViewVisible() override;
+    void ActivityGridsRefresh() override;
     int HourGridWidth() override;
     void HourGridColumns(const std::vector<int>& widths) override;
     void HourSumGridsSize() override;
@@ -92,6 +106,8 @@ public:
     void StartWinToFront() override;
     void StartWinTexts(const QString& lbl2, const QString& lbl3) override;
     void StartWinLine3(const QString& lbl3) override;
+    void NoteState(const QString& text) override;
+    void NoteGridUpdate() override;
 
     // ---- IFilterViews ----
     void OdDoSetText() override;
@@ -122,6 +138,10 @@ private:
     std::unique_ptr<TAppMonStart> start_;
     std::unique_ptr<TfFiEvents> events_;
     std::unique_ptr<TfAutoStart> autoStart_;
+    std::unique_ptr<TDetailWindows> details_;
+    std::unique_ptr<TfActivityMon> activityMon_;
+    std::unique_ptr<TfMonActRun> monActRun_;
+    std::unique_ptr<TfActivityList> activityList_;
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
     QTabWidget* pgcDayMode_;

@@ -398,8 +398,11 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
 bool ActBeginEndScan(const QString& folder, ILoadProgress& progress, TDateTime first, TDateTime last,
                      TActToTvkArr& runs) {
     aBarActEvent.clear();
+    // The subtype may be written with one digit; the parse below judges it.
+    static const std::string actBarTypes = std::string(";\"") + DayLogRec::Input + "\";";
     std::unique_lock g(RecTypeLiLock);
-    for (TDateTime d = DateOf(first); d <= DateOf(last); d += 1.0) {
+    bool broken = false;  // the user's break ends the whole scan, not only the file it came in
+    for (TDateTime d = DateOf(first); d <= DateOf(last) && !broken; d += 1.0) {
         const QString name = DayLogName(d);
         if (!QFileInfo::exists(folder + name)) continue;
         const bool today = name == TodayDayLogName();
@@ -418,6 +421,10 @@ bool ActBeginEndScan(const QString& folder, ILoadProgress& progress, TDateTime f
                     RecTypeLiAddStr(AnyRecTypeLi, line);
                     if (today) RecTypeLiAddStr(TodayRecTypeLi, line);
                 } else if (line[0] == '"') {
+                    // Only activity bar codes matter, and their record type follows the time: the
+                    // records of other types (most of a day) are passed over before they are parsed.
+                    const size_t semi = line.find(';');
+                    if (semi == std::string_view::npos || line.compare(semi, actBarTypes.size(), actBarTypes) != 0) return;
                     TvkdLine_To_ActRecLi(AnyRecTypeLi, line, rec);
                     if (rec.L_Hour < 0 || rec.L_Hour > 23 || rec.L_Min < 0 || rec.L_Min > 59 || rec.L_Sec < 0 ||
                         rec.L_Sec > 59 || rec.L_RTP != DayLogRec::Input || rec.L_RTS != DayLogRec::ActBar ||
@@ -428,7 +435,10 @@ bool ActBeginEndScan(const QString& folder, ILoadProgress& progress, TDateTime f
                                                        rec.L_BarStat));
                 }
             });
-            if (progress.BreakPressed()) break;
+            if (progress.BreakPressed()) {
+                broken = true;
+                break;
+            }
         }
     }
     g.unlock();

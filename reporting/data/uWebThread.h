@@ -64,9 +64,11 @@ extern bool BlockRun;
 extern bool BlockContinue;       // another block of BlockFiName is wanted
 extern bool FileListRun;         // a file list is being worked off
 
-// The one pending note of the hour detail window.
+// The one pending note of the hour detail window. Pending is its own flag: the hour is the clock
+// hour of the note's day (its file FiName), so no hour value can stand for "none".
 struct tFetchNote {
-    int32_t Hod = -1;  // -1: no note
+    bool Pending = false;  // a note waits for its answer or its time-out
+    int32_t Hod = 0;       // clock hour 0..23
     QString FiName;
     AnsiString TvkName;
     AnsiString Text;

@@ -198,7 +198,7 @@ void TMainMonitor::FormCreate() {
     ImgQuillonOnOfLast = true;
     TimerProcRun = true;
     aTvk_Set.clear();
-    FetchNote.Hod = -1;
+    FetchNote.Pending = false;
 }
 
 bool TMainMonitor::Init() {
@@ -543,8 +543,8 @@ void TMainMonitor::timerFetch(TDateTime now) {
     }
     // The note belongs to the fetch thread while one runs.
     const bool threadRuns = WebThreadRun.load(std::memory_order_acquire);
-    if (!threadRuns && FetchNote.Hod >= 0 && passed(FetchNote.ToThr, now)) {
-        FetchNote.Hod = -1;
+    if (!threadRuns && FetchNote.Pending && passed(FetchNote.ToThr, now)) {
+        FetchNote.Pending = false;
         FetchNote.Sent = false;
         if (FetchNote.OK || FetchNote.Err != -1) {
             FetchViews().NoteState(QString());

@@ -4,8 +4,11 @@
 // hour are what the simulator sent. Real time throughout (the collector runs on it): a minute
 // and a half or so, bounded by a hang guard.
 #include "VarnelSim.h"
+#include "common/uAnsiCompat.h"
 #include "common/uLogFiles.h"
 #include "platform/SpecialDirs.h"
+#include "reporting/app/ufDetailWindows.h"
+#include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/views/uMainGrids.h"
@@ -13,7 +16,10 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Ports.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTime>
 
 #include <map>
@@ -214,7 +220,31 @@ protected:
     std::map<int, std::map<int, int>> sent_;  // device -> hour -> pieces
 };
 
-TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSent) { followTheCollector(false); }
+// Then a note written in the hour detail of this hour goes back to the collector, which files
+// it in its day file.
+TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSentAndANoteGoesBack) {
+    followTheCollector(false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    HodFokShow(QTime::currentTime().hour() - SelHourOfset + 1, rowOf("Lis 1") + 1);
+    TfHodFok& d = win_->Details().HodFok();
+    ASSERT_TRUE(d.isVisible());
+    auto* state = d.findChild<QLabel*>("lblNoteStt");
+    d.findChild<QComboBox*>("cbbNote")->setEditText(QString::fromUtf8("Výměna nože"));
+    d.findChild<QPushButton*>("btn4")->click();
+    EXPECT_EQ(state->text(), QString::fromUtf8("odesílá se"));
+    const QString answered = QString::fromUtf8("Poznámka úspěšně odeslána");
+    ASSERT_TRUE(runUntil([&] { return state->text() == answered; }, 60000)) << state->text().toStdString();
+    testsupport::SaveShot(d, "tarvex-hour-detail-note-sent");
+    const QString collectorDay = tmp_.path() + "collector/Velkaro/Tarvex/Data/" + TodayDayLogName();
+    const QByteArray note = QByteArray::fromStdString(AnU8("Výměna nože"));
+    EXPECT_TRUE(runUntil(
+        [&] {
+            QFile f(collectorDay);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(note);
+        },
+        60000))
+        << "the note is in the collector's day file";
+}
 
 TEST_F(CollectorEndToEndTest, FromTheSharedFolderTheGridsShowWhatTheSimulatorSent) { followTheCollector(true); }
 

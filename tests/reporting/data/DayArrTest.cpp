@@ -302,6 +302,19 @@ TEST_F(DayArrTest, ScanOfActivityBarCodesOverDays) {
     EXPECT_TRUE(runs.empty());
 }
 
+TEST_F(DayArrTest, ABreakEndsTheWholeScanOfActivities) {
+    for (const char* day : {"Log240313.tvkd", "Log240314.tvkd", "Log240315.tvkd"})
+        dayFile(day, {barLine("Lis 1", "A", "Begin", 1, 6, 0, 0), barLine("Lis 1", "A", "End", 1, 7, 0, 0)});
+    TActToTvkArr runs;
+    RecordingProgress p;
+    p.breakAfter = 0;  // pressed while the first file's block is read
+    EXPECT_TRUE(ActBeginEndScan(LogDataDir, p, EncodeDate(2024, 3, 13), EncodeDate(2024, 3, 15), runs));
+    ASSERT_EQ(runs.size(), 1u) << "the days after the break are not read";
+    EXPECT_EQ(runs[0].C_BegTime, EncodeDateTime(2024, 3, 13, 6, 0, 0, 0));
+    EXPECT_EQ(p.blocks, 1);
+    EXPECT_EQ(p.positions.back(), 0) << "the bar goes back to its start";
+}
+
 TEST_F(DayArrTest, ActivitySettingsFromTheConfigurationCopy) {
     for (const char* n : {"A", "B"}) {
         TAct_eValDayRec v;

@@ -91,6 +91,13 @@ inline QFont gridFont() {
 
 inline QColor col(TColor c) { return TColorToQColor(c); }
 
+// A run of activity `act` on workplace `tvk`; an end of 0 or less: still open.
+inline TActToTvkRec runOf(const char* act, const char* tvk, TDateTime begin, TDateTime end) {
+    TActToTvkRec r;
+    r.C_ActName = act, r.C_TvkName = tvk, r.C_BegTime = begin, r.C_EndTime = end;
+    return r;
+}
+
 class CellTest : public daytest::DayModelTest {
 protected:
     void SetUp() override {
