@@ -61,6 +61,16 @@ int HodNdxToShiftNo(int h) {
     return -1;
 }
 
+int HodToShiftNo(int h) {
+    const TDaySettings& d = DaySet;
+    if (h < d.Shift1From) return 3;
+    if (d.Shift1From <= h && h <= d.Shift1To) return 1;
+    if (d.Shift2From <= h && h <= d.Shift2To) return 2;
+    if (d.Shift3From <= h && h <= d.Shift3To) return 3;
+    if (d.Shift3To < d.Shift3From && h >= d.Shift3From) return 3;
+    return -1;
+}
+
 QStringList ShiftLabelTexts() {
     const int from[] = {DaySet.Shift1From, DaySet.Shift2From, DaySet.Shift3From};
     const int to[] = {DaySet.Shift1To, DaySet.Shift2To, DaySet.Shift3To};

@@ -27,6 +27,9 @@ int RoundHalfEven(double v);
 int ShiftLenHod(int shift);
 // Shift 1..3 of an hour slot, or -1.
 int HodNdxToShiftNo(int h);
+// The shift of an hour of the day (0..23), -1 outside all shifts; an hour before shift 1
+// counts as the night shift 3.
+int HodToShiftNo(int hod);
 // The texts of the filter window's three shift labels, "1 - od 06:00 do 13:59 hod:min".
 QStringList ShiftLabelTexts();
 

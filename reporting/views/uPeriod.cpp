@@ -25,16 +25,6 @@ int MinOdDoShiftNo() {
     return sFrom != -1 && sFrom == sTo ? sFrom : -1;
 }
 
-int HodToShiftNo(int h) {
-    const TDaySettings& d = DaySet;
-    if (h < d.Shift1From) return 3;
-    if (d.Shift1From <= h && h <= d.Shift1To) return 1;
-    if (d.Shift2From <= h && h <= d.Shift2To) return 2;
-    if (d.Shift3From <= h && h <= d.Shift3To) return 3;
-    if (d.Shift3To < d.Shift3From && h >= d.Shift3From) return 3;
-    return -1;
-}
-
 TOdDoTexts OdDoTexts() {
     TOdDoTexts t;
     t.OdGrey = SelMinFrom < 0;

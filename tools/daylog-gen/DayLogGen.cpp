@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace daylog {
@@ -32,6 +33,21 @@ private:
 
 constexpr int kActivities = 6;
 
+// One lane of operator, product or break runs of a workplace: the run marks the minutes after
+// its "Begin" minute up to its "End" minute.
+struct TLane {
+    int act = -1;  // entry of IdentActivities, -1 none
+    int id = 0;
+    int begin = 0, end = 0;  // minutes of the day of its "Begin" and "End"
+};
+struct TLaneKind {
+    int first, count;  // its activities in IdentActivities
+    double start;      // chance of a new run in an idle minute
+    int minLen, maxLen;
+};
+constexpr int kLanes = 3;
+const TLaneKind kLaneKinds[kLanes] = {{0, 3, 0.2, 30, 150}, {3, 2, 0.15, 20, 90}, {5, 2, 0.02, 3, 15}};
+
 struct TWorkplace {
     AnsiString name, group, ip;
     int port = 10001;
@@ -41,6 +57,9 @@ struct TWorkplace {
     int runId = 0;
     int markAct = -1;       // accompanying activity of the run's mark
     bool settingsWritten = false;
+    std::array<TLane, kLanes> lanes;
+    int identRow = -1;                   // its run in TDayLogTruth::identRuns the minute before
+    std::map<AnsiString, int> breakLast; // last break minute of each break activity in that run
 };
 
 AnsiString hms(int minuteOfDay, int second) {
@@ -53,7 +72,8 @@ AnsiString dec(int64_t v) { return AnIntToStr(v); }
 
 class TGenerator {
 public:
-    TGenerator(const TGenOptions& o, TDayLogTruth* t) : opt_(o), rnd_(o.seed), truth_(t) {
+    TGenerator(const TGenOptions& o, TDayLogTruth* t)
+        : opt_(o), rnd_(o.seed), identRnd_(o.seed ^ 0x1DE27A11u), truth_(t), lastMinute_((o.lastHour + 1) * 60 - 1) {
         for (int i = 0; i < o.workplaces; ++i) {
             TWorkplace w;
             w.name = WorkplaceName(i);
@@ -99,11 +119,15 @@ private:
     }
 
     AnsiString actBar(const TWorkplace& w, int act, const char* state, int id, int mod, int sec) {
+        return actBar(w, ActivityName(act), "ACT-" + dec(act), state, id, mod, sec);
+    }
+    AnsiString actBar(const TWorkplace& w, const AnsiString& name, const AnsiString& code, const char* state, int id,
+                      int mod, int sec) {
         return DayLogRecLine(2, 0x0F, hms(mod, sec), "0F",
                              {{DayLogField::ModulName, w.name},
-                              {DayLogField::ActivityName, ActivityName(act)},
+                              {DayLogField::ActivityName, name},
                               {DayLogField::BarSig, "1"},
-                              {DayLogField::BarCode, "ACT-" + dec(act)},
+                              {DayLogField::BarCode, code},
                               {DayLogField::BarState, state},
                               {DayLogField::ActID, dec(id)},
                               {DayLogField::InCount, "-1"}});
@@ -127,6 +151,8 @@ private:
                                      {DayLogField::Shift100Perc2, "480"},
                                      {DayLogField::Shift100Perc3, "320"}}));
         }
+        // Bar codes come from the reader whatever the connection of the inputs does.
+        if (opt_.identRuns) identMinute(i, mod, out);
         // The working input changes now and then, at a random second of the minute.
         if (rnd_.chance(0.08)) {
             const bool was = w.in2On;
@@ -173,7 +199,7 @@ private:
                 else wt(i)->alarms += count;
             }
         }
-        if (opt_.activities) activityMinute(i, mod, out);
+        if (opt_.activities && !opt_.identRuns) activityMinute(i, mod, out);
         if (opt_.notes && rnd_.chance(0.003)) {
             line(out, DayLogRecLine(7, LRTS_ANY, hms(mod, 30), "1",
                                     {{DayLogField::ModulName, w.name},
@@ -227,9 +253,70 @@ private:
         w.run = -1;
     }
 
+    // The lanes of one workplace in one minute: what runs in the minute (for the truth), then the
+    // "End" of a run whose last minute it is at second 50 and a new run's "Begin" at second 55.
+    void identMinute(size_t i, int mod, AnsiString& out) {
+        TWorkplace& w = wps_[i];
+        std::array<int, kLanes> running{};
+        for (int l = 0; l < kLanes; ++l) {
+            const TLane& L = w.lanes[static_cast<size_t>(l)];
+            running[static_cast<size_t>(l)] = L.act >= 0 && L.begin < mod && mod <= L.end ? L.act : -1;
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            TLane& L = w.lanes[static_cast<size_t>(l)];
+            const TLaneKind& k = kLaneKinds[l];
+            if (L.act >= 0 && mod == L.end) {
+                line(out, identBar(w, L, DayLogRec::BarEnd, mod, 50));
+                if (wt(i)) wt(i)->barCodes += 1;
+                L.act = -1;
+            }
+            if (L.act >= 0 || mod >= lastMinute_ || !identRnd_.chance(k.start)) continue;
+            L.act = k.first + identRnd_.below(k.count);
+            L.id = ++lastId_;
+            L.begin = mod;
+            L.end = std::min(lastMinute_, mod + k.minLen + identRnd_.below(k.maxLen - k.minLen + 1));
+            line(out, identBar(w, L, DayLogRec::BarBegin, mod, 55));
+            if (truth_) {
+                ++truth_->runsPerActivity[IdentActivities()[static_cast<size_t>(L.act)].name];
+                wt(i)->barCodes += 1;
+            }
+        }
+        if (truth_) identTruth(w, mod, running);
+    }
+    AnsiString identBar(const TWorkplace& w, const TLane& L, const char* state, int mod, int sec) {
+        return actBar(w, IdentActivities()[static_cast<size_t>(L.act)].name, "IDN-" + dec(L.act), state, L.id, mod, sec);
+    }
+    void identTruth(TWorkplace& w, int mod, const std::array<int, kLanes>& running) {
+        if (running[0] < 0 || running[1] < 0) {
+            w.identRow = -1;
+            return;
+        }
+        const AnsiString& oper = IdentActivities()[static_cast<size_t>(running[0])].name;
+        const AnsiString& prod = IdentActivities()[static_cast<size_t>(running[1])].name;
+        auto& runs = truth_->identRuns;
+        if (w.identRow < 0 || runs[static_cast<size_t>(w.identRow)].oper != oper ||
+            runs[static_cast<size_t>(w.identRow)].prod != prod) {
+            TIdentRunTruth r;
+            r.workplace = w.name, r.oper = oper, r.prod = prod, r.firstMinute = mod;
+            runs.push_back(r);
+            w.identRow = static_cast<int>(runs.size()) - 1;
+            w.breakLast.clear();
+        }
+        TIdentRunTruth& r = runs[static_cast<size_t>(w.identRow)];
+        ++r.minutes;
+        if (running[2] < 0) return;
+        const AnsiString& b = IdentActivities()[static_cast<size_t>(running[2])].name;
+        auto last = w.breakLast.find(b);
+        if (last == w.breakLast.end() || last->second != mod - 1) ++r.breakStretches[b];
+        ++r.breakMinutes[b];
+        w.breakLast[b] = mod;
+    }
+
     TGenOptions opt_;
     TRandom rnd_;
+    TRandom identRnd_;  // its own stream, so that the other records stay as they were
     TDayLogTruth* truth_;
+    int lastMinute_;
     std::vector<TWorkplace> wps_;
     int lastId_ = 1000;
 };
@@ -262,6 +349,15 @@ AnsiString WorkplaceName(int i) {
 AnsiString ActivityName(int k) {
     static const char* names[kActivities] = {"Seřízení", "Výroba A7", "Čištění", "Údržba", "Přestávka", "Kontrola kvality"};
     return AnU8(names[k % kActivities]);
+}
+
+const std::vector<TIdentActivity>& IdentActivities() {
+    static const std::vector<TIdentActivity> acts = {
+        {AnU8("Obsluha Novák"), 1, 0}, {AnU8("Obsluha Dvořák"), 1, 0}, {AnU8("Obsluha Horák"), 1, 0},
+        {AnU8("Výrobek K-10"), 2, 1},  {AnU8("Výrobek H-20"), 2, 1},   {AnU8("Přestávka"), 3, 2},
+        {AnU8("Úklid"), 0, 2},
+    };
+    return acts;
 }
 
 AnsiString GenerateDayLog(const TGenOptions& opt, TDayLogTruth* truth) {

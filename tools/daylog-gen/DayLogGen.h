@@ -32,6 +32,9 @@ struct TGenOptions {
     bool connErrors = true;
     bool alarms = true;
     bool header = true;                // the header lines at the start (a file cut from the middle has none)
+    // Operator, product and break runs by bar code (IdentActivities) in place of the random
+    // activities: each workplace runs at most one operator, one product and one break at a time.
+    bool identRuns = false;
 };
 
 // Sums of what one workplace's records say.
@@ -49,13 +52,33 @@ struct TWorkplaceTruth {
     std::vector<double> piecesPerHour = std::vector<double>(24, 0.0);
 };
 
+// One uninterrupted run of one operator with one product on a workplace, as the minutes of
+// the day model show it: a minute belongs to the run when both activities run in it.
+struct TIdentRunTruth {
+    AnsiString workplace, oper, prod;
+    int firstMinute = 0;  // minute of the day
+    int minutes = 0;
+    std::map<AnsiString, int> breakMinutes;    // per break activity, minutes inside the run
+    std::map<AnsiString, int> breakStretches;  // per break activity, stretches inside the run
+};
+
 struct TDayLogTruth {
     std::vector<TWorkplaceTruth> workplaces;
     std::map<AnsiString, int> runsPerActivity;  // runs begun ("Begin") per activity
     int marks = 0;                              // "Mark" records
     int64_t lines = 0;                          // record lines (no header lines)
     int64_t absentAlarmCounts = 0;              // input-3 alarm records with the count "-!-"
+    // With identRuns: the runs in the order they begin (minute, then workplace order).
+    std::vector<TIdentRunTruth> identRuns;
 };
+
+// The activities of identRuns with the roles a configuration gives them: service role 1
+// operator, 2 product, 3 downtime; production role 2 non-productive.
+struct TIdentActivity {
+    AnsiString name;
+    int srv = 0, cre = 0;
+};
+const std::vector<TIdentActivity>& IdentActivities();
 
 // The windows-1250 name of workplace i and of activity k.
 AnsiString WorkplaceName(int i);

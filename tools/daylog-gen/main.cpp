@@ -1,7 +1,7 @@
 // daylog-gen: writes one deterministic day log in the collector's format.
 //
 //   daylog-gen FILE [--workplaces N] [--seed S] [--inputs PER_MINUTE | --size BYTES]
-//              [--hours FIRST-LAST] [--no-activities] [--no-notes] [--no-header]
+//              [--hours FIRST-LAST] [--no-activities] [--ident-runs] [--no-notes] [--no-header]
 //
 // Prints the file's size and what it holds (record lines, runs, pieces per workplace).
 #include "DayLogGen.h"
@@ -35,11 +35,12 @@ int main(int argc, char** argv) {
             if (std::sscanf(next(), "%d-%d", &opt.firstHour, &opt.lastHour) != 2) return 2;
         } else if (a == "--no-activities") opt.activities = false;
         else if (a == "--no-notes") opt.notes = false;
+        else if (a == "--ident-runs") opt.identRuns = true;
         else if (a == "--no-header") opt.header = false;
         else if (!path && a[0] != '-') path = argv[i];
         else {
             std::fprintf(stderr, "usage: daylog-gen FILE [--workplaces N] [--seed S] [--inputs R | --size BYTES] "
-                                 "[--hours A-B] [--no-activities] [--no-notes] [--no-header]\n");
+                                 "[--hours A-B] [--no-activities] [--ident-runs] [--no-notes] [--no-header]\n");
             return 2;
         }
     }
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %lld bytes, %lld record lines, %d marks\n", path, static_cast<long long>(written),
                 static_cast<long long>(truth.lines), truth.marks);
+    if (opt.identRuns) std::printf("  %zu operator-and-product runs\n", truth.identRuns.size());
     for (const auto& w : truth.workplaces)
         std::printf("  %s: %.0f pieces, %d minutes on, %d alarms, %d bar codes, %d notes\n",
                     w.name.c_str(), w.pieces, w.in2OnMinutes, w.alarms,
