@@ -61,7 +61,7 @@ TDayList lstDayList1, lstDayListOd, lstDayListDo;
 TFtrTime FtrRbTime = TFtrTime::Hour24;
 std::vector<QStringList> sgOdDo;
 int32_t FtrOfsPosition = 0;
-int32_t SelDayMode = 1;
+int32_t FtrDayMode = 1;
 bool Ftr_Change = false;
 int32_t OnLineMode = 0;
 int32_t OnLineLastDay = -50, OnLineLastHour = -50, OnLineLastMinute = -50;
@@ -83,7 +83,7 @@ void FilterReset() {
     FtrRbTime = TFtrTime::Hour24;
     sgOdDo.clear();
     FtrOfsPosition = 0;
-    SelDayMode = 1;
+    FtrDayMode = 1;
     Ftr_Change = false;
     FromToChangeRun = false;
     OnLineMode = 0;
@@ -106,10 +106,10 @@ void FtrTimeChange(TFtrSender sender) {
         const int f = v.HourGridLeftCol(), n = v.HourGridVisibleCols();
         if (h < f || h > f + n) v.HourGridSetLeftCol(std::max(1, std::min(h - n + 1, 24 - n)));
         FtrRbTime = TFtrTime::Hour24;
-        SelHourOfset = 0;
+        FtrHourOfs = 0;
         edtOfs_PosProc(0);
-        SelMinFrom = 0;
-        SelMinTo = 1439;
+        FtrMinFrom = 0;
+        FtrMinTo = 1439;
     }
     if (sender == S::MainActual || sender == S::FiltrActual || sender == S::FiltrLastS) {
         shift = HodNdxToShiftNo(currentHour());
@@ -125,53 +125,53 @@ void FtrTimeChange(TFtrSender sender) {
     if (sender == S::RbShift3) FtrRbTime = TFtrTime::Shift3;
     const TDaySettings& d = DaySet;
     auto showOffset = [](int ofs) {
-        SelHourOfset = ofs;
+        FtrHourOfs = ofs;
         edtOfs_PosProc(ofs);
     };
     if (sender == S::EdtOfs || sender == S::Rb24Hour) {
-        SelHourOfset = FtrOfsPosition;
-        SelMinFrom = SelHourOfset * 60;
-        SelMinTo = (SelHourOfset + 23) * 60 + 59;
+        FtrHourOfs = FtrOfsPosition;
+        FtrMinFrom = FtrHourOfs * 60;
+        FtrMinTo = (FtrHourOfs + 23) * 60 + 59;
     } else if (shift == 0) {
-        SelMinFrom = (d.Shift3From - 24) * 60;
-        SelMinTo = (d.Shift3To - 24) * 60 + 59;
-        if (SelMinTo < SelMinFrom) SelMinTo += 1440;
-        showOffset(SelMinFrom / 60);
+        FtrMinFrom = (d.Shift3From - 24) * 60;
+        FtrMinTo = (d.Shift3To - 24) * 60 + 59;
+        if (FtrMinTo < FtrMinFrom) FtrMinTo += 1440;
+        showOffset(FtrMinFrom / 60);
     } else if (isShiftSender(sender, S::RbShift1, shift, 1)) {
         if (d.Shift1To < d.Shift1From) {
-            SelMinFrom = (d.Shift1From - 24) * 60;
-            SelMinTo = d.Shift1To * 60 + 59;
-            showOffset(SelMinFrom / 60);
+            FtrMinFrom = (d.Shift1From - 24) * 60;
+            FtrMinTo = d.Shift1To * 60 + 59;
+            showOffset(FtrMinFrom / 60);
         } else {
-            SelMinFrom = d.Shift1From * 60;
-            SelMinTo = d.Shift1To * 60 + 59;
+            FtrMinFrom = d.Shift1From * 60;
+            FtrMinTo = d.Shift1To * 60 + 59;
         }
     } else if (isShiftSender(sender, S::RbShift2, shift, 2)) {
         if (d.Shift2To < d.Shift2From) {
             if (12 - d.Shift2From > d.Shift2To - 12) {
-                SelMinFrom = d.Shift2From * 60;
-                SelMinTo = (d.Shift2To + 24) * 60 + 59;
+                FtrMinFrom = d.Shift2From * 60;
+                FtrMinTo = (d.Shift2To + 24) * 60 + 59;
             } else {
-                SelMinFrom = (d.Shift2From - 24) * 60;
-                SelMinTo = d.Shift2To * 60 + 59;
+                FtrMinFrom = (d.Shift2From - 24) * 60;
+                FtrMinTo = d.Shift2To * 60 + 59;
             }
         } else {
-            SelMinFrom = d.Shift2From * 60;
-            SelMinTo = d.Shift2To * 60 + 59;
+            FtrMinFrom = d.Shift2From * 60;
+            FtrMinTo = d.Shift2To * 60 + 59;
         }
-        if (SelMinFrom / 60 < SelHourOfset) showOffset(SelMinFrom / 60);
-        if (SelMinTo / 60 > SelHourOfset + 23) showOffset(SelMinTo / 60 - 23);
+        if (FtrMinFrom / 60 < FtrHourOfs) showOffset(FtrMinFrom / 60);
+        if (FtrMinTo / 60 > FtrHourOfs + 23) showOffset(FtrMinTo / 60 - 23);
     } else if (isShiftSender(sender, S::RbShift3, shift, 3)) {
         if (d.Shift3To < d.Shift3From) {
-            SelMinFrom = d.Shift3From * 60;
-            SelMinTo = (d.Shift3To + 24) * 60 + 59;
-            showOffset(SelMinTo / 60 - 23);
+            FtrMinFrom = d.Shift3From * 60;
+            FtrMinTo = (d.Shift3To + 24) * 60 + 59;
+            showOffset(FtrMinTo / 60 - 23);
         } else {
-            SelMinFrom = d.Shift3From * 60;
-            SelMinTo = d.Shift3To * 60 + 59;
+            FtrMinFrom = d.Shift3From * 60;
+            FtrMinTo = d.Shift3To * 60 + 59;
         }
     } else if (sender == S::SgOdDo || sender == S::RbFromTo) {
-        if (SelMinFrom / 60 < SelHourOfset) showOffset(SelMinFrom / 60);
+        if (FtrMinFrom / 60 < FtrHourOfs) showOffset(FtrMinFrom / 60);
         FtrRbTime = TFtrTime::FromTo;
     }
     if (sender != S::SgOdDo && sender != S::RbFromTo && FtrRbTime == TFtrTime::FromTo) FtrRbTime = TFtrTime::Hour24;
@@ -228,7 +228,7 @@ void FtrDayInc() {
 
 void FtrDayListChange(TFtrSender sender) {
     if (sender == TFtrSender::DayList1) {
-        SelDayMode = 1;
+        FtrDayMode = 1;
         Ftr_Change = true;
         ReloadBitsPending |= kReloadBitDay;
     }
@@ -239,7 +239,7 @@ bool Ftr_FiLoadDnesProc() {
     // at its next minute, instead of at the next hour.
     if (lstDayList1.Items.isEmpty() && OnLineMode == 0) return false;
     if (lstDayList1.Select(TodayDayLogName()) || lstDayList1.Select(TodayCsvLogName())) {
-        SelDayMode = 1;
+        FtrDayMode = 1;
         FtrDayListChange(TFtrSender::DayList1);
         return true;
     }

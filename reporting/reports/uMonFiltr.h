@@ -2,7 +2,7 @@
 // The filter of the reporting program without its window: the three day lists (newest first),
 // the time choice and its reactions (today, the current shift, 24 hours with an hour offset, the
 // hour and day steps), and the rows the main grids show. The chosen window itself is the day
-// model's period (SelHourOfset, SelMinFrom, SelMinTo); a change raises reload request 4 for the
+// model's period (FtrHourOfs, FtrMinFrom, FtrMinTo); a change raises reload request 4 for the
 // main timer. Main thread only.
 #include "platform/AnsiCodec.h"
 
@@ -52,7 +52,7 @@ extern TFtrTime FtrRbTime;
 extern std::vector<QStringList> sgOdDo;
 // The position of the hour-offset control (-12..12).
 extern int32_t FtrOfsPosition;
-extern int32_t SelDayMode;  // 1 one day, 2 from-to
+extern int32_t FtrDayMode;  // 1 one day, 2 from-to
 extern bool Ftr_Change;     // the filter changed since it was saved
 
 // The main window's on-line following, which the filter reads and restarts.

@@ -233,12 +233,12 @@ void readFilter(const plat::IniDocument& doc, const TReader& g, TTarvexIniStart&
     g.get("SelestedDay", s.SelestedDay);
     g.get("SelDayFrom", s.SelDayFrom);
     g.get("SelDayTo", s.SelDayTo);
-    g.get("SelDayMode", s.SelDayMode);
-    s.SelMinFrom = doc.readInteger(G, "SelMinFrom", -3000);
-    if (s.SelMinFrom < -2000) s.SelMinFrom = doc.readInteger(G, "SelHourFrom", 0) * 60;
-    s.SelMinTo = doc.readInteger(G, "SelMinTo", -3000);
-    if (s.SelMinTo < -2000) s.SelMinTo = doc.readInteger(G, "SelHourTo", 23) * 60 + 59;
-    g.get("SelHourOfset", s.SelHourOfset);
+    g.get("SelDayMode", s.FtrDayMode);
+    s.FtrMinFrom = doc.readInteger(G, "SelMinFrom", -3000);
+    if (s.FtrMinFrom < -2000) s.FtrMinFrom = doc.readInteger(G, "SelHourFrom", 0) * 60;
+    s.FtrMinTo = doc.readInteger(G, "SelMinTo", -3000);
+    if (s.FtrMinTo < -2000) s.FtrMinTo = doc.readInteger(G, "SelHourTo", 23) * 60 + 59;
+    g.get("SelHourOfset", s.FtrHourOfs);
     g.get("RbTime", s.RbTime);
     for (const std::string& kv : doc.sectionKeys("FromToList"))
         s.FromToList << Wi(kv) + "=" + Wi(doc.readString("FromToList", kv, ""));

@@ -69,9 +69,9 @@ struct TTarvexIniStart {
     TDateTime CloseDate = 0;  // the last tick's date of the previous run
     // Filter state.
     QString SelestedDay, SelDayFrom, SelDayTo;
-    int32_t SelDayMode = 1;
-    int32_t SelMinFrom = 0, SelMinTo = 1439;  // the older hour keys already applied
-    int32_t SelHourOfset = 0;
+    int32_t FtrDayMode = 1;
+    int32_t FtrMinFrom = 0, FtrMinTo = 1439;  // the older hour keys already applied
+    int32_t FtrHourOfs = 0;
     QString RbTime = "rb24Hour";
     QStringList FromToList;  // "name=value" lines of [FromToList]
 };

@@ -113,7 +113,7 @@ protected:
     }
     double countAt(int row, int hour) {
         TMainGridModel* m = win_->HourGrid()->GridModel();
-        const double c = m->data(m->index(row, hour - SelHourOfset), TMainGridModel::CountRole).toDouble();
+        const double c = m->data(m->index(row, hour - FtrHourOfs), TMainGridModel::CountRole).toDouble();
         return c < 0 ? 0 : c;
     }
     // Every piece sent is shown in its hour.
@@ -194,7 +194,7 @@ protected:
         const int lis1 = rowOf("Lis 1"), lis2 = rowOf("Lis 2");
         bool anyWorked = false;
         for (int c = 0; c < m->columnCount(); ++c) {
-            const int h = c + SelHourOfset;
+            const int h = c + FtrHourOfs;
             const int worked1 = m->data(m->index(lis1, c), TMainGridModel::WorkedMinutesRole).toInt();
             const int worked2 = m->data(m->index(lis2, c), TMainGridModel::WorkedMinutesRole).toInt();
             int logged = 0;

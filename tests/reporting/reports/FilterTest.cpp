@@ -54,14 +54,14 @@ TEST_F(FilterTest, TimeWindowsOfTheButtonsAndShifts) {
     for (const Case& c : cases) {
         shifts(c.shifts[0], c.shifts[1], c.shifts[2], c.shifts[3], c.shifts[4], c.shifts[5]);
         at(c.h, c.m);
-        SelHourOfset = 0;
+        FtrHourOfs = 0;
         FtrOfsPosition = 0;
         FtrRbTime = TFtrTime::Hour24;
         ReloadBitsPending = 0;
         FtrTimeChange(c.sender);
-        EXPECT_EQ(SelMinFrom, c.from) << c.what;
-        EXPECT_EQ(SelMinTo, c.to) << c.what;
-        EXPECT_EQ(SelHourOfset, c.offset) << c.what;
+        EXPECT_EQ(FtrMinFrom, c.from) << c.what;
+        EXPECT_EQ(FtrMinTo, c.to) << c.what;
+        EXPECT_EQ(FtrHourOfs, c.offset) << c.what;
         EXPECT_EQ(FtrRbTime, c.rb) << c.what;
         EXPECT_EQ(ReloadBitsPending, 4) << c.what;
     }
@@ -74,8 +74,8 @@ TEST_F(FilterTest, HourStepsCrossIntoTheNeighbouringDay) {
     FtrHourStep(TFtrSender::BtnHoDec);
     EXPECT_EQ(lstDayList1.Selected(), "Log240314.tvkd");
     EXPECT_EQ(FtrOfsPosition, 11);
-    EXPECT_EQ(SelMinFrom, 660) << "the window follows the offset";
-    EXPECT_EQ(SelMinTo, 34 * 60 + 59);
+    EXPECT_EQ(FtrMinFrom, 660) << "the window follows the offset";
+    EXPECT_EQ(FtrMinTo, 34 * 60 + 59);
 
     FtrOfsPosition = -12;
     FtrHourStep(TFtrSender::BtnHoDec);
@@ -86,7 +86,7 @@ TEST_F(FilterTest, HourStepsCrossIntoTheNeighbouringDay) {
     FtrHourStep(TFtrSender::BtnHoInc);
     EXPECT_EQ(lstDayList1.Selected(), "Log240315.tvkd");
     EXPECT_EQ(FtrOfsPosition, -11);
-    EXPECT_EQ(SelHourOfset, -11);
+    EXPECT_EQ(FtrHourOfs, -11);
 }
 
 TEST_F(FilterTest, DayStepsStopAtTheEndsOfTheList) {
