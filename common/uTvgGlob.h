@@ -192,6 +192,12 @@ AnsiString EnCodeString(std::string_view text);
 AnsiString EnCodeCData(std::string_view text);
 // The same, appended to out (whole day files of tens of megabytes pass through here).
 void EnCodeCDataAppend(AnsiString& out, std::string_view text);
+// The same, written to `out`, which has room for 3 * text.size() + kEnCodeCDataSlack bytes (the
+// bytes after the code may be overwritten); the length of the code.
+inline constexpr size_t kEnCodeCDataSlack = 16;
+size_t EnCodeCDataTo(char* out, std::string_view text);
+// The length of EnCodeCData(text), without making it.
+size_t EnCodeCDataSize(std::string_view text);
 AnsiString DeCodeCData(std::string_view text);
 
 // The three shift labels: "1 - od 06:00 do 13:59 hod:min" for shift 1 from 6 to 13 (whole

@@ -396,15 +396,15 @@ void TMainCoreView::ReportLine() {
 }
 
 void TMainCoreView::StateListInit(int tag) {
-    if (tag == ieSst && fCoreEvtStt) fCoreEvtStt->Init();
-    if (tag == iePpa && fCoreActRun) fCoreActRun->Init();
-    if (tag == ieHtk && fCoreHttpCli) fCoreHttpCli->Init();
+    if (tag == itSst && fCoreEvtStt) fCoreEvtStt->Init();
+    if (tag == itPpa && fCoreActRun) fCoreActRun->Init();
+    if (tag == itHtk && fCoreHttpCli) fCoreHttpCli->Init();
 }
 
 void TMainCoreView::StateListAdd(int tag, const AnsiString& line) {
-    if (tag == ieSst && fCoreEvtStt) fCoreEvtStt->AddRecvLi(line);
-    if (tag == iePpa && fCoreActRun) fCoreActRun->AddRecvLi(line);
-    if (tag == ieHtk && fCoreHttpCli) fCoreHttpCli->AddRecvLi(line);
+    if (tag == itSst && fCoreEvtStt) fCoreEvtStt->AddRecvLi(line);
+    if (tag == itPpa && fCoreActRun) fCoreActRun->AddRecvLi(line);
+    if (tag == itHtk && fCoreHttpCli) fCoreHttpCli->AddRecvLi(line);
 }
 
 void TMainCoreView::SecondStep() {

@@ -69,8 +69,19 @@ TEST(TextCodecs, CDataEscapingMatchesTheByteRuleWhereverTheBytesFall) {
     for (size_t len : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 63u, 64u, 65u, 100u, 1000u, 5256u})
         for (size_t from : {0u, 1u, 7u, 13u}) {
             const std::string_view in = std::string_view(text).substr(from, len);
-            EXPECT_EQ(EnCodeCData(in), rule(in)) << from << "+" << len;
+            const std::string want = rule(in);
+            EXPECT_EQ(EnCodeCData(in), want) << from << "+" << len;
+            EXPECT_EQ(EnCodeCDataSize(in), want.size()) << from << "+" << len;
+            // Written in place: the code, and nothing beyond the room promised.
+            std::string room(3 * in.size() + kEnCodeCDataSlack + 8, '#');
+            ASSERT_EQ(EnCodeCDataTo(room.data(), in), want.size());
+            EXPECT_EQ(room.substr(0, want.size()), want);
+            EXPECT_EQ(room.substr(room.size() - 8), "########");
         }
+    // Counted over long runs (counters are summed up in batches).
+    std::string longText;
+    for (int i = 0; i < 7; ++i) longText += text;
+    EXPECT_EQ(EnCodeCDataSize(longText), rule(longText).size());
     AnsiString appended = "head";
     EnCodeCDataAppend(appended, text);
     EXPECT_EQ(appended, "head" + rule(text));

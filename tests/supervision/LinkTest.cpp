@@ -89,7 +89,7 @@ TEST_F(LinkTest, AnswersFillTheStoreUntilAnElementOutsideTheTable) {
     ASSERT_TRUE(Inspektor_InspCliSckParse("<answ> <sst lin=\"1|Lis 1|Porucha|0|1|0|0|07:00\" lin=\"2|x\" /> </answ>\r\n"));
     ASSERT_TRUE(Inspektor_InspCliSckParse("<answ> <sst /> </answ>\r\n"));
     const std::vector<std::pair<int, AnsiString>> lists = {
-        {ieSst, ""}, {ieSst, "1|Lis 1|Porucha|0|1|0|0|07:00"}, {ieSst, "2|x"}};
+        {itSst, ""}, {itSst, "1|Lis 1|Porucha|0|1|0|0|07:00"}, {itSst, "2|x"}};
     EXPECT_EQ(view.listLines, lists);
 }
 

@@ -3,7 +3,7 @@
 // by calling its timer routine, never by waiting for the 400 ms timer.
 #include "reporting/app/ufMainMonitor.h"
 #include "tests/reporting/views/MonitorTestSupport.h"
-#include "tests/support/WindowShots.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
