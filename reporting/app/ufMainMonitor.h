@@ -25,6 +25,7 @@ class QTimer;
 class TAppMonStart;
 class TfAutoStart;
 class TfFiEvents;
+class TfMonFiltr;
 class TMainGridModel;
 class TMainGridView;
 
@@ -46,6 +47,7 @@ public:
 
     TAppMonStart& StartWindow() { return *start_; }
     TfFiEvents& Events() { return *events_; }
+    TfMonFiltr& Filter() { return *filter_; }
     TfAutoStart& AutoStart() { return *autoStart_; }
     TMainGridView* HourGrid() const { return dwgHod_; }
     TMainGridView* SumGrid() const { return dwgSum_; }
@@ -100,6 +102,9 @@ public:
     int HourGridVisibleCols() override;
     void HourGridSetLeftCol(int col) override;
     void HourGridScrollToEnd() override;
+    void DayModeOne() override;
+    void FilterShow() override;
+    bool StartupRunning() override;
 
 public slots:
     // Window messages $0403, $0401 and $0408.
@@ -121,6 +126,7 @@ private:
     TMainMonitor mon_;
     std::unique_ptr<TAppMonStart> start_;
     std::unique_ptr<TfFiEvents> events_;
+    std::unique_ptr<TfMonFiltr> filter_;
     std::unique_ptr<TfAutoStart> autoStart_;
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
