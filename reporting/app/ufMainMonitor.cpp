@@ -13,6 +13,7 @@
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
 #include "reporting/app/ufSqlDbSet.h"
+#include "reporting/app/ufTemplate.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAutoExport.h"
 #include "reporting/views/uMainGrids.h"
@@ -251,6 +252,9 @@ void TfMainMonitor::buildMenus() {
     QAction* reports = set->addAction(u("Nastavení sestav pro filtraci a export"));
     reports->setObjectName("miExportSet");
     connect(reports, &QAction::triggered, this, [this] { TfExportSet(this).exec(); });
+    QAction* templates = menuBar()->addAction(u("Šablony"));
+    templates->setObjectName("miTemplates");
+    connect(templates, &QAction::triggered, this, [this] { TfTemplate(this).exec(); });
     QMenu* view = menuBar()->addMenu(u("Zobrazit"));
     QAction* ev = view->addAction(u("Události"));
     ev->setObjectName("miEvents");

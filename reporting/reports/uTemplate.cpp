@@ -173,3 +173,123 @@ bool TemplateApplyFilter(const QString& name) {
     if (selection) FtrSelectionApply();
     return true;
 }
+
+namespace {
+
+QString u8(const char* s) { return QString::fromUtf8(s); }
+
+QString dayText(const QString& name) {
+    if (name == "Today") return u8("dnes");
+    if (name == "Yesterday") return u8("včera");
+    return FiNameToDateStr(name) + " " + FiNameToDayName(name);
+}
+
+const char* const kRelTexts[] = {"dnes", "včera", "tento týden", "minulý týden", "tento měsíc", "minulý měsíc", "tento rok", "minulý rok"};
+
+}  // namespace
+
+TTemplateInfo TemplateInfo(const QString& name) {
+    TTemplateInfo t;
+    TTemplateParts& sw = t.Switches;
+    sw = TTemplateParts();
+    sw.Day1Date = sw.Time = sw.TvkSel = false;
+    if (!TemplateNameValid(name) || !QFile::exists(TemplatePath(name))) {
+        t.Status = u8("Soubor se šablonou zatím neexistuje");
+        return t;
+    }
+    t.Exists = true;
+    const plat::IniDocument d = plat::IniFile(TemplatePath(name)).Snapshot();
+    std::string v;
+    int parts = 0;
+    auto part = [&](const char* text, std::initializer_list<const char*> items) {
+        t.Parts += u8(text) + ", ";
+        for (const char* i : items) t.PartItems << u8(i);
+        ++parts;
+    };
+    if (d.readValue("Glob", "SelDayMode", v)) {
+        part("Datum", {"Datum"});
+        const int mode = d.readInteger("Glob", "SelDayMode", 0);
+        const QString day = QString::fromStdString(d.readString("Glob", "SelestedDay", ""));
+        const int rel = RelFromToNdx(QString::fromStdString(d.readString("Glob", "SelDayFromTo", "")));
+        if (mode == 1 && (day == "Today" || day == "Yesterday")) {
+            sw.Day1Relat = true;
+            sw.Day1RelatNdx = day == "Yesterday" ? 1 : 0;
+        } else if (mode == 1 && !day.isEmpty()) {
+            sw.Day1Date = true;
+        } else if (mode == 2 && rel >= 0) {
+            sw.OdDoRelat = true;
+            sw.OdDoRelatNdx = rel;
+        } else if (mode == 2) {
+            sw.OdDoDate = true;
+        }
+    }
+    if (d.readValue("Glob", "RbTime", v)) {
+        part("Čas", {"Čas"});
+        sw.Time = true;
+    }
+    auto selection = [&](const char* modeKey, const char* text, const char* selSection, const char* grpSection,
+                         const char* selItem, const char* grpItem, bool& sel, bool& grp) {
+        if (!d.readValue("Glob", modeKey, v)) return;
+        t.Parts += u8(text) + ", ";
+        ++parts;
+        if (d.sectionExists(selSection)) t.PartItems << u8(selItem), sel = true;
+        if (d.sectionExists(grpSection)) t.PartItems << u8(grpItem), grp = true, sel = false;
+    };
+    selection("SelPlaceMode", "Pracoviště", "SelectedPlace", "SelectedGroup", "Pracoviště jednotlivě",
+              "Pracoviště po skupinách", sw.TvkSel, sw.TvkGrp);
+    selection("SelActivityMode", "Aktivity", "SelectedActivity", "SelectedActGroup", "Aktivity jednotlivě",
+              "Aktivity po skupinách", sw.ActSel, sw.ActGrp);
+    t.Status = u8("Soubor s šablonou obsahuje nastavení pro : ");
+    if (parts > 0) t.Status += u8("Filtry, ");
+    t.HasChart = d.sectionExists("ChartSet");
+    if (t.HasChart) t.Status += u8("Graf k sestavě");
+    return t;
+}
+
+std::vector<std::pair<QString, QString>> TemplatePartRows(const QString& name, const QString& part) {
+    std::vector<std::pair<QString, QString>> rows;
+    if (!TemplateNameValid(name) || !QFile::exists(TemplatePath(name))) return rows;
+    const plat::IniDocument d = plat::IniFile(TemplatePath(name)).Snapshot();
+    auto text = [&](const char* key) { return QString::fromStdString(d.readString("Glob", key, "")); };
+    if (part == u8("Datum")) {
+        const int mode = d.readInteger("Glob", "SelDayMode", 0);
+        if (mode == 1) {
+            rows.emplace_back("Mode", u8("1 den"));
+            rows.emplace_back("Den", dayText(text("SelestedDay")));
+        } else if (mode == 2) {
+            rows.emplace_back("Mode", u8("Od - Do"));
+            const int rel = RelFromToNdx(text("SelDayFromTo"));
+            if (!text("SelDayFromTo").isEmpty())
+                rows.emplace_back(u8("Od - Do"), rel >= 0 ? u8(kRelTexts[rel]) : u8("??????"));
+            else {
+                rows.emplace_back("Od", dayText(text("SelDayFrom")));
+                rows.emplace_back("Do", dayText(text("SelDayTo")));
+            }
+        } else {
+            rows.emplace_back("Mode", "?????");
+        }
+    } else if (part == u8("Čas")) {
+        const QString rb = text("RbTime");
+        if (rb == "rb24Hour") {
+            rows.emplace_back("Mode", u8("24 hodin"));
+            rows.emplace_back(u8("Posun začátku"), QString::number(d.readInteger("Glob", "SelHourOfset", 0)));
+        } else if (rb == "rbShift1" || rb == "rbShift2" || rb == "rbShift3") {
+            const char* names[] = {"první směna", "druhá směna", "třetí směna"};
+            rows.emplace_back("Mode", u8(names[rb.back().digitValue() - 1]));
+        } else if (rb == "rbFromTo") {
+            rows.emplace_back("Mode", u8("časový úsek od do"));
+            rows.emplace_back(u8("Od hod:min"), MinToHodMinStr(d.readInteger("Glob", "SelMinFrom", 0)));
+            rows.emplace_back(u8("Do hod:min"), MinToHodMinStr(d.readInteger("Glob", "SelMinTo", 0)));
+        } else {
+            rows.emplace_back("Mode", "?????");
+        }
+    } else {
+        const char* section = part == u8("Pracoviště jednotlivě") ? "SelectedPlace"
+                              : part == u8("Pracoviště po skupinách") ? "SelectedGroup"
+                              : part == u8("Aktivity jednotlivě")    ? "SelectedActivity"
+                                                                     : "SelectedActGroup";
+        for (const std::string& k : d.sectionKeys(section))
+            rows.emplace_back(Wi(k), d.readString(section, k, "") == "1" ? "on" : "off");
+    }
+    return rows;
+}

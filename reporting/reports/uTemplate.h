@@ -3,6 +3,10 @@
 // written from the filter, and applied to it again, with relative days ("Today", "Yesterday")
 // and periods ("ThisWeek" ...) resolved on the clock's day of the application.
 #include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
 
 // What a save writes of the filter.
 struct TTemplateParts {
@@ -31,3 +35,17 @@ bool TemplateDelete(const QString& name);
 // The filter part applied: days, time window, workplace and activity ticks; keys the template
 // lacks leave the filter as it is. False when the file cannot be read.
 bool TemplateApplyFilter(const QString& name);
+
+// What the template window shows of a file: the status line, the parts it holds and the
+// switches that would write the same parts again.
+struct TTemplateInfo {
+    bool Exists = false;
+    QString Status;         // "Soubor s šablonou obsahuje nastavení pro : Filtry, " ...
+    QString Parts;          // "Datum, Čas, " ...
+    QStringList PartItems;  // "Datum", "Čas", "Pracoviště jednotlivě" ...
+    TTemplateParts Switches;
+    bool HasChart = false;
+};
+TTemplateInfo TemplateInfo(const QString& name);
+// The rows (name, state) of one part of the template, as its view grid lists them.
+std::vector<std::pair<QString, QString>> TemplatePartRows(const QString& name, const QString& part);

@@ -5,6 +5,8 @@
 #include "reporting/app/ufExportSet.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/app/ufMonFiltr.h"
+#include "reporting/app/ufTemplate.h"
+#include "reporting/reports/uTemplate.h"
 #include "reporting/views/uMainGrids.h"
 #include "tests/reporting/app/AppTestSupport.h"
 
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTableWidget>
+#include <QCheckBox>
 
 using apptest::MainWindowTest;
 
@@ -133,6 +137,40 @@ TEST_F(FilterWindowTest, TheReportTypeIsInForceAtOnceAndSavedOnlyByUlozit) {
     EXPECT_TRUE(d.findChild<QWidget*>("ts2")->isEnabled());
     d.findChild<QPushButton*>("btnSave")->click();
     EXPECT_NE(tarvexIniBytes().find("ReportType=ReportByMinutes"), std::string::npos);
+}
+
+TEST_F(FilterWindowTest, TheTemplateWindowSavesTheFilterUnderAValidName) {
+    TfTemplate t(win_.get());
+    t.show();
+    auto* nameBox = t.findChild<QComboBox*>("cbbTempIni");
+    auto* save = t.findChild<QPushButton*>("btnTemplSave");
+    nameBox->setEditText("a/b");
+    EXPECT_TRUE(t.findChild<QLabel*>("lbl4")->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    nameBox->setEditText(QString::fromUtf8("Ranní 2"));
+    EXPECT_FALSE(t.findChild<QLabel*>("lbl4")->isVisible());
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(t.findChild<QLabel*>("lbl13")->text(), QString::fromUtf8("Vytvořit nový soubor"));
+    t.findChild<QCheckBox*>("chk1denRelat")->click();
+    EXPECT_FALSE(t.findChild<QCheckBox*>("chk1denDate")->isChecked()) << "the day switches exclude each other";
+    t.findChild<QComboBox*>("cbb1DenRelat")->setCurrentIndex(1);
+    testsupport::SaveShot(t, "tarvex-template");
+    save->click();
+    const std::string file = testsupport::readBytes(TemplatePath(QString::fromUtf8("Ranní 2")));
+    EXPECT_NE(file.find("SelestedDay=Yesterday"), std::string::npos) << file;
+    EXPECT_FALSE(t.isVisible());
+    bool told = false;
+    for (const auto& r : prompt_.asked()) told = told || r.text == QString::fromUtf8("Šablona uložena");
+    EXPECT_TRUE(told);
+
+    TfTemplate view(win_.get());
+    view.show();
+    view.findChild<QComboBox*>("cbbTempIni")->setEditText(QString::fromUtf8("Ranní 2"));
+    view.findChild<QComboBox*>("cbb1")->setCurrentIndex(0);
+    auto* grid = view.findChild<QTableWidget*>("sg1");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text(), QString::fromUtf8("včera"));
+    testsupport::SaveShot(view, "tarvex-template-view");
 }
 
 }  // namespace

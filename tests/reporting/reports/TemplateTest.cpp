@@ -119,6 +119,32 @@ TEST_F(TemplateTest, RelativeDaysAreResolvedWhenApplied) {
     }
 }
 
+TEST_F(TemplateTest, TheViewerListsThePartsAndTheSwitchesThatWriteThemAgain) {
+    EXPECT_FALSE(TemplateInfo("Nic").Exists);
+    EXPECT_EQ(TemplateInfo("Nic").Status, QString::fromUtf8("Soubor se šablonou zatím neexistuje"));
+    testsupport::writeBytes(TemplatePath("Noc"),
+                            "[Glob]\r\nSelDayMode=2\r\nSelDayFromTo=LastMonth\r\nRbTime=rbFromTo\r\nSelMinFrom=-90\r\n"
+                            "SelMinTo=300\r\nSelPlaceMode=0\r\n[SelectedPlace]\r\nLis=1\r\n[SelectedGroup]\r\nA=1\r\nB=0\r\n"
+                            "[ChartSet]\r\nGrXD=2\r\n");
+    const TTemplateInfo t = TemplateInfo("Noc");
+    EXPECT_EQ(t.Status, QString::fromUtf8("Soubor s šablonou obsahuje nastavení pro : Filtry, Graf k sestavě"));
+    EXPECT_EQ(t.Parts, QString::fromUtf8("Datum, Čas, Pracoviště, "));
+    EXPECT_EQ(t.PartItems, (QStringList{"Datum", QString::fromUtf8("Čas"), QString::fromUtf8("Pracoviště jednotlivě"),
+                                        QString::fromUtf8("Pracoviště po skupinách")}));
+    EXPECT_TRUE(t.Switches.OdDoRelat);
+    EXPECT_EQ(t.Switches.OdDoRelatNdx, 5);
+    EXPECT_FALSE(t.Switches.Day1Date);
+    EXPECT_TRUE(t.Switches.TvkGrp) << "with both sections the group one wins";
+    EXPECT_FALSE(t.Switches.TvkSel);
+
+    using Rows = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(TemplatePartRows("Noc", "Datum"),
+              (Rows{{"Mode", "Od - Do"}, {"Od - Do", QString::fromUtf8("minulý měsíc")}}));
+    EXPECT_EQ(TemplatePartRows("Noc", QString::fromUtf8("Čas")),
+              (Rows{{"Mode", QString::fromUtf8("časový úsek od do")}, {"Od hod:min", "-1:30"}, {"Do hod:min", "5:00"}}));
+    EXPECT_EQ(TemplatePartRows("Noc", QString::fromUtf8("Pracoviště po skupinách")), (Rows{{"A", "on"}, {"B", "off"}}));
+}
+
 TEST_F(TemplateTest, AFailedWriteKeepsTheOldTemplate) {
     plat::RecordingPrompt prompt;
     plat::ScopedPrompt scoped(prompt);
