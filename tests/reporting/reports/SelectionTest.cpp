@@ -1,5 +1,6 @@
 // The workplace choice of the filter: the lists of the period, the ticks of Tarvex.ini, group
 // choices and the rows the main grids show.
+#include "reporting/data/uDayViews.h"
 #include "tests/reporting/reports/ReportsTestSupport.h"
 
 using reptest::ReportsTest;
@@ -135,6 +136,63 @@ TEST_F(SelectionTest, OnLineOptionsHideWorkplacesWithoutState) {
     WinMainHidePickTvk = true;
     load();
     EXPECT_EQ(rows(), (std::vector<AnsiString>{"Lis", "Pila"})) << "a collecting workplace of the XML interface is hidden";
+}
+
+// The activity choice, which the filter keeps only while the activity view is shown.
+class ActivitySelectionTest : public SelectionTest {
+protected:
+    struct Views : IDayViews {
+        bool ActivityViewVisible() override { return true; }
+    } views_;
+    void SetUp() override {
+        SelectionTest::SetUp();
+        InstallDayViews(&views_);
+    }
+    void TearDown() override {
+        InstallDayViews(nullptr);
+        DaySet.AutoAddNewToFilter = false;
+        WinActShowRunAct = false;
+        SelectionTest::TearDown();
+    }
+    void activity(const char* name, std::vector<AnsiString> groups, int cre, bool isNew = false) {
+        TAct_eValDayRec v;
+        v.V_ActName = name;
+        v.V_NewToAutoOn = isNew;
+        aAct_Eval.push_back(v);
+        TAct_S_etDayRec s;
+        s.S_ActName = name;
+        s.S_ActGroups = std::move(groups);
+        s.S_ActTypCre = cre;
+        aAct_Set.push_back(s);
+    }
+    std::vector<AnsiString> actRows() const {
+        std::vector<AnsiString> out;
+        for (int32_t i : aAct_RowNdx) out.push_back(aAct_Eval[i].V_ActName);
+        return out;
+    }
+};
+
+TEST_F(ActivitySelectionTest, ANewActivityJoinsAndGroupsChooseByName) {
+    testsupport::writeBytes(CfgDirLo + "Tarvex.ini",
+                            "[Glob]\r\nSelActivityMode=1\r\n[SelectedActivity]\r\nOprava=0\r\nseřízení=1\r\nNová=0\r\n"
+                            "[SelectedActGroup]\r\nCre1=1\r\nÚdržba=0\r\n");
+    activity("Oprava", {"Údržba"}, 2);
+    activity("seřízení", {}, 1);
+    activity("Nová", {"Údržba"}, 1, true);
+    ReadActTarvoIni();  // the ticks of the file first, as the previous load left them
+    DaySet.AutoAddNewToFilter = true;
+    LoadDay1Act();
+    ReadActTarvoIni();
+    FtrSelectionApply();
+    EXPECT_EQ(texts(chklGrpAct), (std::vector<AnsiString>{"Údržba", "=Cre2", "=Cre1"}));
+    EXPECT_TRUE(chklGrpAct[2].Checked) << "=Cre1 is read as key Cre1";
+    EXPECT_EQ(actRows(), (std::vector<AnsiString>{"Nová", "seřízení"})) << "the new activity joined the filter";
+    EXPECT_NE(testsupport::readBytes(CfgDirLo + "Tarvex.ini").find("Nová=1"), std::string::npos);
+
+    chklGrpAct[0].Checked = true;  // Údržba
+    FtrSelectionApply(TFtrSender::ChklGrpAct);
+    EXPECT_EQ(FtrActMode, 0);
+    EXPECT_EQ(actRows(), (std::vector<AnsiString>{"Nová", "Oprava"})) << "a type group chooses no activity by itself";
 }
 
 }  // namespace
