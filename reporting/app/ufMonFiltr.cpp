@@ -3,6 +3,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
+#include "platform/Clock.h"
 #include "reporting/app/ufNamed.h"
 #include "reporting/data/uDayViews.h"
 #include "reporting/data/uSumArrMon.h"
@@ -10,6 +11,7 @@
 #include "reporting/views/uPeriod.h"
 #include "reporting/views/uTemplates.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -62,6 +65,48 @@ QString activityGroupCaption(const AnsiString& text) {
 TDayList& listOf(int i) { return i == 0 ? lstDayList1 : i == 1 ? lstDayListOd : lstDayListDo; }
 
 }  // namespace
+
+TfCalendar::TfCalendar(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName("fCalendar");
+    setWindowOpacity(224.0 / 255.0);
+    auto* v = new QVBoxLayout(this);
+    cal1_ = named<QCalendarWidget>(this, "cal1");
+    cal1_->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    setMinimumWidth(380);
+    stat1_ = named<QStatusBar>(this, "stat1");
+    stat1_->setSizeGripEnabled(false);
+    v->addWidget(cal1_);
+    v->addWidget(stat1_);
+    connect(cal1_, &QCalendarWidget::clicked, this, [this](QDate d) { Pick(d); });
+}
+
+void TfCalendar::ShowFor(QWidget* button, int list, const QString& caption) {
+    if (isVisible()) {
+        raise();
+        return;
+    }
+    list_ = list;
+    setWindowTitle(caption);
+    adjustSize();
+    const QPoint below = button->mapToGlobal(QPoint(0, button->height()));
+    move(below.x() - width() / 2, below.y());
+    // The month before today: reports are mostly made of days gone by.
+    int y, m, d;
+    DecodeDate(Now(), y, m, d);
+    cal1_->setSelectedDate(QDate(y, m, d).addMonths(-1));
+    Ftr_Change = true;
+    show();
+}
+
+void TfCalendar::Pick(QDate date) {
+    QString status;
+    const bool found = FtrCalendarPick(static_cast<TFtrSender>(list_), EncodeDate(date.year(), date.month(), date.day()), status);
+    QFont f = stat1_->font();
+    f.setBold(!found);
+    stat1_->setFont(f);
+    stat1_->showMessage(status);
+    if (Changed) Changed();
+}
 
 TfMonFiltr::TfMonFiltr(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("fMonFiltr");
@@ -118,6 +163,22 @@ QWidget* TfMonFiltr::dayGroup() {
     pgcDay_->addTab(odDo, u("Od - Do"));
     for (QListWidget* l : {lst1_, lstOd_, lstDo_}) tint(l, kCyan);
     v->addWidget(pgcDay_, 1);
+    calendar_ = new TfCalendar(this);
+    calendar_->Changed = [this] {
+        FtrOld_SaveToIni();
+        Refresh();
+    };
+    auto calendarButton = [this](QWidget* page, const char* name, const char* text, TFtrSender list, const char* key,
+                                 const char* caption) {
+        auto* b = named<QPushButton>(page, name, u(text));
+        connect(b, &QPushButton::clicked, this, [this, b, list, key, caption] {
+            calendar_->ShowFor(b, static_cast<int>(list), LngWi(key, caption));
+        });
+        return b;
+    };
+    v1->insertWidget(0, calendarButton(one, "btnCalendar", "Kalendář", TFtrSender::DayList1, "Kalendar1Den", "Kalendář - 1 den"));
+    go->addWidget(calendarButton(odDo, "btnCalendarFrom", "Kalendář", TFtrSender::DayListOd, "KalendarOd", "Kalendář - od"), 5, 0);
+    go->addWidget(calendarButton(odDo, "btnCalendarTo", "Kalendář", TFtrSender::DayListDo, "KalendarDo", "Kalendář - do"), 5, 1);
     lblSelDayMode_ = named<QLabel>(g, "lblSelDayMode");
     v->addWidget(lblSelDayMode_);
 

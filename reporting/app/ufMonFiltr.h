@@ -2,7 +2,10 @@
 // The filter window "Monitor výroby - Filtrace": the day lists, the time choice with the offset
 // and the from-to rows, the workplace and activity lists, the relative periods and the day
 // buttons. It shows the filter of uMonFiltr and forwards every click to it.
+#include <QDate>
 #include <QHash>
+
+#include <functional>
 #include <QWidget>
 
 class QCheckBox;
@@ -18,6 +21,25 @@ class QTabWidget;
 class QTableWidget;
 class QGroupBox;
 struct TDayList;
+
+class QCalendarWidget;
+class QStatusBar;
+
+// "Kalendář": a month calendar that selects the day log of a date in one day list.
+class TfCalendar : public QWidget {
+public:
+    explicit TfCalendar(QWidget* parent = nullptr);
+    // Shown below the button for the list (sender DayList1, DayListOd or DayListDo).
+    void ShowFor(QWidget* button, int list, const QString& caption);
+    // What a click on the date does; the filter window refreshes after it.
+    void Pick(QDate date);
+    std::function<void()> Changed;
+
+private:
+    QCalendarWidget* cal1_ = nullptr;
+    QStatusBar* stat1_ = nullptr;
+    int list_ = 0;
+};
 
 class TfMonFiltr : public QWidget {
 public:
@@ -59,4 +81,5 @@ private:
     QPushButton* btnFilterStart_ = nullptr;
     QProgressBar *pbOdDoFtr_ = nullptr, *pb1DenFtr_ = nullptr;
     QHash<QObject*, QRadioButton*> shiftOf_;
+    TfCalendar* calendar_ = nullptr;
 };

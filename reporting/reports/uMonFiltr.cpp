@@ -359,6 +359,19 @@ bool DateTimeToLstDayList(TDateTime date, TDayList& list) {
     return false;
 }
 
+bool FtrCalendarPick(TFtrSender list, TDateTime date, QString& status) {
+    TDayList& l = list == TFtrSender::DayListOd ? lstDayListOd : list == TFtrSender::DayListDo ? lstDayListDo : lstDayList1;
+    const QString base = "Log" + QString::fromLatin1(FormatDateTime("yymmdd", date).c_str());
+    const QString shown = QString::fromLatin1(FormatDateTime("d.m.yyyy", date).c_str());
+    if (!l.Select(base + ".tvkd") && !l.Select(base + ".csv")) {
+        status = "! ! !  " + LngWi("Den", "Den") + " " + shown + LngWi("VDatabaziNenalez", " v databázi nenalezen  ! ! !");
+        return false;
+    }
+    FtrDayListChange(list);
+    status = LngWi("VybranyDen", "Vybraný den : ") + shown;
+    return true;
+}
+
 bool RelPeriodDays(int index, TDateTime today, int& from, int& to) {
     today = DateOf(today);
     int y, m, d;

@@ -120,6 +120,10 @@ bool Ftr_FiLoadVceraProc();
 TDateTime lstDayListToDateTime(const TDayList& list);
 // Selects the last entry that holds the date as YYMMDD; false when none does.
 bool DateTimeToLstDayList(TDateTime date, TDayList& list);
+// A calendar date chosen for one of the day lists (sender DayList1, DayListOd or DayListDo): its
+// day log (".tvkd", then ".csv") selected and the day-list reaction run; status gets the text
+// of the calendar's status bar. False, with only the status text, when the day has no log.
+bool FtrCalendarPick(TFtrSender list, TDateTime date, QString& status);
 // The first and last day, as YYMMDD numbers, of relative period 0..7 (today, yesterday, this
 // and last week, month and year) seen from the given day; false for another index.
 bool RelPeriodDays(int index, TDateTime today, int& from, int& to);

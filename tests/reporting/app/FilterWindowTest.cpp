@@ -84,6 +84,16 @@ TEST_F(FilterWindowTest, TheFilterDrivesTheGridsOfTheMainWindow) {
     EXPECT_EQ(child<QLineEdit>("edtDatum")->text(), "14.3.2024");
     EXPECT_TRUE(in<QRadioButton>("rb24Hour")->isChecked());
 
+    in<QPushButton>("btnCalendar")->click();
+    auto* cal = f_->findChild<TfCalendar*>("fCalendar");
+    ASSERT_NE(cal, nullptr);
+    EXPECT_TRUE(cal->isVisible());
+    cal->Pick(QDate(2024, 3, 15));
+    EXPECT_EQ(days->currentRow(), 0) << "the calendar's day is chosen in the list";
+    cal->Pick(QDate(2024, 3, 1));
+    testsupport::SaveShot(*cal, "tarvex-calendar");
+    cal->Pick(QDate(2024, 3, 14));
+
     f_->hide();
     const std::string ini = tarvexIniBytes();
     EXPECT_NE(ini.find("SelestedDay=Log240314.tvkd"), std::string::npos) << ini;

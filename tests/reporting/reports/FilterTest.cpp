@@ -252,6 +252,22 @@ TEST_F(FilterTest, AFromToChoiceBackwardsIsRefused) {
     EXPECT_EQ(ReloadBitsPending, 4);
 }
 
+TEST_F(FilterTest, ACalendarDateSelectsItsLogOrOnlySaysItIsMissing) {
+    days({"Log240313.csv", "Log240315.tvkd"});
+    UpdateFiltrDateFile();
+    QString status;
+    EXPECT_TRUE(FtrCalendarPick(TFtrSender::DayListOd, EncodeDate(2024, 3, 13), status));
+    EXPECT_EQ(lstDayListOd.Selected(), "Log240313.csv");
+    EXPECT_EQ(status, QString::fromUtf8("Vybraný den : 13.3.2024"));
+    ReloadBitsPending = 0;
+    EXPECT_FALSE(FtrCalendarPick(TFtrSender::DayList1, EncodeDate(2024, 3, 14), status));
+    EXPECT_EQ(status, QString::fromUtf8("! ! !  Den 14.3.2024 v databázi nenalezen  ! ! !"));
+    EXPECT_EQ(lstDayList1.Selected(), "Log240315.tvkd");
+    EXPECT_EQ(ReloadBitsPending, 0);
+    EXPECT_TRUE(FtrCalendarPick(TFtrSender::DayList1, EncodeDate(2024, 3, 13), status));
+    EXPECT_EQ(ReloadBitsPending, 4) << "a new day is loaded";
+}
+
 TEST_F(FilterTest, DatesOfTheDayLists) {
     days({"Log240314.tvkd", "Log240314.csv", "Log240315.tvkd"});
     UpdateFiltrDateFile();
