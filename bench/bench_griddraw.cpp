@@ -52,7 +52,7 @@ bool loadGenerated(const QString& name, int workplaces, bool activities) {
     if (!daylog::WriteDayLog(LogDataDir + name, o)) return false;
     gViews.file = name;
     gViews.activities = activities;
-    SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
+    FtrMinFrom = 0, FtrMinTo = 1439, FtrHourOfs = 0;
     LoadDay();
     return !aTvk_Eval.empty();
 }

@@ -76,7 +76,7 @@ int64_t plainRead(const QString& path) {
 
 void BM_LoadDay(benchmark::State& state, int i) {
     const TDayFile& f = gFiles[i];
-    SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
+    FtrMinFrom = 0, FtrMinTo = 1439, FtrHourOfs = 0;
     for (auto _ : state) loadDay(f.name);
     state.SetBytesProcessed(state.iterations() * f.size);
     state.SetLabel(f.label);
@@ -92,7 +92,7 @@ void BM_PlainRead(benchmark::State& state, int i) {
 QString fromToName(int d) { return QString("Log2404%1.tvkd").arg(d + 1, 2, 10, QChar('0')); }
 
 void BM_FromTo31Days(benchmark::State& state) {
-    SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
+    FtrMinFrom = 0, FtrMinTo = 1439, FtrHourOfs = 0;
     DaySet.ReportType = "ReportBasic";
     for (auto _ : state) {
         for (int d = 0; d < kFromToDays; ++d) {
@@ -126,7 +126,7 @@ long statusKb(const char* key) {
 int peakChild(const QString& dir, int i) {
     BenchDayModelIn(dir, gViews);
     const long before = statusKb("VmRSS:");
-    SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
+    FtrMinFrom = 0, FtrMinTo = 1439, FtrHourOfs = 0;
     loadDay(gFiles[i].name);
     std::printf("%ld %ld\n", before, statusKb("VmHWM:"));
     return 0;

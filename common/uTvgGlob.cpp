@@ -259,7 +259,9 @@ bool MinOfDayValid(int minutes) { return minutes >= -720 && minutes <= 2160; }
 
 QString MinToHodMinStr(int minutes, int minute) {
     const int m = minute == -1 ? std::abs(minutes % 60) : minute;
-    return QString::number(minutes / 60) + ":" + QString::number(m).rightJustified(2, '0');
+    // A negative index under one hour keeps its sign ("-0:30"), so that the text reads back.
+    const QString sign = minutes < 0 && minutes > -60 ? "-" : "";
+    return sign + QString::number(minutes / 60) + ":" + QString::number(m).rightJustified(2, '0');
 }
 
 int HodMinStrToMin(const QString& text) {
@@ -267,7 +269,9 @@ int HodMinStrToMin(const QString& text) {
     const int h = AnStrToIntDef((colon < 0 ? text : text.left(colon)).toStdString(), -40) * 60;
     if (colon < 0) return h;
     const int m = AnStrToIntDef(text.mid(colon + 1).toStdString(), -2000);
-    return h < 0 ? h - m : h + m;
+    // Minutes that are no number keep the result out of range on either side of midnight.
+    const bool negative = h < 0 || (h == 0 && text.trimmed().startsWith('-'));
+    return negative && m != -2000 ? h - m : h + m;
 }
 
 bool TryDeCodeString(std::string_view text, AnsiString& out) {

@@ -174,9 +174,10 @@ TDateTime DateOrNow(TDateTime dt);
 // day, negative on the day before, 1440 and more on the day after ----
 // -720 .. 2160.
 bool MinOfDayValid(int minutes);
-// "h:mm" of an index (-90 -> "-1:30", 1500 -> "25:00"); minute -1: taken from the index.
+// "h:mm" of an index (-90 -> "-1:30", -30 -> "-0:30", 1500 -> "25:00"); minute -1: taken from
+// the index.
 QString MinToHodMinStr(int minutes, int minute = -1);
-// The inverse: "h" or "h:mm"; an hour that is no number counts as -40, minutes that are none as
+// The inverse: "h" or "h:mm" ("-0:30" is -30); an hour that is no number counts as -40, minutes that are none as
 // -2000, so that the result fails MinOfDayValid.
 int HodMinStrToMin(const QString& text);
 

@@ -239,7 +239,7 @@ void TfActHodFok::cbb1Change() {
     img1_->setPixmap(Drawn(img1_->size(), [&](QPainter& p) {
         p.fillRect(QRect(QPoint(0, 0), img1_->size()), TColorToQColor(clBtnFace));
         p.setFont(QFont("Arial", 8));
-        DrawActHodCell(p, Shown.Col, Shown.Row, SelHourOfset, QRect(QPoint(0, 0), img1_->size()), true, who);
+        DrawActHodCell(p, Shown.Col, Shown.Row, FtrHourOfs, QRect(QPoint(0, 0), img1_->size()), true, who);
     }));
 }
 

@@ -154,7 +154,7 @@ void TfHodFok::Fill(const THodFokTexts& t) {
     {
         QPainter p(&cell);
         p.fillRect(cell.rect(), TColorToQColor(clBtnFace));
-        DrawTvkHodCell(p, t.Col, t.Row, SelHourOfset, cell.rect(), true);
+        DrawTvkHodCell(p, t.Col, t.Row, FtrHourOfs, cell.rect(), true);
     }
     img1_->setPixmap(cell);
     QPixmap scale(img2_->size());

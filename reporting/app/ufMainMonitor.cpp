@@ -11,11 +11,14 @@
 #include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMinFok.h"
 #include "reporting/app/ufMonActRun.h"
+#include "reporting/app/ufExportSet.h"
 #include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/app/ufMonCorePath.h"
+#include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
 #include "reporting/app/ufSqlDbSet.h"
+#include "reporting/app/ufTemplate.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAutoExport.h"
 #include "reporting/views/uMainGrids.h"
@@ -105,6 +108,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
 
     start_ = std::make_unique<TAppMonStart>();
     events_ = std::make_unique<TfFiEvents>();
+    filter_ = std::make_unique<TfMonFiltr>();
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
     details_ = std::make_unique<TDetailWindows>();
     InstallDetailWindows(details_.get());
@@ -246,7 +250,11 @@ QWidget* TfMainMonitor::buildBottomPanel() {
     h->addWidget(rbOnLine_);
     h->addWidget(rbOffLine_);
     h->addStretch(1);
-    button("btnFiltr", u("Filtr"), "Vybrat pracoviště, den a směnu nebo časové rozmezí", [] { FiltrShowProc(); });
+    button("btnFiltr", u("Filtr"), "Vybrat pracoviště, den a směnu nebo časové rozmezí", [this] {
+        // The filter takes over the choice: the main window stops following the clock.
+        mon_.OnLineModeSet(0, false);
+        filter_->ShowOn(this);
+    });
     return pnl;
 }
 
@@ -259,6 +267,12 @@ void TfMainMonitor::buildMenus() {
     QAction* sql = set->addAction(u("Připojení k databázi"));
     sql->setObjectName("miSqlDbSet");
     connect(sql, &QAction::triggered, this, [this] { TfSqlDbSet(mon_.Env().AppExeFolder, this).exec(); });
+    QAction* reports = set->addAction(u("Nastavení sestav pro filtraci a export"));
+    reports->setObjectName("miExportSet");
+    connect(reports, &QAction::triggered, this, [this] { TfExportSet(this).exec(); });
+    QAction* templates = menuBar()->addAction(u("Šablony"));
+    templates->setObjectName("miTemplates");
+    connect(templates, &QAction::triggered, this, [this] { TfTemplate(this).exec(); });
     QMenu* view = menuBar()->addMenu(u("Zobrazit"));
     QAction* ev = view->addAction(u("Události"));
     ev->setObjectName("miEvents");
@@ -337,6 +351,7 @@ void TfMainMonitor::closeEvent(QCloseEvent* e) {
     mon_.FormClose(s);
     start_->hide();
     events_->hide();
+    filter_->hide();
     QMainWindow::closeEvent(e);
 }
 
@@ -510,7 +525,7 @@ void TfMainMonitor::MainGridsSetRows() {
     const QString day = SelDayFiName.isEmpty() ? lstDayList1.Selected() : SelDayFiName;
     edtDatum_->setText(FiNameToDateStr(day));
     lblDeyName_->setText(day.isEmpty() ? QString() : FiNameToDayName(day));
-    edtSelGroup_->setText(Wi(L_Vse));
+    edtSelGroup_->setText(FtrSelGroupText.isEmpty() ? Wi(L_Vse) : FtrSelGroupText);
     HourGridRepaint();
     dwgSum_->viewport()->update();
 }
@@ -531,5 +546,13 @@ void TfMainMonitor::HourGridSetLeftCol(int col) {
     if (col >= 1 && col <= 24) dwgHod_->scrollTo(hodModel_->index(0, col - 1), QAbstractItemView::PositionAtTop);
     dwgHod_->horizontalScrollBar()->setValue(col <= 1 ? 0 : dwgHod_->horizontalScrollBar()->value());
 }
+
+void TfMainMonitor::DayModeOne() { DayPageFirst(); }
+
+void TfMainMonitor::FilterShow() {
+    if (filter_ && filter_->isVisible()) filter_->Refresh();
+}
+
+bool TfMainMonitor::StartupRunning() { return mon_.InitRun; }
 
 void TfMainMonitor::HourGridScrollToEnd() { dwgHod_->horizontalScrollBar()->setValue(dwgHod_->horizontalScrollBar()->maximum()); }

@@ -29,6 +29,7 @@ class TfActivityMon;
 class TfActivityList;
 class TfMonActRun;
 class TfFiEvents;
+class TfMonFiltr;
 class TMainGridModel;
 class TMainGridView;
 
@@ -50,6 +51,7 @@ public:
 
     TAppMonStart& StartWindow() { return *start_; }
     TfFiEvents& Events() { return *events_; }
+    TfMonFiltr& Filter() { return *filter_; }
     TfAutoStart& AutoStart() { return *autoStart_; }
     TDetailWindows& Details() { return *details_; }
     TfActivityMon& ActivityMon() { return *activityMon_; }
@@ -116,6 +118,9 @@ public:
     int HourGridVisibleCols() override;
     void HourGridSetLeftCol(int col) override;
     void HourGridScrollToEnd() override;
+    void DayModeOne() override;
+    void FilterShow() override;
+    bool StartupRunning() override;
 
 public slots:
     // Window messages $0403, $0401 and $0408.
@@ -137,6 +142,7 @@ private:
     TMainMonitor mon_;
     std::unique_ptr<TAppMonStart> start_;
     std::unique_ptr<TfFiEvents> events_;
+    std::unique_ptr<TfMonFiltr> filter_;
     std::unique_ptr<TfAutoStart> autoStart_;
     std::unique_ptr<TDetailWindows> details_;
     std::unique_ptr<TfActivityMon> activityMon_;

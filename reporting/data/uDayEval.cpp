@@ -21,10 +21,10 @@ void addHourCount(TTvk_H_ourSumRec& r, double c) {
 
 TPeriodWindow TPeriodWindow::Current() {
     TPeriodWindow w;
-    w.MinFrom = SelMinFrom;
-    w.MinTo = SelMinTo;
-    w.HodFirst = std::max(HodSlotFirst, SelMinFrom / 60);
-    w.HodLast = std::min(HodSlotLast, SelMinTo / 60 + (SelMinTo % 60 > 0 ? 1 : 0));
+    w.MinFrom = FtrMinFrom;
+    w.MinTo = FtrMinTo;
+    w.HodFirst = std::max(HodSlotFirst, FtrMinFrom / 60);
+    w.HodLast = std::min(HodSlotLast, FtrMinTo / 60 + (FtrMinTo % 60 > 0 ? 1 : 0));
     return w;
 }
 

@@ -10,7 +10,7 @@
 
 #include <QStringList>
 
-// The minutes of the chosen period (SelMinFrom..SelMinTo, both included) and the hour slots it
+// The minutes of the chosen period (FtrMinFrom..FtrMinTo, both included) and the hour slots it
 // touches (an end inside an hour counts that hour too), limited to the slots -24..47.
 struct TPeriodWindow {
     int MinFrom = 0, MinTo = 0;

@@ -133,16 +133,16 @@ void settingsFromDayLog(const TPeriodWindow& w) {
 void hourGridColumns() {
     IDayViews& v = DayViews();
     const int fix = DaySet.FixColWidthUsed;
-    const int lastWithEnd = SelMinTo / 60 + (SelMinTo % 60 > 0 ? 1 : 0);
+    const int lastWithEnd = FtrMinTo / 60 + (FtrMinTo % 60 > 0 ? 1 : 0);
     int count = 0;
     for (int i = 0; i < 24; ++i)
-        if (SelMinFrom / 60 <= SelHourOfset + i && SelHourOfset + i <= lastWithEnd) ++count;
+        if (FtrMinFrom / 60 <= FtrHourOfs + i && FtrHourOfs + i <= lastWithEnd) ++count;
     const int gridWidth = v.HourGridWidth();
     const int total = fix + kColWidth * count;
     const int width = (total < gridWidth && count > 0) ? (gridWidth - fix) / count : kColWidth;
     std::vector<int> widths{fix};
     for (int i = 0; i < 24; ++i)
-        widths.push_back(SelMinFrom / 60 <= SelHourOfset + i && SelHourOfset + i <= SelMinTo / 60 ? width : 0);
+        widths.push_back(FtrMinFrom / 60 <= FtrHourOfs + i && FtrHourOfs + i <= FtrMinTo / 60 ? width : 0);
     v.HourGridColumns(widths);
 }
 
@@ -216,13 +216,13 @@ void LoadDay() {
         aBarActSet.clear();
         readDay(SelDayFiName, 0, dayEvents);
         TDateTime day = 0;
-        if (SelHourOfset != 0 && TryFiNameToDate(SelDayFiName, day)) {
-            if (SelHourOfset < 0) {
+        if (FtrHourOfs != 0 && TryFiNameToDate(SelDayFiName, day)) {
+            if (FtrHourOfs < 0) {
                 PrevDayFiName = neighbourName(day - 1.0);
-                readDay(PrevDayFiName, SelHourOfset, neighbourEvents);
+                readDay(PrevDayFiName, FtrHourOfs, neighbourEvents);
             } else {
                 NextDayFiName = neighbourName(day + 1.0);
-                readDay(NextDayFiName, SelHourOfset, neighbourEvents);
+                readDay(NextDayFiName, FtrHourOfs, neighbourEvents);
             }
         }
         DayFiForceReload = false;
@@ -251,8 +251,8 @@ void LoadDay() {
         const bool activityView = v.ActivityViewVisible();
         if (activityView) {
             TAct_Events merged;
-            const TAct_Events& firstPart = SelHourOfset < 0 ? neighbourEvents : dayEvents;
-            const TAct_Events& secondPart = SelHourOfset < 0 ? dayEvents : neighbourEvents;
+            const TAct_Events& firstPart = FtrHourOfs < 0 ? neighbourEvents : dayEvents;
+            const TAct_Events& secondPart = FtrHourOfs < 0 ? dayEvents : neighbourEvents;
             merged.reserve(firstPart.size() + secondPart.size());
             merged.insert(merged.end(), firstPart.begin(), firstPart.end());
             merged.insert(merged.end(), secondPart.begin(), secondPart.end());
@@ -266,7 +266,7 @@ void LoadDay() {
         rowFlags(w, activityView);
         v.HourSumGridsSize();
         if (ReloadBitsActive & ReloadBitReport) {
-            RepMinTo = SelMinTo >= 1440 ? SelMinTo - 1440 : SelMinTo;
+            RepMinTo = FtrMinTo >= 1440 ? FtrMinTo - 1440 : FtrMinTo;
             if (IsReportType(DaySet.ReportType)) f.ReportDayWrite(DaySet.ReportType);
             FromToRepState = 1;
         }

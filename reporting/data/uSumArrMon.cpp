@@ -24,9 +24,9 @@ std::vector<std::vector<AnsiString>> aAct_GroupsCfg;
 std::vector<int32_t> aAct_RowNdx;
 TActToTvkArr aActToTvk;
 
-int32_t SelHourOfset = 0;
-int32_t SelMinFrom = 0;
-int32_t SelMinTo = 1439;
+int32_t FtrHourOfs = 0;
+int32_t FtrMinFrom = 0;
+int32_t FtrMinTo = 1439;
 int32_t ReloadBitsActive = 0;
 bool ActViewShown = false;
 QString DayRangeFiName[3];
@@ -164,9 +164,9 @@ void DayModelReset() {
     aActToTvk.clear();
     aBarActSet.clear();
     aBarActEvent.clear();
-    SelHourOfset = 0;
-    SelMinFrom = 0;
-    SelMinTo = 1439;
+    FtrHourOfs = 0;
+    FtrMinFrom = 0;
+    FtrMinTo = 1439;
     ReloadBitsActive = 0;
     ActViewShown = false;
     for (int r = 0; r < 3; ++r) {

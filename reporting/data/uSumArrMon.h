@@ -429,9 +429,9 @@ extern TActToTvkArr aActToTvk;                    // activity runs of the period
 
 // The chosen period: hour offset (negative: it starts on the day before; positive: it reaches
 // into the day after) and first and last minute from 00:00 of the selected day, both included.
-extern int32_t SelHourOfset;
-extern int32_t SelMinFrom;
-extern int32_t SelMinTo;
+extern int32_t FtrHourOfs;
+extern int32_t FtrMinFrom;
+extern int32_t FtrMinTo;
 // Reload requests being served by the current load (16: next day of a from-to report).
 constexpr int32_t ReloadBitReport = 16;
 extern int32_t ReloadBitsActive;

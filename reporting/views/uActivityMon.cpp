@@ -111,18 +111,18 @@ void ActRowsApply() {
 }
 
 std::vector<int> ActColumnWidths(int gridWidth, int fixWidth) {
-    const int a = SelMinFrom / 60, b = SelMinTo / 60;
-    const int b2 = SelMinTo % 60 > 0 ? b + 1 : b;
+    const int a = FtrMinFrom / 60, b = FtrMinTo / 60;
+    const int b2 = FtrMinTo % 60 > 0 ? b + 1 : b;
     int n = 0;
     for (int c = 1; c <= 24; ++c) {
-        const int h = c + SelHourOfset - 1;
+        const int h = c + FtrHourOfs - 1;
         if (h >= a && h <= b2) ++n;
     }
     const int T = fixWidth + n * 65;
     const int w = gridWidth > T && n > 0 ? (gridWidth - fixWidth) / n : 65;
     std::vector<int> widths(24);
     for (int c = 1; c <= 24; ++c) {
-        const int h = c + SelHourOfset - 1;
+        const int h = c + FtrHourOfs - 1;
         widths[static_cast<size_t>(c - 1)] = h >= a && h <= b ? w : 0;
     }
     return widths;
@@ -181,7 +181,7 @@ void DrawActHodGridCell(QPainter& p, int col, int row, QRect rect) {
         }
         return;
     }
-    DrawActHodCell(p, col, row, SelHourOfset, rect, false, "<+>");
+    DrawActHodCell(p, col, row, FtrHourOfs, rect, false, "<+>");
 }
 
 void DrawActSumGridCell(QPainter& p, int col, int row, QRect rect) {
@@ -213,7 +213,7 @@ bool ActHodFokFill(int col, int row, int x, int cellWidth, TActHodFokTexts& t) {
     t = TActHodFokTexts{};
     if (aAct_Eval.empty() || col < 1 || col > 24 || cellWidth <= 0) return false;
     const int s = actOf(row);
-    const int h = col + SelHourOfset - 1;
+    const int h = col + FtrHourOfs - 1;
     if (s < 0 || !THodSlots::valid(h)) return false;
     TActHodSums sums;
     sums.HodN = h;
@@ -231,7 +231,7 @@ bool ActHodFokFill(int col, int row, int x, int cellWidth, TActHodFokTexts& t) {
     const QString date = slotDate(h);
     t.lbl10x = date + " " + QString::number(H) + "h";
     t.SelDT = fileDayAt(h < 0 ? PrevDayFiName : (h < 24 ? SelDayFiName : NextDayFiName), H, t.MinX);
-    const int from = std::max(60 * h, SelMinFrom), to = std::min(60 * h + 59, SelMinTo);
+    const int from = std::max(60 * h, FtrMinFrom), to = std::min(60 * h + 59, FtrMinTo);
     const int shift = h < 0 ? 1440 : (h >= 24 ? -1440 : 0);
     t.lbl10a = date + " " + MinToHodMinStr(from + shift);
     t.lbl10b = date + " " + MinToHodMinStr(to + shift);
@@ -261,7 +261,7 @@ bool ActHodFokFill(int col, int row, int x, int cellWidth, TActHodFokTexts& t) {
         const TTvk_H_ourSumRec& r = slot[static_cast<size_t>(sums.aTvkNc[k])];
         for (size_t m = 0; m < 60; ++m) {
             const int idx = 60 * h + static_cast<int>(m);
-            if (!r.H_InXConOk[m] || idx < SelMinFrom || idx > SelMinTo) continue;
+            if (!r.H_InXConOk[m] || idx < FtrMinFrom || idx > FtrMinTo) continue;
             for (const int32_t a : r.H_ActNameNdx[m]) {
                 if (a != s) continue;
                 ++sums.aL_Con[k];
@@ -368,19 +368,19 @@ bool ActSumFokFill(int row, TActSumFokTexts& t) {
     const TAct_eValDayRec& v = aAct_Eval[static_cast<size_t>(e)];
     t.Row = row, t.ActNdx = e;
     const QString D = FiNameToDateStr(lstDayList1.Selected());
-    if (SelMinFrom >= 0)
-        t.lbl10a = D + " " + MinToHodMinStr(SelMinFrom);
+    if (FtrMinFrom >= 0)
+        t.lbl10a = D + " " + MinToHodMinStr(FtrMinFrom);
     else
         t.lbl10a = PrevDayFiName.isEmpty() ? D + " 00:00"
-                                           : FiNameToDateStr(PrevDayFiName) + " " + MinToHodMinStr(SelMinFrom + 1440);
-    if (SelMinTo / 60 <= 23)
-        t.lbl10b = D + " " + MinToHodMinStr(SelMinTo);
+                                           : FiNameToDateStr(PrevDayFiName) + " " + MinToHodMinStr(FtrMinFrom + 1440);
+    if (FtrMinTo / 60 <= 23)
+        t.lbl10b = D + " " + MinToHodMinStr(FtrMinTo);
     else
         t.lbl10b = NextDayFiName.isEmpty() ? D + " 23:59"
-                                           : FiNameToDateStr(NextDayFiName) + " " + MinToHodMinStr(SelMinTo - 1440);
+                                           : FiNameToDateStr(NextDayFiName) + " " + MinToHodMinStr(FtrMinTo - 1440);
     t.lbl10g = timeOrUnknown(v.V_FirstTime);
     t.lbl10h = timeOrUnknown(v.V_LastTime);
-    const int L = SelMinTo - SelMinFrom + 1;
+    const int L = FtrMinTo - FtrMinFrom + 1;
     t.lbl10c = MinToHodMinStr(L);
     t.lbl10d = hodMin(v.V_InXConOkSum);
     t.lbl10e = QString::number(v.V_InXErrorSum);

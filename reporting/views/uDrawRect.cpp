@@ -257,8 +257,8 @@ TCellSettings cellSettings(const AnsiString& name) {
 
 // The first record of the workplace in the hour slots of the chosen window.
 const TTvk_H_ourSumRec* firstRecordInWindow(const AnsiString& name) {
-    const int first = SelMinFrom / 60;
-    const int last = SelMinTo / 60 + (SelMinTo % 60 > 0 ? 1 : 0);
+    const int first = FtrMinFrom / 60;
+    const int last = FtrMinTo / 60 + (FtrMinTo % 60 > 0 ? 1 : 0);
     for (int h = first; h <= last; ++h) {
         if (!THodSlots::valid(h)) continue;
         const std::span<const int> pos = HodRecsOf(h, name);
@@ -317,8 +317,8 @@ struct TWindowMark {
     enum Kind { None, Start, End } kind = None;
     int x = 0;
     void pass(int h, int o, int m, int n) {
-        if (o > 0 && h * 60 + o == SelMinFrom) kind = Start, x = m;
-        if (o < 59 && h * 60 + o == SelMinTo) kind = End, x = n;
+        if (o > 0 && h * 60 + o == FtrMinFrom) kind = Start, x = m;
+        if (o < 59 && h * 60 + o == FtrMinTo) kind = End, x = n;
     }
     void hatch(TCellCanvas& cv, const TBox& b) const {
         if (kind == None) return;

@@ -62,7 +62,7 @@ struct TSumDrawRectRec {
 // One workplace x hour cell for the hour slot aCol + hourOffset - 1: the evaluated background,
 // the strip of the hour's minutes, activity and bar-code marks, the hatching outside the chosen
 // window, count, worked and cycle time, and the borders. detailMode draws input 2 per second
-// (the hour detail); the main grid passes SelHourOfset and false.
+// (the hour detail); the main grid passes FtrHourOfs and false.
 void DrawTvkHodCell(QPainter& canvas, int aCol, int aRow, int hourOffset, QRect rect, bool detailMode);
 // One workplace's summary cell of the chosen window; `margin` is the width of the percentage box
 // at the right edge. aCol is not used.

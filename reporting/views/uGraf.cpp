@@ -18,7 +18,7 @@ TGrafData GrafFill(const TGrafIn& in) {
     g.Title << (in.ActNdx == -1 ? LngWi("NazevPracoviste", "Název pracoviště") : LngWi("NazevAktivity", "Název aktivity")) +
                    " : " + in.AnyName;
     g.Title << LngWi("CasovyUsekOd", "Časový úsek od: ") + in.OdStr + " " + LngWi("do", "do") + ": " + in.DoStr;
-    const int F = in.OdDo ? in.From : SelMinFrom, T = in.OdDo ? in.To : SelMinTo;
+    const int F = in.OdDo ? in.From : FtrMinFrom, T = in.OdDo ? in.To : FtrMinTo;
     const int last = T / 60 + (T % 60 > 0 ? 1 : 0);
     const AnsiString name = An(in.AnyName);
     QStringList units;

@@ -61,8 +61,8 @@ void hourTexts(int h, const TTvk_H_ourSumRec& r, THodFokTexts& t) {
                QString("%1:00").arg(hh + 1)};
     const QString date = slotDate(h);
     t.lbl10 = date + " " + QString::number(hh) + "h";
-    const int from = std::max(h * 60, SelMinFrom);
-    const int to = std::min(h * 60 + 59, SelMinTo);
+    const int from = std::max(h * 60, FtrMinFrom);
+    const int to = std::min(h * 60 + 59, FtrMinTo);
     t.lbl10a = date + " " + MinToHodMinStr(slotMinute(h, from));
     t.lbl10b = date + " " + MinToHodMinStr(slotMinute(h, to));
 
@@ -86,7 +86,7 @@ void hourTexts(int h, const TTvk_H_ourSumRec& r, THodFokTexts& t) {
     double sum = 0;
     for (int m = 0; m < 60; ++m) {
         const int idx = h * 60 + m;
-        if (!r.H_InXConOk[static_cast<size_t>(m)] || idx < SelMinFrom || idx > SelMinTo) continue;
+        if (!r.H_InXConOk[static_cast<size_t>(m)] || idx < FtrMinFrom || idx > FtrMinTo) continue;
         ++conMin;
         if (r.H_In2StatMin[static_cast<size_t>(m)]) ++workMin;
         const double c = r.H_In1CntMinR[static_cast<size_t>(m)];
@@ -143,7 +143,7 @@ bool HodFokFill(int col, int row, THodFokTexts& t) {
     t = THodFokTexts{};
     const int e = MainGridEvalIndex(row);
     if (col < 1 || col > 24 || e < 0) return false;
-    const int h = MainGridHourOf(col, SelHourOfset);
+    const int h = MainGridHourOf(col, FtrHourOfs);
     t.Col = col, t.Row = row;
     t.HodX = h;
     t.TvkY = THodSlots::valid(h) ? LastByName(aTvk_Hod[h], &TTvk_H_ourSumRec::H_TvkName, aTvk_Eval[static_cast<size_t>(e)].E_TvkName)

@@ -153,7 +153,7 @@ int MainGridEvalIndex(int row) {
 
 THourHeader HourHeaderOf(int col) {
     THourHeader hh;
-    int h = MainGridHourOf(col, SelHourOfset);
+    int h = MainGridHourOf(col, FtrHourOfs);
     if (h < 0) {
         h += 24;
         hh.Date = FiNameToDateStr(PrevDayFiName);
@@ -195,7 +195,7 @@ TNameCell NameCellOf(int row) {
 
 THodBand HodBandOf(int row, int col) {
     THodBand band;
-    const int h = MainGridHourOf(col, SelHourOfset);
+    const int h = MainGridHourOf(col, FtrHourOfs);
     const TTvk_E_valDayRec* e = evalOf(row);
     if (!e || !THodSlots::valid(h)) return band;
     const int k = lastHodRecord(h, e->E_TvkName);
@@ -223,7 +223,7 @@ THodBand HodBandOf(int row, int col) {
 THodValues HodValuesOf(int row, int col) {
     THodValues v;
     const TTvk_E_valDayRec* e = evalOf(row);
-    const int h = MainGridHourOf(col, SelHourOfset);
+    const int h = MainGridHourOf(col, FtrHourOfs);
     if (!e || col < 1) return v;
     const int k = lastHodRecord(h, e->E_TvkName);
     if (k < 0) return v;
@@ -247,7 +247,7 @@ void DrawHodGridCell(QPainter& p, int col, int row, QRect rect) {
     } else if (col == 0) {
         drawName(p, row, rect);
     } else {
-        DrawTvkHodCell(p, col, row, SelHourOfset, upperOf(rect), false);
+        DrawTvkHodCell(p, col, row, FtrHourOfs, upperOf(rect), false);
         if (rect.height() > HodRowHeightDef) {
             const TBox b(rect);
             const int bandTop = b.T + HodRowHeightDef;

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's two grids without widgets: the hour grid dwgHod (column 0 the workplace
-// names, columns 1..24 the hours from SelHourOfset, row 0 the hour headers, one row per shown
+// names, columns 1..24 the hours from FtrHourOfs, row 0 the hour headers, one row per shown
 // workplace) and the summary grid dwgSum (one cell per workplace for the period). Their rows,
 // the texts of their fixed cells and bands, the drawing of every cell on a QPainter (the
 // workplace cells through the cell routines of uDrawRect), and the table models the windows

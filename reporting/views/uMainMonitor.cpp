@@ -296,20 +296,20 @@ void TMainMonitor::restoreFilter(const TTarvexIniStart& s) {
         if (!lstDayListOd.Select(s.SelDayFrom)) lstDayListOd.ItemIndex = 0;
         if (!lstDayListDo.Select(s.SelDayTo)) lstDayListDo.ItemIndex = 0;
     }
-    SelDayMode = s.SelDayMode;
-    SelMinFrom = s.SelMinFrom;
-    SelMinTo = s.SelMinTo;
-    SelHourOfset = s.SelHourOfset;
-    edtOfs_PosProc(SelHourOfset);
+    FtrDayMode = s.FtrDayMode;
+    FtrMinFrom = s.FtrMinFrom;
+    FtrMinTo = s.FtrMinTo;
+    FtrHourOfs = s.FtrHourOfs;
+    edtOfs_PosProc(FtrHourOfs);
     sgOdDo = {{"1", LngWi("OdHodmin", "Od  hod:min"), LngWi("DoHodmin", "Do  hod:min")}};
     for (const QStringList& row : FromToListToGrid(s.FromToList)) sgOdDo.push_back(row);
     FtrRbTime = rbTimeOf(s.RbTime);
     if (FtrRbTime == TFtrTime::FromTo) {
         size_t row = 0;
         for (size_t r = 1; r < sgOdDo.size() && row == 0; ++r)
-            if (HodMinStrToMin(sgOdDo[r][1]) == SelMinFrom && HodMinStrToMin(sgOdDo[r][2]) == SelMinTo) row = r;
+            if (HodMinStrToMin(sgOdDo[r][1]) == FtrMinFrom && HodMinStrToMin(sgOdDo[r][2]) == FtrMinTo) row = r;
         if (row == 0) {
-            sgOdDo.push_back({"", MinToHodMinStr(SelMinFrom), MinToHodMinStr(SelMinTo)});
+            sgOdDo.push_back({"", MinToHodMinStr(FtrMinFrom), MinToHodMinStr(FtrMinTo)});
             row = sgOdDo.size() - 1;
         }
         sgOdDo[row][0] = "5";

@@ -99,7 +99,7 @@ TMinFokOut MinFill(const TMinFokIn& in, bool seconds, bool full) {
         if (seconds) value /= 60;
         out.Bars[i] = value;
         const int m = in.HodX * 60 + static_cast<int>(i);
-        out.InWindow[i] = m >= SelMinFrom && m <= SelMinTo;
+        out.InWindow[i] = m >= FtrMinFrom && m <= FtrMinTo;
     }
     out.AxisTitle = units.isEmpty() ? "???" : units.join(",");
     return out;

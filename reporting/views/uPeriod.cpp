@@ -7,10 +7,10 @@
 
 int MinOdDoShiftNo() {
     const TDaySettings& d = DaySet;
-    const int from = SelMinFrom / 60, to = SelMinTo / 60;
+    const int from = FtrMinFrom / 60, to = FtrMinTo / 60;
     int sFrom = -1, sTo = -1;
-    if (from == d.Shift1From - 24 && SelMinFrom < 0) sFrom = 1;
-    if (from == d.Shift1From && SelMinFrom >= 0) sFrom = 1;
+    if (from == d.Shift1From - 24 && FtrMinFrom < 0) sFrom = 1;
+    if (from == d.Shift1From && FtrMinFrom >= 0) sFrom = 1;
     if (from == d.Shift2From) sFrom = 2;
     if (to == d.Shift1To) sTo = 1;
     if (d.Shift3From == d.Shift3To + 1) {
@@ -27,12 +27,12 @@ int MinOdDoShiftNo() {
 
 TOdDoTexts OdDoTexts() {
     TOdDoTexts t;
-    t.OdGrey = SelMinFrom < 0;
-    t.Od = MinToHodMinStr(t.OdGrey ? SelMinFrom + 1440 : SelMinFrom);
-    t.DoGrey = SelMinTo / 60 >= 24;
-    t.Do = MinToHodMinStr(t.DoGrey ? SelMinTo - 1440 : SelMinTo);
+    t.OdGrey = FtrMinFrom < 0;
+    t.Od = MinToHodMinStr(t.OdGrey ? FtrMinFrom + 1440 : FtrMinFrom);
+    t.DoGrey = FtrMinTo / 60 >= 24;
+    t.Do = MinToHodMinStr(t.DoGrey ? FtrMinTo - 1440 : FtrMinTo);
     const QString od = LngWi("od", "od"), to = LngWi("do", "do");
-    t.Lbl4x = od + "  " + MinToHodMinStr(SelMinFrom) + "  " + to + "  " + MinToHodMinStr(SelMinTo);
+    t.Lbl4x = od + "  " + MinToHodMinStr(FtrMinFrom) + "  " + to + "  " + MinToHodMinStr(FtrMinTo);
     t.Lbl1xVisible = t.OdGrey || t.DoGrey;
     if (t.Lbl1xVisible) t.Lbl1x = od + "  " + t.Od + "  " + to + "  " + t.Do;
     return t;

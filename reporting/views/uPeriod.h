@@ -11,7 +11,7 @@
 
 #include <vector>
 
-// The shift (1, 2 or 3) that SelMinFrom..SelMinTo covers exactly, else -1; in two-shift
+// The shift (1, 2 or 3) that FtrMinFrom..FtrMinTo covers exactly, else -1; in two-shift
 // operation (Shift3From = Shift3To + 1) never 3.
 int MinOdDoShiftNo();
 

@@ -26,8 +26,8 @@ long evenRound(double v) { return std::lrint(std::nearbyint(v)); }
 // The hour settings of the workplace for the window: its record in the first hour of the
 // window that has one.
 const TTvk_H_ourSumRec* windowHour(const AnsiString& name) {
-    const int last = SelMinTo / 60 + (SelMinTo % 60 > 0 ? 1 : 0);
-    for (int h = SelMinFrom / 60; h <= last; ++h) {
+    const int last = FtrMinTo / 60 + (FtrMinTo % 60 > 0 ? 1 : 0);
+    for (int h = FtrMinFrom / 60; h <= last; ++h) {
         if (!THodSlots::valid(h)) continue;
         const int k = LastByName(aTvk_Hod[h], &TTvk_H_ourSumRec::H_TvkName, name);
         if (k >= 0) return &aTvk_Hod[h][static_cast<size_t>(k)];
@@ -43,17 +43,17 @@ void units(const QString& unit, TSumFokTexts& t) {
 
 void periodTexts(const TTvk_E_valDayRec& e, TSumFokTexts& t) {
     const QString D = FiNameToDateStr(lstDayList1.Selected());
-    if (SelMinFrom < 0)
+    if (FtrMinFrom < 0)
         t.lbl10a = PrevDayFiName.isEmpty() ? D + " 00:00"
-                                           : FiNameToDateStr(PrevDayFiName) + " " + MinToHodMinStr(SelMinFrom + 1440);
+                                           : FiNameToDateStr(PrevDayFiName) + " " + MinToHodMinStr(FtrMinFrom + 1440);
     else
-        t.lbl10a = D + " " + MinToHodMinStr(SelMinFrom);
-    if (SelMinTo / 60 > 23)
+        t.lbl10a = D + " " + MinToHodMinStr(FtrMinFrom);
+    if (FtrMinTo / 60 > 23)
         t.lbl10b = NextDayFiName.isEmpty() ? D + " 23:59"
-                                           : FiNameToDateStr(NextDayFiName) + " " + MinToHodMinStr(SelMinTo - 1440);
+                                           : FiNameToDateStr(NextDayFiName) + " " + MinToHodMinStr(FtrMinTo - 1440);
     else
-        t.lbl10b = D + " " + MinToHodMinStr(SelMinTo);
-    t.lbl10c = MinToHodMinStr(SelMinTo - SelMinFrom + 1);
+        t.lbl10b = D + " " + MinToHodMinStr(FtrMinTo);
+    t.lbl10c = MinToHodMinStr(FtrMinTo - FtrMinFrom + 1);
     t.lbl10d = hodMin(e.E_InXConOkSum);
     t.lbl10e = QString::number(e.E_InXErrorSum);
     t.lbl10f = Wi(FormatDateTime("c", Now()));
@@ -71,7 +71,7 @@ void rateTexts(const TTvk_E_valDayRec& e, const TTvk_H_ourSumRec* R, int shift, 
     } else {
         t.lbl13a = "---";
     }
-    const int L = SelMinTo - SelMinFrom + 1;
+    const int L = FtrMinTo - FtrMinFrom + 1;
     if (L != 0) {
         t.lbl13c = fmt("0.00", cnt / (L / 60.0));
         t.lbl13d = fmt("0.000", cnt / L);

@@ -10,6 +10,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
+#include "reporting/reports/uMonFiltr.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,9 +34,9 @@ extern QString ExtDbToTvgCliName;   // data-link file of the external database
 extern bool PrnFitMain;             // main window print fits the page (1)
 extern bool PrnFitDetail;           // detail prints fit the page (0)
 extern int32_t dwGFixCoWi;          // width of the workplace name column (155)
-extern bool WinActOnTop, WinActShowRunAct;
-extern bool WinMainShowRunTvk, WinMainShowConTvk, WinMainHidePickTvk, WinMainAverHodShow;
-extern bool FiltLiOptShowAllTvk, FiltLiOptSortTvk, FiltLiOptShowAllAct, FiltLiOptSortAct;
+extern bool WinActOnTop;
+extern bool WinMainAverHodShow;
+// The options of the filter's lists and shown rows live with the filter (uMonFiltr.h).
 extern bool In2OnMinCntShow;        // the chart shows the minutes of continuous machine run
 extern int32_t TodayFiRePos;        // carried from run to run; 0 at each day change
 extern bool UserRestrSw;            // user restriction switched on
@@ -69,9 +70,9 @@ struct TTarvexIniStart {
     TDateTime CloseDate = 0;  // the last tick's date of the previous run
     // Filter state.
     QString SelestedDay, SelDayFrom, SelDayTo;
-    int32_t SelDayMode = 1;
-    int32_t SelMinFrom = 0, SelMinTo = 1439;  // the older hour keys already applied
-    int32_t SelHourOfset = 0;
+    int32_t FtrDayMode = 1;
+    int32_t FtrMinFrom = 0, FtrMinTo = 1439;  // the older hour keys already applied
+    int32_t FtrHourOfs = 0;
     QString RbTime = "rb24Hour";
     QStringList FromToList;  // "name=value" lines of [FromToList]
 };

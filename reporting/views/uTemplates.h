@@ -1,6 +1,6 @@
 #pragma once
-// Report templates of the main window (Template_<name>.ini in CfgDirLo). Filled with the
-// templates; until then no template applies.
+// Report templates of the main window (Template_<name>.ini in CfgDirLo): the filter part is
+// applied; the chart part waits for the report window.
 #include <QString>
 
 // Applies a template: mode 'F' the filter part, 'G' the chart part, 'X' both; true when it was

@@ -18,7 +18,7 @@ TEST(ReportHelpersTest, MinuteIndexTextsBothWays) {
         int minute;
         const char* text;
     } toText[] = {
-        {-90, -1, "-1:30"}, {-30, -1, "0:30"}, {1500, -1, "25:00"}, {75, 5, "1:05"}, {0, -1, "0:00"}, {2159, -1, "35:59"},
+        {-90, -1, "-1:30"}, {-30, -1, "-0:30"}, {1500, -1, "25:00"}, {75, 5, "1:05"}, {0, -1, "0:00"}, {2159, -1, "35:59"},
     };
     for (const auto& c : toText) EXPECT_EQ(MinToHodMinStr(c.minutes, c.minute), c.text) << c.minutes;
 
@@ -28,7 +28,8 @@ TEST(ReportHelpersTest, MinuteIndexTextsBothWays) {
         bool valid;
     } back[] = {
         {"-1:30", -90, true}, {"25:00", 1500, true}, {"7", 420, true}, {"x:10", -2410, false},
-        {"3:y", -1820, false}, {"36:01", 2161, false}, {"-12:00", -720, true},
+        {"3:y", -1820, false}, {"36:01", 2161, false}, {"-12:00", -720, true}, {"-0:30", -30, true},
+        {"-1:y", -2060, false}, {"-0:y", -2000, false},
     };
     for (const auto& c : back) {
         EXPECT_EQ(HodMinStrToMin(c.text), c.minutes) << c.text;

@@ -119,7 +119,7 @@ protected:
     }
     double countAt(int row, int hour) {
         TMainGridModel* m = win_->HourGrid()->GridModel();
-        const double c = m->data(m->index(row, hour - SelHourOfset), TMainGridModel::CountRole).toDouble();
+        const double c = m->data(m->index(row, hour - FtrHourOfs), TMainGridModel::CountRole).toDouble();
         return c < 0 ? 0 : c;
     }
     // Every piece sent is shown in its hour.
@@ -200,7 +200,7 @@ protected:
         const int lis1 = rowOf("Lis 1"), lis2 = rowOf("Lis 2");
         bool anyWorked = false;
         for (int c = 0; c < m->columnCount(); ++c) {
-            const int h = c + SelHourOfset;
+            const int h = c + FtrHourOfs;
             const int worked1 = m->data(m->index(lis1, c), TMainGridModel::WorkedMinutesRole).toInt();
             const int worked2 = m->data(m->index(lis2, c), TMainGridModel::WorkedMinutesRole).toInt();
             int logged = 0;
@@ -225,7 +225,7 @@ protected:
 TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSentAndANoteGoesBack) {
     followTheCollector(false);
     if (HasFatalFailure() || IsSkipped()) return;
-    HodFokShow(QTime::currentTime().hour() - SelHourOfset + 1, rowOf("Lis 1") + 1);
+    HodFokShow(QTime::currentTime().hour() - FtrHourOfs + 1, rowOf("Lis 1") + 1);
     TfHodFok& d = win_->Details().HodFok();
     ASSERT_TRUE(d.isVisible());
     auto* state = d.findChild<QLabel*>("lblNoteStt");

@@ -72,7 +72,7 @@ TEST_F(BusyDayTest, TheBottomPanelMovesThePeriodAndTheOnLineMode) {
     EXPECT_EQ(OnLineMode, 1);
     EXPECT_TRUE(child<QRadioButton>("rbOnLine")->isChecked());
     EXPECT_EQ(child<QLabel>("lbl14")->text(), QString::fromUtf8("po směnách"));
-    EXPECT_EQ(SelMinFrom, 8 * 60) << "15:40 lies in shift 2 of the default shifts";
+    EXPECT_EQ(FtrMinFrom, 8 * 60) << "15:40 lies in shift 2 of the default shifts";
     EXPECT_EQ(child<QLineEdit>("edtOd")->text(), "8:00");
     EXPECT_EQ(child<QLineEdit>("edtDo")->text(), "16:59");
     testsupport::SaveShot(*win_, "tarvex-main-shift");
@@ -84,15 +84,15 @@ TEST_F(BusyDayTest, TheBottomPanelMovesThePeriodAndTheOnLineMode) {
     EXPECT_EQ(child<QLabel>("lbl14")->text(), QString::fromUtf8("po dnech"));
     click("btnHoDec");
     tick();
-    EXPECT_EQ(SelHourOfset, -1);
-    EXPECT_EQ(SelMinFrom, -60);
+    EXPECT_EQ(FtrHourOfs, -1);
+    EXPECT_EQ(FtrMinFrom, -60);
     EXPECT_EQ(HourHeaderOf(1).Date, "14.3.2024") << "the first hour is the day before's";
     EXPECT_EQ(child<QLineEdit>("edtOd")->text(), "23:00");
     click("btnHoInc");
     click("btnHoInc");
     tick();
-    EXPECT_EQ(SelHourOfset, 1);
-    EXPECT_EQ(SelMinTo, 24 * 60 + 59);
+    EXPECT_EQ(FtrHourOfs, 1);
+    EXPECT_EQ(FtrMinTo, 24 * 60 + 59);
     click("btnDecDay");
     EXPECT_EQ(lstDayList1.Selected(), "Log240315.tvkd") << "no older day";
 }

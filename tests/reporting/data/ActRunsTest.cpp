@@ -12,7 +12,7 @@ protected:
         DayModelTest::SetUp();
         DayRangeFiName[1] = "Log240315.tvkd";
         DayRangeFiName[0] = "Log240314.tvkd";
-        SelMinFrom = -1440, SelMinTo = 2879;
+        FtrMinFrom = -1440, FtrMinTo = 2879;
         KordelIniPresent = true;  // the activity settings come from aAct_SetCfg
         for (int h = -24; h <= 23; ++h) TvkHodRecNdx(h, "Lis 1", "G", "", -1, false);
     }

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(QFile::copy(VELKARO_FIXTURES "/collector/" + day_, LogDataDir + day_));
         views_.dayList = {day_};
         views_.selected = day_;
-        SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
+        FtrMinFrom = 0, FtrMinTo = 1439, FtrHourOfs = 0;
     }
     QString day_;
     const std::map<QString, AnsiString> workplaceOf_{

@@ -173,7 +173,7 @@ TEST_F(EvalTest, HourColours) {
 }
 
 TEST_F(EvalTest, VirtualWorkplaceFromTwoSources) {
-    SelMinFrom = 480, SelMinTo = 539;
+    FtrMinFrom = 480, FtrMinTo = 539;
     const TPeriodWindow w = TPeriodWindow::Current();
     TTvk_H_ourSumRec& a = add(8, "A");
     a.H_In1CntMinR[0] = 5, a.H_In1CntMinR[1] = 2, a.H_In1CntMinR[2] = 4;
@@ -271,7 +271,7 @@ TEST_F(EvalTest, ActivitiesOverTheirMinutes) {
     ActEvalRecInit(aAct_Eval[0]);
     EXPECT_EQ(aAct_Eval[0].V_SpeedMaxInt, 10);
     EXPECT_EQ(aAct_Eval[0].V_ActOnID, 77);
-    SelMinFrom = 0, SelMinTo = 1439;
+    FtrMinFrom = 0, FtrMinTo = 1439;
     EvalActivities(TPeriodWindow::Current(), 14 * 60 + 30);
     const TAct_eValDayRec& a = aAct_Eval[0];
     EXPECT_EQ(a.V_SpeedUseInt, 10) << "14:21 .. 14:30";

@@ -29,7 +29,7 @@ protected:
     void select(const QString& name, int from, int to, int offset = 0) {
         views_.dayList = {name};
         views_.selected = name;
-        SelMinFrom = from, SelMinTo = to, SelHourOfset = offset;
+        FtrMinFrom = from, FtrMinTo = to, FtrHourOfs = offset;
     }
     static double piecesOfHours(const daylog::TWorkplaceTruth& w, int first, int last) {
         double p = 0;

@@ -53,7 +53,7 @@ TEST_F(IdentFromDayLogTest, ALoadedDayGivesTheRunsTheGeneratorWrote) {
     ActViewShown = true;
     UpdateFiltrDateFile();
     ASSERT_TRUE(lstDayList1.Select(file));
-    SelMinFrom = 0, SelMinTo = 1439;
+    FtrMinFrom = 0, FtrMinTo = 1439;
     LoadDay();
 
     const AnsiString pause = AnU8("Přestávka"), cleaning = AnU8("Úklid");

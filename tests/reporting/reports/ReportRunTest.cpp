@@ -42,7 +42,7 @@ protected:
                 ReloadBitsPending = 0;
                 LoadDay();
                 ReloadBitsActive = 0;
-                loads.push_back(SelDayFiName + QString(" %1..%2").arg(SelMinFrom).arg(SelMinTo));
+                loads.push_back(SelDayFiName + QString(" %1..%2").arg(FtrMinFrom).arg(FtrMinTo));
             }
         }
         ADD_FAILURE() << "the run did not end";
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(ReportRunTest, ADayWiseRunLoadsEachDayOnceAndEnds) {
-    SelMinFrom = 0, SelMinTo = 1439;
+    FtrMinFrom = 0, FtrMinTo = 1439;
     const auto loads = run("ReportBasic", "Log240313.tvkd", "Log240314.tvkd");
     EXPECT_EQ(loads, (std::vector<QString>{"Log240313.tvkd 0..1439", "Log240314.tvkd 0..1439"}));
     EXPECT_EQ(FromToRepState, 0);

@@ -8,6 +8,7 @@
 #include "reporting/data/uWebGlob.h"
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/reports/uReportRun.h"
+#include "platform/Prompt.h"
 #include "tests/support/CommonFixture.h"
 
 #include <gtest/gtest.h>

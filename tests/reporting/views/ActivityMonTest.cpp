@@ -70,7 +70,7 @@ TEST_F(ActivityMonTest, HourColumnsOfTheWindow) {
         {0, 630, 1000, 0, 10, (1000 - 155) / 12},  // a window ending 10:30 shares as if hour 11 were shown
     };
     for (const Case& c : cases) {
-        SelMinFrom = c.from, SelMinTo = c.to;
+        FtrMinFrom = c.from, FtrMinTo = c.to;
         const std::vector<int> w = ActColumnWidths(c.gridWidth, 155);
         ASSERT_EQ(w.size(), 24u);
         for (int h = 0; h < 24; ++h)
@@ -132,7 +132,7 @@ TEST_F(ActivityMonTest, HourDetailListsTheWorkplacesWithTheirSums) {
 }
 
 TEST_F(ActivityMonTest, HourDetailOfTheDayBeforeAndTheClickedMinute) {
-    SelHourOfset = -2, SelMinFrom = -90;
+    FtrHourOfs = -2, FtrMinFrom = -90;
     const int row = showActivity("A");
     ran(-1, "P1", row - 1, 0, 59);
     TActHodFokTexts t;
@@ -167,7 +167,7 @@ TEST_F(ActivityMonTest, SummaryDetailOfAnActivity) {
     const int row = showActivity("A");
     TAct_eValDayRec& v = aAct_Eval.back();
     v.V_In1CntSumR = 120, v.V_In2StatSum = 60, v.V_InXConOkSum = 90, v.V_FirstTime = {6, 5};
-    SelMinFrom = 360, SelMinTo = 839;  // 6:00 - 13:59, shift 1 would be 0..7
+    FtrMinFrom = 360, FtrMinTo = 839;  // 6:00 - 13:59, shift 1 would be 0..7
     aActToTvk.push_back(celltest::runOf("A", "P1", EncodeDateTime(2024, 3, 15, 6, 5, 0, 0), EncodeDateTime(2024, 3, 15, 7, 0, 0, 0)));
     aActToTvk.push_back(celltest::runOf("B", "P1", EncodeDateTime(2024, 3, 15, 6, 5, 0, 0), EncodeDateTime(2024, 3, 15, 7, 0, 0, 0)));
     aActToTvk.push_back(celltest::runOf("A", "P2", EncodeDateTime(2024, 3, 15, 8, 0, 0, 0), -1.0));  // open: not listed

@@ -102,7 +102,7 @@ class CellTest : public daytest::DayModelTest {
 protected:
     void SetUp() override {
         DayModelTest::SetUp();
-        SelHourOfset = 0, SelMinFrom = 0, SelMinTo = 1439;
+        FtrHourOfs = 0, FtrMinFrom = 0, FtrMinTo = 1439;
         for (bool& loaded : DayRangeLoaded) loaded = true;
         WinMainAverHodShow = In2OnMinCntShow = false;
     }

@@ -20,13 +20,13 @@ TEST_F(GrafTest, HoursOfTheWindowOrTheRun) {
         {true, 1380, 1530, 23, 4},
     };
     for (const Case& c : cases) {
-        SelMinFrom = c.from, SelMinTo = c.to;
+        FtrMinFrom = c.from, FtrMinTo = c.to;
         TGrafIn in{c.odDo, -1, "Lis 1", "od", "do", c.from, c.to, 0};
         const TGrafData g = GrafFill(in);
         ASSERT_EQ(static_cast<int>(g.Points.size()), c.count) << c.to;
         EXPECT_EQ(g.Points.front().Hour, c.first);
     }
-    SelMinFrom = -180, SelMinTo = 1530;
+    FtrMinFrom = -180, FtrMinTo = 1530;
     const TGrafData g = GrafFill({false, -1, "Lis 1", "a", "b", 0, 0, 0});
     EXPECT_EQ(g.Points[0].Label, "21") << "hour -3";
     EXPECT_EQ(g.Points[28].Label, "1") << "hour 25";
@@ -35,7 +35,7 @@ TEST_F(GrafTest, HoursOfTheWindowOrTheRun) {
 }
 
 TEST_F(GrafTest, AWorkplaceByItsHourSums) {
-    SelMinFrom = 360, SelMinTo = 479;
+    FtrMinFrom = 360, FtrMinTo = 479;
     TTvk_H_ourSumRec& r = hour(7, "Lis 1");
     r.H_In2StatMinSum = 45, r.H_In1CntSumR = 7200;
     settings("Lis 1").S_In1unit = "ks";
@@ -56,7 +56,7 @@ TEST_F(GrafTest, AWorkplaceByItsHourSums) {
 }
 
 TEST_F(GrafTest, AnActivityOverItsWorkplaces) {
-    SelMinFrom = 600, SelMinTo = 659;
+    FtrMinFrom = 600, FtrMinTo = 659;
     const int a = showActivity("A") - 1;
     for (const char* name : {"Lis 1", "Lis 2", "Lis 3"}) hour(10, name);
     TTvk_H_ourSumRec &p1 = aTvk_Hod[10][0], &p2 = aTvk_Hod[10][1], &p3 = aTvk_Hod[10][2];

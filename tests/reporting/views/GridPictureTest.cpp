@@ -29,7 +29,7 @@ protected:
         views_.dayList = {"Log240315.tvkd"};
         views_.selected = "Log240315.tvkd";
         views_.activityView = true;
-        SelMinFrom = 0, SelMinTo = 1439, SelHourOfset = 0;
+        FtrMinFrom = 0, FtrMinTo = 1439, FtrHourOfs = 0;
         LoadDay();
         ASSERT_TRUE(AlertsFlush().alerts.empty());
         // The filter shows every workplace and activity.
@@ -82,7 +82,7 @@ TEST_F(GridPictureTest, HourGridShowsWhenEachMachineWorked) {
     ASSERT_EQ(rows, 6);
     const QImage img = picture(
         rows, [](int r) { return Wi(evalOf(r).E_TvkName); },
-        [](QPainter& p, int c, int r, QRect rc) { DrawTvkHodCell(p, c, r, SelHourOfset, rc, false); },
+        [](QPainter& p, int c, int r, QRect rc) { DrawTvkHodCell(p, c, r, FtrHourOfs, rc, false); },
         [](QPainter& p, int r, QRect rc) { DrawTvkSumCell(p, 0, r, rc, 36); });
     save(img, "tarvex-hour-grid.png");
 
@@ -117,7 +117,7 @@ TEST_F(GridPictureTest, ActivityGridAddsUpTheWorkplacesOfEachActivity) {
     ASSERT_GT(rows, 3);
     const QImage img = picture(
         rows, [](int r) { return Wi(aAct_Eval[static_cast<size_t>(r - 1)].V_ActName); },
-        [](QPainter& p, int c, int r, QRect rc) { DrawActHodCell(p, c, r, SelHourOfset, rc, false, "<+>"); },
+        [](QPainter& p, int c, int r, QRect rc) { DrawActHodCell(p, c, r, FtrHourOfs, rc, false, "<+>"); },
         [](QPainter& p, int r, QRect rc) { DrawActSumCell(p, 0, r, rc, 36); });
     save(img, "tarvex-activity-grid.png");
 

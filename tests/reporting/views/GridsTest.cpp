@@ -62,7 +62,7 @@ TEST_F(GridsTest, RowsGrowByTheirBands) {
 }
 
 TEST_F(GridsTest, HourHeadersAroundTheSelectedDay) {
-    SelHourOfset = -2;
+    FtrHourOfs = -2;
     PrevDayFiName = "Log240314.tvkd";
     const THourHeader before = HourHeaderOf(1);
     EXPECT_EQ(before.Hour, " 22:00 ");
@@ -89,7 +89,7 @@ TEST_F(GridsTest, TheShiftOfTheWindowAndOfAnHour) {
     };
     for (const Case& c : cases) {
         shifts(c.shifts[0], c.shifts[1], c.shifts[2], c.shifts[3], c.shifts[4], c.shifts[5]);
-        SelMinFrom = c.from, SelMinTo = c.to;
+        FtrMinFrom = c.from, FtrMinTo = c.to;
         EXPECT_EQ(MinOdDoShiftNo(), c.shift) << c.from << ".." << c.to;
     }
     shifts(6, 13, 14, 21, 22, 5);
@@ -104,7 +104,7 @@ TEST_F(GridsTest, TheShiftOfTheWindowAndOfAnHour) {
 }
 
 TEST_F(GridsTest, PeriodTextsMarkTimesOfTheDayBeforeAndAfter) {
-    SelMinFrom = -120, SelMinTo = 1439;
+    FtrMinFrom = -120, FtrMinTo = 1439;
     TOdDoTexts t = OdDoTexts();
     EXPECT_EQ(t.Od, "22:00");
     EXPECT_TRUE(t.OdGrey);
@@ -113,11 +113,11 @@ TEST_F(GridsTest, PeriodTextsMarkTimesOfTheDayBeforeAndAfter) {
     EXPECT_EQ(t.Lbl4x, "od  -2:00  do  23:59");
     EXPECT_TRUE(t.Lbl1xVisible);
     EXPECT_EQ(t.Lbl1x, "od  22:00  do  23:59");
-    SelMinFrom = 360, SelMinTo = 1500;
+    FtrMinFrom = 360, FtrMinTo = 1500;
     t = OdDoTexts();
     EXPECT_EQ(t.Do, "1:00");
     EXPECT_TRUE(t.DoGrey);
-    SelMinTo = 839;
+    FtrMinTo = 839;
     EXPECT_FALSE(OdDoTexts().Lbl1xVisible);
 }
 

@@ -34,7 +34,7 @@ protected:
     // Opens the detail of hour slot h as a double click does.
     THodFokTexts open(int h) {
         THodFokTexts t;
-        EXPECT_TRUE(HodFokFill(h - SelHourOfset + 1, row_, t));
+        EXPECT_TRUE(HodFokFill(h - FtrHourOfs + 1, row_, t));
         HodFokSel = {t.HodX, t.TvkY, t.FiNameS, t.lbl11};
         return t;
     }
@@ -59,7 +59,7 @@ TEST_F(HodFokTest, TimesCountsAndRatesOfTheChosenWindow) {
         DayModelReset();
         SelDayFiName = "Log240315.tvkd", PrevDayFiName = "Log240314.tvkd", NextDayFiName = "Log240316.tvkd";
         row_ = showRow("Lis 1");
-        SelHourOfset = c.hourOffset, SelMinFrom = c.minFrom, SelMinTo = c.minTo;
+        FtrHourOfs = c.hourOffset, FtrMinFrom = c.minFrom, FtrMinTo = c.minTo;
         settings("Lis 1").S_In1unit = "ks";
         workedHour(c.h);
         const THodFokTexts t = open(c.h);
@@ -130,7 +130,7 @@ TEST_F(HodFokTest, ActivityLinesKeepTheOrderOfFirstAppearance) {
 }
 
 TEST_F(HodFokTest, ANoteIsFiledUnderTheClockHourOfItsOwnDay) {
-    SelHourOfset = -2, SelMinFrom = -120;
+    FtrHourOfs = -2, FtrMinFrom = -120;
     workedHour(-1);
     open(-1);
     EXPECT_EQ(NoteSend(QString::fromUtf8("  výměna nože ")), QString::fromUtf8("odesílá se"));

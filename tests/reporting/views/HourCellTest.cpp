@@ -150,7 +150,7 @@ TEST_F(HourCellTest, PartOfTheHourOutsideTheWindowIsHatched) {
         DayModelReset();
         const int row = showRow(kW);
         hour(5, kW);
-        SelMinFrom = c.from, SelMinTo = c.to;
+        FtrMinFrom = c.from, FtrMinTo = c.to;
         const QImage img = drawn([&](QPainter& p) { cell(p, row, 5); });
         if (c.markX >= 0) {
             EXPECT_EQ(img.pixelColor(c.markX, kC - 4), col(clSilver)) << c.what;

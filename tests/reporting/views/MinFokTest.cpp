@@ -20,7 +20,7 @@ TEST_F(MinFokTest, ShortFormValuesAndMarks) {
     r.H_In1CntMinR[3] = 4;
     r.H_InXError[4] = 255;     // an error
     r.H_In1CntMinR[4] = 4;
-    SelMinFrom = 602;          // the window starts at 10:02
+    FtrMinFrom = 602;          // the window starts at 10:02
     settings("Lis 1").S_In1unit = "ks";
     const TMinFokOut out = MinFill(workplace(10, 0), false, false);
     EXPECT_EQ(out.Title, "Lis 1   15.3.2024 10h");

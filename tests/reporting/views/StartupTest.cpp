@@ -97,9 +97,9 @@ TEST_F(MonitorTest, TheSettingsOfTarvexIniReachTheirGlobals) {
     EXPECT_EQ(EmlSMTPport, 587);
     EXPECT_DOUBLE_EQ(EmlTime, EncodeTime(6, 30, 0, 0));
     EXPECT_TRUE(EmlAuto);
-    EXPECT_EQ(SelMinFrom, 360) << "the older hour keys";
-    EXPECT_EQ(SelMinTo, 899);
-    EXPECT_EQ(SelHourOfset, -2);
+    EXPECT_EQ(FtrMinFrom, 360) << "the older hour keys";
+    EXPECT_EQ(FtrMinTo, 899);
+    EXPECT_EQ(FtrHourOfs, -2);
     EXPECT_EQ(FtrOfsPosition, -2);
     EXPECT_EQ(FtrRbTime, TFtrTime::Shift1);
 }

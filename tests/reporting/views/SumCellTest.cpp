@@ -28,7 +28,7 @@ struct TDay {
 class SumCellTest : public CellTest {
 protected:
     static int build(const TDay& d) {
-        SelMinFrom = d.from, SelMinTo = d.to;
+        FtrMinFrom = d.from, FtrMinTo = d.to;
         const int row = showRow(kW);
         TTvk_E_valDayRec& e = evalOf(row);
         e.E_In1CntSumR = d.count;
@@ -274,7 +274,7 @@ TEST_F(SumCellTest, ShiftOfTheWindow) {
         DaySet.Shift1From = c.s1f, DaySet.Shift1To = c.s1t;
         DaySet.Shift2From = c.s2f, DaySet.Shift2To = c.s2t;
         DaySet.Shift3From = c.s3f, DaySet.Shift3To = c.s3t;
-        SelMinFrom = c.from, SelMinTo = c.to;
+        FtrMinFrom = c.from, FtrMinTo = c.to;
         EXPECT_EQ(MinOdDoShiftNo(), c.expected) << c.what;
     }
 }

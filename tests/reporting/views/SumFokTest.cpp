@@ -23,7 +23,7 @@ protected:
     }
     // Shift 2 (8:00..16:59) with an own evaluation.
     TTvk_H_ourSumRec& ownShift(bool counts, int target) {
-        SelMinFrom = 8 * 60, SelMinTo = 17 * 60 - 1;
+        FtrMinFrom = 8 * 60, FtrMinTo = 17 * 60 - 1;
         TTvk_H_ourSumRec& r = hour(8, "Lis 1");
         r.H_ColorSw = 1, r.H_MinOrCycl = counts, r.H_Shift100perc = {0, 480, target, 480}, r.H_ShiftRedPerc = 50;
         return r;
@@ -71,7 +71,7 @@ TEST_F(SumFokTest, ATimeTargetAndTargetsOfZero) {
 }
 
 TEST_F(SumFokTest, AWindowThatIsNoShiftAndNothingMonitored) {
-    SelMinFrom = 0, SelMinTo = 1439;
+    FtrMinFrom = 0, FtrMinTo = 1439;
     hour(8, "Lis 1").H_ColorSw = 1;
     const TSumFokTexts t = fill();
     EXPECT_EQ(t.lbl13a, "---");
@@ -84,7 +84,7 @@ TEST_F(SumFokTest, AWindowThatIsNoShiftAndNothingMonitored) {
 }
 
 TEST_F(SumFokTest, PercentagesRoundHalvesToEven) {
-    SelMinFrom = 0, SelMinTo = 1439;
+    FtrMinFrom = 0, FtrMinTo = 1439;
     TTvk_E_valDayRec& e = evalOf(row_);
     e.E_InXConOkSum = 8, e.E_In2StatSum = 1;  // 12.5 %, 7.5 minutes an hour
     EXPECT_EQ(fill().lbl14d, "12%");

@@ -68,15 +68,15 @@ TEST_F(TimerLoopTest, OnLineModeFollowsTheShiftOncePerHour) {
     OnLineMode = 1;
     at(7, 59, 31);
     tick();
-    EXPECT_EQ(SelMinFrom, 0);
-    EXPECT_EQ(SelMinTo, 479);
+    EXPECT_EQ(FtrMinFrom, 0);
+    EXPECT_EQ(FtrMinTo, 479);
     at(8, 0, 20);
     tick();
-    EXPECT_EQ(SelMinFrom, 0) << "not before second 30 of a new minute";
+    EXPECT_EQ(FtrMinFrom, 0) << "not before second 30 of a new minute";
     at(8, 0, 31);
     tick();
-    EXPECT_EQ(SelMinFrom, 480);
-    EXPECT_EQ(SelMinTo, 1019);
+    EXPECT_EQ(FtrMinFrom, 480);
+    EXPECT_EQ(FtrMinTo, 1019);
     EXPECT_EQ(ReloadBitsPending & 4, 4);
     tick();
     EXPECT_EQ(ReloadBitsPending, 0) << "the next tick loads the new window";
@@ -84,8 +84,8 @@ TEST_F(TimerLoopTest, OnLineModeFollowsTheShiftOncePerHour) {
     OnLineMode = 2;
     at(9, 1, 31);
     tick();
-    EXPECT_EQ(SelMinFrom, 0);
-    EXPECT_EQ(SelMinTo, 1439);
+    EXPECT_EQ(FtrMinFrom, 0);
+    EXPECT_EQ(FtrMinTo, 1439);
 }
 
 TEST_F(TimerLoopTest, ARunningActivityStopsAfter180QuietSecondsAndTheListIsRebuiltOnce) {
