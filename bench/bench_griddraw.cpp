@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
     printGrowth(reporter, "hour grid, 50 -> 200 workplaces", "BM_HourGrid_50", "BM_HourGrid_200", 4);
     printRatio(reporter, "activity grid, 60 activities on 100 workplaces", "BM_ActivityGrid_60", "BM_PlainCells_60");
     printGrowth(reporter, "activity grid, 15 -> 60 activities", "BM_ActivityGrid_15", "BM_ActivityGrid_60", 4);
-    DayViews = nullptr;
+    BenchDayModelOut();
     benchmark::Shutdown();
     return 0;
 }

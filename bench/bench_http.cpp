@@ -1,8 +1,9 @@
 // The HTTP data server's data.xml answers for a 40 MB day file, over loopback: the whole file in
 // one answer (time and peak memory beside reading the file); blocks of 64 KB and 1 MB against a
 // minimal HTTP server that sends the very bytes of the same answer to the same client, the two
-// asked in turns (the median of each and their ratio, goal at least 0.8); and the requests per
-// second of 10 concurrent clients.
+// asked in turns (the median of each and their ratio, goal at least 0.8); the requests per
+// second of 10 concurrent clients; and how long another client waits for its answer while a
+// flood of 20,000 connections from 2,000 addresses sends half requests and holds on.
 #include "BenchFolders.h"
 #include "collector/services/udmCoreHttpSrv.h"
 #include "common/uCoreSet.h"
@@ -278,6 +279,55 @@ void BM_TenClientsStat(benchmark::State& state) {
 }
 BENCHMARK(BM_TenClientsStat)->Threads(10)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The flood: connections from 127.9.x.y that send the start of a request and hold on; the
+// oldest are let go beyond 15,000 open (the descriptors of the process), as a flooder would.
+struct TFloodProbe {
+    int opened = 0, probes = 0, answered = 0, mostHeld = 0;
+    double worstMs = 0;
+};
+
+TFloodProbe floodProbe(int total) {
+    TFloodProbe r;
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread flood([&] {
+        std::vector<int> open;
+        for (int i = 0; i < total; ++i) {
+            const int s = testsupport::LoopbackConnect(
+                env().port, "127.9." + std::to_string(i % 2000 / 250) + "." + std::to_string(1 + i % 250));
+            if (s >= 0) {
+                ::send(s, "GET /stat.xml?f=", 16, MSG_NOSIGNAL | MSG_DONTWAIT);
+                open.push_back(s);
+            }
+            if (open.size() > 15000) {
+                ::close(open.front());
+                open.erase(open.begin());
+            }
+            ++opened;
+        }
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int s : open) ::close(s);
+    });
+    using Clock = std::chrono::steady_clock;
+    // Probes from addresses of their own while the flood comes, and a few once it all holds on.
+    for (int tail = 0; tail < 5;) {
+        if (opened >= total) ++tail;
+        const std::string from = "127.10.0." + std::to_string(1 + r.probes % 250);
+        const auto t0 = Clock::now();
+        const int64_t n = fetch("/stat.xml?probe=" + std::to_string(r.probes) + nonce(), from);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        ++r.probes;
+        if (n > 0) ++r.answered;
+        r.worstMs = std::max(r.worstMs, ms);
+        r.mostHeld = std::max(r.mostHeld, env().srv->Connections());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.opened = opened;
+    done = true;
+    flood.join();
+    return r;
+}
+
 void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast) {
     double s, f;
     if (!rep.pair(slow, fast, s, f)) return;
@@ -316,6 +366,10 @@ int main(int argc, char** argv) {
     }
     printRate(reporter, "10 concurrent clients, 64 KB blocks", "BM_TenClients64K");
     printRate(reporter, "10 concurrent clients, stat.xml", "BM_TenClientsStat");
+    const TFloodProbe f = floodProbe(20000);
+    std::printf("flood of %d connections from 2000 addresses holding half requests: %d of %d other clients "
+                "answered, the longest wait %.1f ms (goal: under 1000 ms); the server held at most %d connections\n",
+                f.opened, f.answered, f.probes, f.worstMs, f.mostHeld);
     env().srv.reset();
     benchmark::Shutdown();
     return 0;

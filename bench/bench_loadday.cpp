@@ -5,7 +5,7 @@
 // days of 10 MB files against reading them plainly.
 #include "DayLogGen.h"
 #include "common/uTvgGlob.h"
-#include "reporting/data/uDayViews.h"
+#include "reporting/data/uDayFilter.h"
 #include "reporting/data/uLoadDay.h"
 #include "reporting/data/uSumArrMon.h"
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         printRatio(reporter, gFiles[i].label, "BM_LoadDay_" + std::to_string(i), "BM_PlainRead_" + std::to_string(i));
     printRatio(reporter, "from-to 31 days of 10 MB", "BM_FromTo31Days", "BM_FromTo31DaysPlainRead");
     printPeakMemory(argv[0]);
-    DayViews = nullptr;
+    InstallDayFilter(nullptr);
     benchmark::Shutdown();
     return 0;
 }

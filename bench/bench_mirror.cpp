@@ -4,7 +4,7 @@
 // second and their ratio; then the steady-state cost of following today's file, one
 // incremental fetch of a minute's new records at a time, as the client's CPU time per hour.
 #include "DayLogGen.h"
-#include "common/uHttpGetRX.h"
+#include "platform/HttpGet.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
@@ -83,7 +83,7 @@ struct TCollector {
         for (int probe = 0; probe < 100 && !ok; ++probe) {
             QByteArray body;
             QString err;
-            ok = HttpGetBody(base + "data.xml?name=Kordel.ini&size=-1&probe=" + QString::number(probe), body, err, 500,
+            ok = plat::HttpGetBody(base + "data.xml?name=Kordel.ini&size=-1&probe=" + QString::number(probe), body, err, 500,
                              2000);
             if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

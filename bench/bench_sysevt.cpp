@@ -27,21 +27,11 @@ namespace {
 constexpr int kWorkplaces = 1000;
 constexpr int kEvents = 200;
 
-QTemporaryDir& benchDir() {
-    static QTemporaryDir dir(QDir::tempPath() + "/velkaro-bench-XXXXXX");
-    return dir;
-}
-
-plat::ManualClock& benchClock() {
-    static plat::ManualClock clock(EncodeDateTime(2024, 3, 15, 7, 15, 2, 0));
-    return clock;
-}
-
 // 1000 workplaces; with events, event i watches workplaces 5i .. 5i+4, its type and actions
 // taken in turn from Idle, downtime and inactivity.
 void setUp(bool events) {
-    BenchFoldersIn(benchDir().path());
-    plat::setClock(&benchClock());
+    BenchFoldersIn(BenchScratchDir().path());
+    plat::setClock(&BenchClock());
     CoreTablesClear();
     aTvkCore.clear();
     ScrMode = 1;
@@ -108,7 +98,7 @@ void pass(benchmark::State& state, bool events) {
     if (events) beginAll();
     TCoreTimerThr thr(false);
     for (auto _ : state) {
-        benchClock().advanceMs(250);
+        BenchClock().advanceMs(250);
         thr.ThrTimProc();
     }
     std::lock_guard g(csRunTables);

@@ -25,21 +25,11 @@
 
 namespace {
 
-QTemporaryDir& benchDir() {
-    static QTemporaryDir dir(QDir::tempPath() + "/velkaro-bench-XXXXXX");
-    return dir;
-}
-
-plat::ManualClock& benchClock() {
-    static plat::ManualClock clock(EncodeDateTime(2024, 3, 15, 7, 15, 2, 0));
-    return clock;
-}
-
 void setUpEngine(int workplaces) {
-    BenchFoldersIn(benchDir().path());
+    BenchFoldersIn(BenchScratchDir().path());
     QDir().mkpath(LogTempDir);
     QDir().mkpath(LogDataDir);
-    plat::setClock(&benchClock());
+    plat::setClock(&BenchClock());
     aTvkCore.clear();
     for (int i = 0; i < workplaces; ++i) {
         TModulRec& r = aTvkCore.emplace_back();
@@ -84,7 +74,7 @@ void BM_MainTimerTick(benchmark::State& state) {
             aTvkCore[static_cast<size_t>(n % 200)].BuildCiTvk = true;
             TryConnectGo = true;
         }
-        benchClock().advanceMs(300);
+        BenchClock().advanceMs(300);
         state.ResumeTiming();
         timer.UdmTimProc();
     }
@@ -101,7 +91,7 @@ void BM_TimerThreadPass(benchmark::State& state) {
     TCoreTimerThr thr(false);
     NextInspCountTime = Now();
     for (auto _ : state) {
-        benchClock().advanceMs(250);
+        BenchClock().advanceMs(250);
         thr.ThrTimProc();
     }
 }

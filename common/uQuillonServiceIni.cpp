@@ -1,6 +1,7 @@
 #include "common/uQuillonServiceIni.h"
 
 #include "common/uProtectedSetting.h"
+#include "platform/Numbers.h"
 #include "platform/SpecialDirs.h"
 
 namespace Q = QuillonServiceIni;
@@ -56,6 +57,30 @@ void ReadQuillonServiceIni(const plat::IniFile& ini, TQuillonServiceIni& s) {
 
     s.RedirQuillonServer = plat::ToSlashes(readW(ini, R::Section, R::QuillonServer, QString()));
     s.RedirQuillon = plat::ToSlashes(readW(ini, R::Section, R::Quillon, QString()));
+}
+
+QStringList QuillonServiceIniProblems(const plat::IniFile& ini, const TQuillonServiceIni& s, bool forService) {
+    QStringList out;
+    // The leading blank of the later texts is how the programs have always written them.
+    auto check = [&](const char* lead, const char* key, int64_t lo, int64_t hi) {
+        if (!ini.ValueExists(I::Section, key)) {
+            out << QString::fromLatin1(lead) + QString::fromUtf8("Chybí hodnota ") + key;
+            return;
+        }
+        const std::string text = ini.ReadString(I::Section, key, "");
+        int64_t v = 0;
+        if (!plat::ParseInt32Text(text, true, v) || v < lo || v > hi)
+            out << QString::fromLatin1(lead) + QString::fromUtf8("Chybná hodnota ") + key + "=" +
+                       QString::fromStdString(text);
+    };
+    if (forService) check("", I::InspPort, 1, 65535);
+    check(" ", I::StartCoreTout, 1, INT32_MAX);
+    check(" ", I::SvcStartServer, 0, 1);
+    // Off, the time is not used; on, a time that is no minute of the day must not silently mean
+    // "no daily restart". Absent, the default time holds.
+    if (forService && s.InspAutoRestartSw && ini.ValueExists(I::Section, I::InspAutoRestartTime))
+        check(" ", I::InspAutoRestartTime, 0, Q::MinutesPerDay - 1);
+    return out;
 }
 
 bool WriteQuillonServiceIniKordel(plat::IniFile& ini, const TQuillonServiceIni& s) {

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace QuillonServiceIni {
@@ -68,6 +69,14 @@ QString QuillonServiceIniPath(const QString& folder = QString());
 // Reads every key. Required keys read as Missing when absent; the other keys keep the values
 // `s` holds when absent. The password is read through the installation's secret store.
 void ReadQuillonServiceIni(const plat::IniFile& ini, TQuillonServiceIni& s);
+
+// Why the values read into `s` cannot be used, one text per key, in the order of the keys. The
+// service needs InspPort, StartCoreTout, SvcStartServer and, while the daily restart is
+// switched on, a minute of the day in InspAutoRestartTime; the viewer (`forService` false) only
+// StartCoreTout and SvcStartServer (it shows a bad restart time itself). A key that is absent is
+// named as missing ("Chybí hodnota ..."), one whose value is no number or out of its range as
+// bad ("Chybná hodnota ...=value"). Empty when everything can be used.
+QStringList QuillonServiceIniProblems(const plat::IniFile& ini, const TQuillonServiceIni& s, bool forService);
 
 // Kordel's keys, in Kordel's order: [Inspektor] InspPort, StartCoreTout, ErrToAdminEml,
 // SvcStartServer, then [Eml]. The viewer's keys and [Redir] stay as they are. False, with

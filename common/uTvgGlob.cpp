@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -334,17 +336,11 @@ struct TCDataTable {
 };
 }  // namespace
 
-void EnCodeCDataAppend(AnsiString& out, std::string_view text) {
+size_t EnCodeCDataTo(char* out, std::string_view text) {
     static const TCDataTable t;
-    constexpr size_t kBuf = 16384;
-    char buf[kBuf + 64];  // room for the stores of one block that run past its end
-    char* w = buf;
+    char* w = out;
     const char* p = text.data();
     const char* const end = p + text.size();
-    auto flush = [&] {
-        out.append(buf, static_cast<size_t>(w - buf));
-        w = buf;
-    };
 #if defined(__SSE2__)
     // Day files are runs of plain text between line ends and accented letters: sixteen bytes are
     // looked at at once, and the plain stretches between the bytes that need their code are
@@ -377,16 +373,90 @@ void EnCodeCDataAppend(AnsiString& out, std::string_view text) {
             w += 16 - prev;
         }
         p += 16;
-        if (w - buf >= static_cast<ptrdiff_t>(kBuf)) flush();
     }
 #endif
     while (p < end) {
         const unsigned char c = static_cast<unsigned char>(*p++);
         std::memcpy(w, t.code[c], 4);
         w += t.len[c];
-        if (w - buf >= static_cast<ptrdiff_t>(kBuf)) flush();
     }
-    flush();
+    return static_cast<size_t>(w - out);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// The bytes that need a code, 32 at a time where the processor can (an answer is counted before
+// it is sent, so this runs over every byte of it once more). Per-byte counters (a byte that needs
+// a code compares as -1) are summed up every 255 blocks, before one of them can overflow. `p`
+// moves past the bytes counted.
+__attribute__((target("avx2"))) size_t cdataEscapesAvx2(const char*& p, const char* end) {
+    size_t escaped = 0;
+    const __m256i below = _mm256_set1_epi8(32), del = _mm256_set1_epi8(127), lt = _mm256_set1_epi8('<'),
+                  gt = _mm256_set1_epi8('>'), lb = _mm256_set1_epi8('['), rb = _mm256_set1_epi8(']');
+    while (end - p >= 32) {
+        __m256i counts = _mm256_setzero_si256();
+        for (int i = 0; i < 255 && end - p >= 32; ++i, p += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            // Signed: bytes from 128 up count as below 32, as they must.
+            __m256i e = _mm256_or_si256(_mm256_cmpgt_epi8(below, v), _mm256_cmpeq_epi8(v, del));
+            e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(v, lt), _mm256_cmpeq_epi8(v, gt)));
+            e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(v, lb), _mm256_cmpeq_epi8(v, rb)));
+            counts = _mm256_sub_epi8(counts, e);
+        }
+        const __m256i s = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+        escaped += static_cast<size_t>(_mm256_extract_epi64(s, 0) + _mm256_extract_epi64(s, 1) +
+                                       _mm256_extract_epi64(s, 2) + _mm256_extract_epi64(s, 3));
+    }
+    return escaped;
+}
+#endif
+
+#if defined(__SSE2__)
+size_t cdataEscapesSse2(const char*& p, const char* end) {
+    size_t escaped = 0;
+    const __m128i below = _mm_set1_epi8(32), del = _mm_set1_epi8(127), lt = _mm_set1_epi8('<'),
+                  gt = _mm_set1_epi8('>'), lb = _mm_set1_epi8('['), rb = _mm_set1_epi8(']');
+    while (end - p >= 16) {
+        __m128i counts = _mm_setzero_si128();
+        for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i e = _mm_or_si128(_mm_cmplt_epi8(v, below), _mm_cmpeq_epi8(v, del));
+            e = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
+            e = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(v, lb), _mm_cmpeq_epi8(v, rb)));
+            counts = _mm_sub_epi8(counts, e);
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        escaped += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+                   static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    return escaped;
+}
+#endif
+
+}  // namespace
+
+size_t EnCodeCDataSize(std::string_view text) {
+    size_t escaped = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) escaped += cdataEscapesAvx2(p, end);
+#endif
+#if defined(__SSE2__)
+    escaped += cdataEscapesSse2(p, end);
+#endif
+    static const TCDataTable t;
+    for (; p < end; ++p) escaped += t.len[static_cast<unsigned char>(*p)] == 3;
+    return text.size() + 2 * escaped;
+}
+
+void EnCodeCDataAppend(AnsiString& out, std::string_view text) {
+    constexpr size_t kPiece = 16384;
+    char buf[3 * kPiece + kEnCodeCDataSlack];
+    for (size_t at = 0; at < text.size(); at += kPiece)
+        out.append(buf, EnCodeCDataTo(buf, text.substr(at, kPiece)));
 }
 
 AnsiString EnCodeCData(std::string_view text) {
@@ -446,6 +516,27 @@ bool IpAdrErr(std::string_view text) {
     }
     return wrong;
 }
+
+bool TvkIpAdrInvalid(std::string_view ip) {
+    if (ip.empty()) return false;
+    if (IpAdrErr(ip)) return true;
+    int parts = 0;
+    size_t from = 0;
+    for (;;) {
+        const size_t dot = ip.find('.', from);
+        const std::string_view part = ip.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+        if (part.empty() || part.size() > 3) return true;
+        for (char c : part)
+            if (c < '0' || c > '9') return true;
+        if (std::stoi(std::string(part)) > 255) return true;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        from = dot + 1;
+    }
+    return parts != 4;
+}
+
+bool TvkPortInvalid(int64_t port) { return port < 1 || port > 65535; }
 
 void LoadGlobTexts() {
     L_Nezarazene = LngWi("Nezarazene", "Nezařazené");

@@ -192,6 +192,12 @@ AnsiString EnCodeString(std::string_view text);
 AnsiString EnCodeCData(std::string_view text);
 // The same, appended to out (whole day files of tens of megabytes pass through here).
 void EnCodeCDataAppend(AnsiString& out, std::string_view text);
+// The same, written to `out`, which has room for 3 * text.size() + kEnCodeCDataSlack bytes (the
+// bytes after the code may be overwritten); the length of the code.
+inline constexpr size_t kEnCodeCDataSlack = 16;
+size_t EnCodeCDataTo(char* out, std::string_view text);
+// The length of EnCodeCData(text), without making it.
+size_t EnCodeCDataSize(std::string_view text);
 AnsiString DeCodeCData(std::string_view text);
 
 // The three shift labels: "1 - od 06:00 do 13:59 hod:min" for shift 1 from 6 to 13 (whole
@@ -202,6 +208,12 @@ int64_t GetFiSize(const QString& path);
 bool PortRangeOk(int64_t first, int64_t second);
 QString DriveTypeStr(const QString& path);
 bool IpAdrErr(std::string_view text);
+// What the collector cannot connect a device to, and so runs as a simulated device (DEMO), and
+// what Kordel therefore warns of: an address that is given but is no IPv4 address of four
+// decimal numbers 0..255 (beyond IpAdrErr: too few parts, a host name), and a TCP port outside
+// 1..65535. An empty address is none of them: a device found by its MAC address has none yet.
+bool TvkIpAdrInvalid(std::string_view ip);
+bool TvkPortInvalid(int64_t port);
 void LoadGlobTexts();
 
 // One row of the external product table (reporting program).

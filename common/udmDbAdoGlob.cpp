@@ -649,7 +649,8 @@ QString TdmDbAdoGlob::writeQueued(bool& careful) {
 
 // ---- Writer thread ----
 
-TDbAdoThr::TDbAdoThr(TdmDbAdoGlob* module, bool start) : module_(module) {
+TDbAdoThr::TDbAdoThr(TdmDbAdoGlob* module, bool start, std::chrono::milliseconds period)
+    : module_(module), period_(period) {
     if (start) Start();
 }
 
@@ -709,7 +710,7 @@ void TDbAdoThr::Execute() {
     for (;;) {
         {
             std::unique_lock<std::mutex> l(stopLock_);
-            if (wake_.wait_for(l, std::chrono::milliseconds(kPeriodMs), [this] { return stop_; })) break;
+            if (wake_.wait_for(l, period_, [this] { return stop_; })) break;
         }
         Pass();
     }

@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -189,7 +190,7 @@ private:
 // Created by the collector's start-up.
 extern TdmDbAdoGlobPtr dmDbAdoGlob;
 
-// The writer thread: every 250 ms one pass inserts the queued rows in arrival order.
+// The writer thread: every 250 ms (its period) one pass inserts the queued rows in arrival order.
 // A row whose insert fails because the connection was lost goes back to the front of the queue
 // and is written after the reconnect; a row that the database rejects as data (constraint,
 // type) is dropped and written to the error log.
@@ -199,7 +200,8 @@ public:
     // Starts running at once unless start is false (a test runs passes itself). Without a
     // module each pass uses dmDbAdoGlob as it is then (nothing while it is null), so the thread
     // may start before the module exists.
-    explicit TDbAdoThr(TdmDbAdoGlob* module = nullptr, bool start = true);
+    explicit TDbAdoThr(TdmDbAdoGlob* module = nullptr, bool start = true,
+                       std::chrono::milliseconds period = std::chrono::milliseconds(kPeriodMs));
     // Stops and waits.
     ~TDbAdoThr();
     TDbAdoThr(const TDbAdoThr&) = delete;
@@ -221,6 +223,7 @@ private:
     void Execute();
     TdmDbAdoGlob* module() const { return module_ ? module_ : static_cast<TdmDbAdoGlob*>(dmDbAdoGlob); }
     TdmDbAdoGlob* module_;
+    const std::chrono::milliseconds period_;
     std::thread thread_;
     mutable std::mutex stopLock_;
     std::condition_variable wake_;

@@ -10,6 +10,7 @@
 #include "configuration/uSetStart.h"
 #include "configuration/uSetUi.h"
 #include "platform/Clock.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/Prompt.h"
 #include "platform/SpecialDirs.h"
 
@@ -447,6 +448,15 @@ void BuildKordelWrites(const TSetModel& m, const TSetData& data, const QString& 
     bool failed = false;
     buildWrites(data, scope, cfgGlobDir, ops, rows, failed);
     if (secretFailed) *secretFailed = failed;
+}
+
+QString CollectorRestartText() {
+    if (plat::FindWindowProcess("TfMainCore") > 0)
+        return LngWi("ProPouzitiProved", "Pro použití provedených změn ukončete a znovu spusťte program Quillon.");
+    if (plat::FindWindowProcess("TfMainCoreServer") > 0)
+        return LngWi("ProPouzitiProvSrv",
+                     "Pro použití provedených změn ukončete a znovu spusťte program QuillonServer.");
+    return {};
 }
 
 TSetSaveResult SaveAllSettings(TSetModel& m, TdmDbAdoGlob* db) {

@@ -27,6 +27,11 @@ struct TSetSaveResult {
 // added), and its base for the next merge.
 TSetSaveResult SaveAllSettings(TSetModel& m, TdmDbAdoGlob* db);
 
+// A collector reads its configuration when it starts (and when its monitoring starts): what a
+// save changed reaches a running one only after it is started again. The text that says so for
+// the collector found running on this machine (the windowed one first), empty when none runs.
+QString CollectorRestartText();
+
 // The writes of Kordel.ini for the marked areas, in the file's order, and the `cfg` rows to go
 // with them (type, name, document). Exposed for the benchmark and the document tests.
 struct TCfgRow {

@@ -2,7 +2,7 @@
 
 #include "common/uAnsiCompat.h"
 #include "common/uCommunicationUtils.h"
-#include "common/uHttpGetRX.h"
+#include "platform/HttpGet.h"
 #include "common/uLanguage.h"
 #include "common/uProtectedSetting.h"
 #include "common/uSendMailRX.h"
@@ -80,7 +80,7 @@ QString BarcodeTestUrl(const QString& baseUrl, const QString& tvk, const QString
 QString SendTestBarcode(const QString& baseUrl, const QString& tvk, const QString& code, QString* detail) {
     QByteArray body;
     QString err;
-    bool ok = HttpGetBody(BarcodeTestUrl(baseUrl, tvk, code), body, err);
+    bool ok = plat::HttpGetBody(BarcodeTestUrl(baseUrl, tvk, code), body, err);
     // The answer is the collector's time and "OK" or "Error".
     if (ok && !body.trimmed().endsWith("OK")) {
         ok = false;

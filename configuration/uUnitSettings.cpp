@@ -232,6 +232,23 @@ void UnitDialogToNode(const TUnitDlgState& s, TSetNode<TvstTVKonRec>& node) {
     for (const QString& note : s.lstNotePreSet) r.NotePreSet.push_back(An(note));
 }
 
+QString UnitAddressNote(const TUnitDlgState& s) {
+    if (s.cbbConMode == 1 || (s.cbbConMode == 2 && s.apiMode == 2)) return {};
+    const QString ip = (s.cbbConMode == 2 ? s.eIpAddrApi : s.eIpAddrSpi).trimmed();
+    const QString demo = LngWi("ObaRezimDEMO", ": sběr dat spustí pracoviště v režimu DEMO (simulované zařízení)");
+    QString lines;
+    if (TvkIpAdrInvalid(An(ip)))
+        lines += LngWi("IpAdresa", "IP adresa") + " " + ip + LngWi("JeNeplatna", " je neplatná") + demo + "\n";
+    if (s.cbbConMode == 0) {
+        bool ok = false;
+        const int port = s.eIpPortSpi.trimmed().toInt(&ok);
+        if (!ok || TvkPortInvalid(port))
+            lines += LngWi("TcpPortX", "TCP port") + " " + s.eIpPortSpi.trimmed() + LngWi("JeNeplatny", " je neplatný") +
+                     demo + "\n";
+    }
+    return lines.trimmed();
+}
+
 QString RefusePerHourBoxes(const std::array<QString, 3>& boxes) {
     QString lines;
     for (size_t k = 0; k < 3; ++k)

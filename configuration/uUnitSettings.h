@@ -91,6 +91,11 @@ void UnitDialogToNode(const TUnitDlgState& s, TSetNode<TvstTVKonRec>& node);
 
 // ---- What the dialog computes while open ----
 
+// The address and port of the chosen connection as the collector will take them: a line for
+// each it cannot connect to (the collector then runs the workplace as a simulated device, DEMO),
+// empty when both are usable. Only Varnel devices need a port; Http Get has no address.
+QString UnitAddressNote(const TUnitDlgState& s);
+
 // "počet minut" or "počet cyklů".
 QString QuantityText(bool cycles);
 // The red-threshold percent of the shift calculators: 50 when the text is no number in 1..100.

@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <atomic>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <dirent.h>
@@ -187,6 +189,34 @@ bool ReadOnlyFile::open(const QString& path) {
     if (path.isEmpty()) return false;
     fd_ = retryInterrupted([&] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC); });
     return fd_ >= 0;
+}
+
+bool ReadOnlyFile::openRegular(const QString& path, int64_t& size) {
+    close();
+    size = -1;
+    if (path.isEmpty()) return false;
+    fd_ = retryInterrupted(
+        [&] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
+    }
+    size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+bool ReadOnlyFile::realPath(std::string& real) const {
+    real.clear();
+    if (fd_ < 0) return false;
+    // One look-up of the descriptor's own name instead of resolving the path part by part.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+    char buf[PATH_MAX + 1];
+    const ssize_t n = ::readlink(link, buf, sizeof buf);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf) || buf[0] != '/') return false;
+    real.assign(buf, static_cast<size_t>(n));
+    return true;
 }
 
 int64_t ReadOnlyFile::size() const {

@@ -84,6 +84,12 @@ public:
 
     // False when the file cannot be opened (a previous file is closed either way).
     bool open(const QString& path);
+    // Opens a regular file (a link is followed) and gives its size; false, and nothing open, for
+    // anything else (a folder, a pipe, whose open would wait for a writer, a device).
+    bool openRegular(const QString& path, int64_t& size);
+    // The path the open file really has (every link resolved), as the system's bytes; false when
+    // the system cannot say.
+    bool realPath(std::string& real) const;
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     int64_t size() const;  // -1 when unknown

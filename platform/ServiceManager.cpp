@@ -17,6 +17,8 @@ bool ServiceNotify(const QString& state) {
 
 bool ServiceManagerListens() { return !qEnvironmentVariableIsEmpty("NOTIFY_SOCKET"); }
 
+bool SystemdRunning() { return ::sd_booted() > 0; }
+
 namespace {
 
 // The service manager's own socket (root only; it answers even when the message bus has been

@@ -12,6 +12,9 @@ namespace plat {
 bool ServiceNotify(const QString& state);
 // True when a service manager listens (NOTIFY_SOCKET is set).
 bool ServiceManagerListens();
+// True when this machine was started with systemd as its service manager (a container or a
+// system with another init has none to install a service with).
+bool SystemdRunning();
 // True while the machine is being shut down or restarted (the service manager's state is
 // "stopping"): systemd stops a service then as it does at any other stop. False when the
 // service manager cannot be asked; the question waits at most about a second.

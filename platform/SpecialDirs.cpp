@@ -11,7 +11,7 @@ namespace {
 QString envDir(const char* name) {
     QByteArray v = qgetenv(name);
     if (v.isEmpty()) return {};
-    QString s = QString::fromLocal8Bit(v);
+    QString s = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(v)));
     while (s.size() > 1 && s.endsWith('/')) s.chop(1);
     return s;
 }
@@ -23,6 +23,13 @@ QString xdgDataHome() {
 }
 
 }  // namespace
+
+void AnchorFolderVariables() {
+    for (const char* name : {kEnvCommonAppData, kEnvLocalAppData, kEnvRuntimeDir, kEnvEtcDir}) {
+        const QString dir = envDir(name);
+        if (!dir.isEmpty()) qputenv(name, dir.toLocal8Bit());
+    }
+}
 
 bool IsDirWritable(const QString& dir) {
     QByteArray p = QFile::encodeName(dir);

@@ -12,6 +12,11 @@ inline constexpr const char* kEnvLocalAppData = "VELKARO_LOCAL_APPDATA";
 inline constexpr const char* kEnvRuntimeDir = "VELKARO_RUNTIME_DIR";
 inline constexpr const char* kEnvEtcDir = "VELKARO_ETC_DIR";
 
+// A folder variable given as a relative path is taken from the working folder the program
+// started in: call this first thing in main(), so that every later look-up, and every program
+// started from this one (in another working folder), sees the same absolute folder.
+void AnchorFolderVariables();
+
 // The common application-data folder: /var/lib when writable, else $XDG_DATA_HOME
 // (~/.local/share).
 QString CommonAppDataRoot();

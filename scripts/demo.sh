@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the collector on a demo configuration
-# with simulated devices: the Varnel device simulator plays two Pivex modules, a Tarvex
-# terminal and an Ulvar module on 127.0.0.2..5, and QuillonServer collects from them, printing
-# its screen log. One system event mails an alarm whenever "Lis 2" stands; the mails go to a
-# loopback SMTP server that the demo starts. Ctrl-C ends all three. Everything the demo writes
-# stays in build/demo/.
+# Installs what is missing, builds the programs the demo runs and runs the collector on a demo
+# configuration with simulated devices: the Varnel device simulator plays two Pivex modules, a
+# Tarvex terminal and an Ulvar module on 127.0.0.2..5, and QuillonServer collects from them,
+# printing its screen log. One system event mails an alarm whenever "Lis 2" stands; the mails go
+# to a loopback SMTP server that the demo starts. Ctrl-C ends all three. Everything the demo
+# writes stays in build/demo/ (DEMO_DIR moves it), and the next run goes on with it: what
+# Kordel changed there and the data collected so far are kept. --clean starts from a new folder.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
+clean=0
+for arg in "$@"; do
+  case $arg in
+    --clean) clean=1 ;;
+    -h | --help)
+      echo "usage: $0 [--clean]   (--clean: delete the demo folder and write its configuration anew)"
+      exit 0
+      ;;
+    *)
+      echo "demo: unknown argument $arg (usage: $0 [--clean])" >&2
+      exit 2
+      ;;
+  esac
+done
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh"
+# Only what the demo runs; scripts/build.sh builds everything (suites, benchmarks, tools).
+[ -f "$build/build.ninja" ] || cmake -S "$top" -B "$build" -G Ninja
+cmake --build "$build" --target QuillonServer varnel-sim demo-setup
 
-demo=$build/demo
-rm -rf "$demo"
+demo=${DEMO_DIR:-$build/demo}
+[ "$clean" = 1 ] && rm -rf "$demo"
 mkdir -p "$demo/common" "$demo/local" "$demo/run"
 export VELKARO_COMMON_APPDATA=$demo/common
 export VELKARO_LOCAL_APPDATA=$demo/local
 export VELKARO_RUNTIME_DIR=$demo/run
 cfg=$demo/common/Velkaro/Tarvex
 mkdir -p "$cfg"
+first_run=0
+[ -f "$cfg/Kordel.ini" ] || first_run=1
 
 # Settings files are windows-1250 text with CR LF line ends.
 to_ini() { sed 's/$/\r/' | iconv -f UTF-8 -t WINDOWS-1250; }
 
-to_ini >"$cfg/Ambrel.ini" <<INI
+[ -f "$cfg/Ambrel.ini" ] || to_ini >"$cfg/Ambrel.ini" <<INI
 [Folders]
 LogDirModeStr=Common
 CoreDirSel=$cfg/
@@ -32,6 +51,7 @@ INI
 
 # The alarm e-mails go to the SMTP server of tools/smtp-test-server on a port it picks; it keeps
 # each message as a file in $demo/smtp/mail/ and runs while its standard input stays open.
+rm -f "$demo/smtp.in" "$demo/smtp.out"
 mkfifo "$demo/smtp.in"
 /usr/bin/python3 "$top/tools/smtp-test-server/smtp_server.py" "$demo/smtp" <"$demo/smtp.in" >"$demo/smtp.out" \
   2>"$demo/smtp.log" &
@@ -47,6 +67,9 @@ smtp_port=$(sed -n 's/^READY //p' "$demo/smtp.out" | /usr/bin/python3 -c 'import
   exit 1
 }
 
+# The demo's own configuration, written on its first run (and after --clean); later runs go on
+# with what is there, Kordel's changes included.
+write_config() {
 # SaveAutoNotify2/3 record every change of inputs 2 and 3 (with the other inputs that changed in
 # the same report) in the day file and the database, so the day files hold each kind of record
 # the screen shows; without them input states reach the day file only with the minute read.
@@ -138,9 +161,33 @@ Authentication=1
 INI
 
 "$build/tools/demo-setup/demo-setup" "$cfg"
+}
+
+# The console keeps printing the screen log for the whole demo, not only its first 180 s.
+[ -f "$cfg/Quillon.ini" ] || to_ini >"$cfg/Quillon.ini" <<INI
+[Glob]
+ServerViewOn=1
+INI
+
+if [ "$first_run" = 1 ]; then
+  write_config
+else
+  # The SMTP server listens on another port each run: the alarm action follows it.
+  LC_ALL=C sed -i "/^\[ActionNameCfg - Alarm e-mailem\]\r\$/,/^\[/ s/^SMTPport=[0-9]*\r\$/SMTPport=$smtp_port\r/" \
+    "$cfg/Kordel.ini"
+  echo "demo: going on with the configuration and data of the last run ($0 --clean starts anew)"
+fi
 
 "$build/tools/varnel-sim/varnel-sim" --quiet --scenario "$top/tools/varnel-sim/demo.txt" >"$demo/varnel-sim.log" 2>&1 &
 sim=$!
+# The simulator and the SMTP server do not end by themselves (Ctrl-C does not reach them).
+cleanup() {
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  exec 3>&- # the SMTP server ends with its input
+  wait "$smtp" 2>/dev/null || true
+}
+trap cleanup EXIT
 
 cat <<MSG
 Demo configuration in $cfg
@@ -161,14 +208,28 @@ MSG
 cd "$build/collector/console"
 ./QuillonServer &
 qs=$!
-stop() { kill -TERM "$qs" 2>/dev/null || true; }
+interrupted=0
+stop() {
+  interrupted=1
+  kill -TERM "$qs" 2>/dev/null || true
+}
 trap stop INT TERM
 status=0
 wait "$qs" || status=$?
-# A signal interrupts the first wait; the second one waits for the orderly end.
-kill -0 "$qs" 2>/dev/null && { wait "$qs" || status=$?; }
-kill "$sim" 2>/dev/null || true
-wait "$sim" 2>/dev/null || true
-exec 3>&-  # the SMTP server ends with its input
-wait "$smtp" 2>/dev/null || true
+# A signal interrupts the wait; this one waits for the orderly end, or takes the exit status of
+# a collector that has ended meanwhile.
+if [ "$interrupted" = 1 ]; then
+  status=0
+  wait "$qs" || status=$?
+fi
+cleanup
+trap - EXIT
+echo
+if [ "$status" = 0 ]; then
+  echo "Demo ended: QuillonServer closed in order. Configuration and data stay in $demo;"
+  echo "scripts/demo.sh goes on with them, scripts/demo.sh --clean starts anew."
+else
+  echo "Demo ended: QuillonServer ended with status $status (start journal:" \
+    "$build/collector/console/StartInfoServerCore.txt, error log: $cfg/Data/ErrDir/)." >&2
+fi
 exit "$status"

@@ -48,7 +48,7 @@ QString exeName() { return Inspektor_CoreExeName.empty() ? CoreAppName : Wi(Insp
 
 bool Inspektor_ReadCoreServiceIni() {
     namespace Q = QuillonServiceIni;
-    QString err;
+    QStringList errors;
     const QString path = QuillonServiceIniPath(Inspektor_CfgGlobDir);
     try {
         const TDateTime now = Now();
@@ -60,19 +60,20 @@ bool Inspektor_ReadCoreServiceIni() {
         s.InspAutoRestartTime = InspAutoRestartTime;
         s.Eml = EmlAdmin;
         const plat::IniFile ini(path);
-        ReadQuillonServiceIni(ini, s);
-
-        // Required values; the last one missing names the error. What the service trusts is
-        // checked as well: a value out of its range counts as wrong.
-        if (s.InspPort == Q::Missing) err = W("Chybí hodnota InspPort");
-        else if (s.InspPort < 1 || s.InspPort > 65535) err = W("Chybná hodnota InspPort");
-        else InspCliPort = s.InspPort;
-        if (s.StartCoreTout == Q::Missing) err = W(" Chybí hodnota StartCoreTout");
-        else if (s.StartCoreTout < 1) err = W(" Chybná hodnota StartCoreTout");
-        else InspBeforeTickOKCoreTout = s.StartCoreTout;
-        if (s.SvcStartServer == Q::Missing) err = W(" Chybí hodnota SvcStartServer");
-        else if (s.SvcStartServer != 0 && s.SvcStartServer != 1) err = W(" Chybná hodnota SvcStartServer");
-        else InspSvcStartServer = s.SvcStartServer == 1;
+        if (!QFileInfo::exists(path)) {
+            // Every key would be missing: the file is what to name.
+            errors << W("Soubor s nastavením chybí: ") + path + W(" - zapíše ho uložení nastavení v programu Kordel");
+        } else {
+            ReadQuillonServiceIni(ini, s);
+            // Every value the service cannot use is named, each on its own line; what the
+            // service trusts is checked as well.
+            errors = QuillonServiceIniProblems(ini, s, true);
+        }
+        if (errors.isEmpty()) {
+            InspCliPort = s.InspPort;
+            InspBeforeTickOKCoreTout = s.StartCoreTout;
+            InspSvcStartServer = s.SvcStartServer == 1;
+        }
         InspErrToAdminEml = s.ErrToAdminEml;
         InspIdleCloseToAdminEml = s.IdleCloseToAdminEml;
         InspIdleReOpenToAdminEml = s.IdleReOpenToAdminEml;
@@ -89,11 +90,11 @@ bool Inspektor_ReadCoreServiceIni() {
         InspStartQuillonOrSrvPath = AppExeDir + program;
         InspStartPathRedir = false;
         const QString redir = InspSvcStartServer ? s.RedirQuillonServer : s.RedirQuillon;
-        if (!redir.isEmpty()) {
+        if (errors.isEmpty() && !redir.isEmpty()) {
             // Another program than the one beside the service runs with the service's rights:
             // only from a file nobody else can change, and only a program nobody else can.
             QString why;
-            if (!InspSettingsFileTrusted(path, why) || !InspProgramTrusted(redir, why)) err = why;
+            if (!InspSettingsFileTrusted(path, why) || !InspProgramTrusted(redir, why)) errors << why;
             else {
                 InspStartQuillonOrSrvPath = redir;
                 InspStartPathRedir = true;
@@ -101,15 +102,16 @@ bool Inspektor_ReadCoreServiceIni() {
         }
 
         if (s.Eml.SMTPport < 1 || s.Eml.SMTPport > 65535) {
-            log(W("Chybná hodnota SMTPport ") + QString::number(s.Eml.SMTPport) + W(", použije se 465"));
+            log(W("Chybná hodnota SMTPport ") + QString::number(s.Eml.SMTPport) + W(", použije se 465 (") + path +
+                ")");
             s.Eml.SMTPport = 465;
         }
         EmlAdmin = s.Eml;
     } catch (const std::exception& e) {
-        err = "Exception : " + QString::fromLocal8Bit(e.what());
+        errors << "Exception : " + QString::fromLocal8Bit(e.what());
     }
-    if (err.isEmpty()) return true;
-    for (const QString& line : {err, W("Chyba při načítání nastavení z :"), path}) {
+    if (errors.isEmpty()) return true;
+    for (const QString& line : errors + QStringList{W("Chyba při načítání nastavení z :"), path}) {
         log(line);
         journal(line);
     }
@@ -275,6 +277,9 @@ void waitForMails() {
 int QuillonServiceRun() {
     InspIsService = true;
     InspOwnName = ServiceName;
+    // Run by hand, the service says on its console what it writes to its day log; under
+    // systemd the system log has it.
+    ServiceLogToConsole = !plat::ServiceManagerListens();
     TfMainCoreService service;
     service.ServiceCreate();
     // One service per machine: a second one would start a second collector beside the first.
@@ -284,7 +289,7 @@ int QuillonServiceRun() {
         log(text);
         journal(text);
         InspEventLog(true, text);
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        if (!ServiceLogToConsole) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return 1;
     }
     TdmInspCliSock sock;
@@ -378,23 +383,50 @@ QString ServiceUnitPath() {
     return IncludeTrailingSlash(dir) + unitName();
 }
 
-QString ServiceUnitText(const QString& exePath) {
+QString ServiceUnitText(const QString& exePath, const QStringList& environment) {
     QString text = QString::fromUtf8(QuillonServiceUnitTemplate);
     text.replace("{ExecStart}", quote + unitEscape(exePath) + quote);
     text.replace("{WorkingDirectory}", unitEscape(QFileInfo(exePath).absolutePath()));
+    QString env;
+    for (const QString& e : environment) env += QStringLiteral("Environment=") + quote + unitEscape(e) + quote + "\n";
+    text.replace("{Environment}\n", env);
     return text;
+}
+
+QStringList ServiceFolderVariables() {
+    QStringList out;
+    for (const char* name : {plat::kEnvCommonAppData, plat::kEnvLocalAppData, plat::kEnvRuntimeDir, plat::kEnvEtcDir}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty()) out << QString::fromLatin1(name) + "=" + value;
+    }
+    return out;
 }
 
 int QuillonServiceInstall() {
     TfMainCoreService service;
     service.ServiceCreate();
     const QString path = ServiceUnitPath();
-    bool ok = plat::ReplaceFileAtomic(path, ServiceUnitText(plat::ExecutablePath()).toStdString(), 0644);
-    if (!ok) std::fprintf(stderr, "%s\n", (W("Nelze zapsat soubor služby ") + path).toLocal8Bit().constData());
-    ok = ok && systemctl({"daemon-reload"}) && systemctl({"enable", unitName()});
-    journal("Service Installed");
-    if (ok) say(W("Služba QuillonService je nainstalována a povolena: ") + path);
-    return ok ? 0 : 1;
+    const QString exe = plat::ExecutablePath();
+    if (!plat::ReplaceFileAtomic(path, ServiceUnitText(exe, ServiceFolderVariables()).toStdString(), 0644)) {
+        std::fprintf(stderr, "%s\n", (W("Nelze zapsat soubor služby ") + path).toLocal8Bit().constData());
+        return 1;
+    }
+    const bool reloaded = systemctl({"daemon-reload"});
+    if (reloaded && systemctl({"enable", unitName()})) {
+        journal("Service Installed");
+        say(W("Služba QuillonService je nainstalována a povolena: ") + path);
+        return 0;
+    }
+    // Nothing half-installed stays behind: the unit goes, and systemd forgets it again.
+    QFile::remove(path);
+    if (reloaded) systemctl({"daemon-reload"});
+    const QString why = plat::SystemdRunning() ? W("Službu se nepodařilo nainstalovat")
+                                               : W("Na tomto počítači neběží systemd, službu nelze nainstalovat");
+    const QString text = why + W(" (soubor ") + path + W(" byl odstraněn).") + "\n" +
+                         W("Bez systemd spusťte sledování v popředí: ") + exe + " --foreground";
+    journal(why);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return 1;
 }
 
 int QuillonServiceUninstall() {

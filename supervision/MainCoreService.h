@@ -7,6 +7,7 @@
 // (<common data>/Velkaro/Tarvex/Service/Log_YYMMDD.txt), its start journal beside the program
 // and the system log.
 #include <QString>
+#include <QStringList>
 
 // The service's name towards the service manager and the system log.
 inline constexpr const char* ServiceName = "QuillonService";
@@ -63,7 +64,10 @@ int QuillonServiceRun();
 // The exit code.
 int QuillonServiceInstall();
 int QuillonServiceUninstall();
-// The unit file for the program at exePath.
-QString ServiceUnitText(const QString& exePath);
+// The unit file for the program at exePath; `environment` ("NAME=value" each) is set for it.
+QString ServiceUnitText(const QString& exePath, const QStringList& environment = {});
+// The folder variables (VELKARO_COMMON_APPDATA ...) set now, as "NAME=value": the service must
+// find the folders the installing user had.
+QStringList ServiceFolderVariables();
 // Where the unit goes: VELKARO_SYSTEMD_DIR, else /etc/systemd/system.
 QString ServiceUnitPath();

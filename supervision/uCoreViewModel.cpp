@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -72,6 +73,15 @@ QString ViewProgramLabel(bool& missing) {
     return missing ? W("!!! Nenastaveno !!!") : QFileInfo(InspStartQuillonOrSrvPath).fileName();
 }
 
+QRect FitOnScreen(const QRect& wanted, const QRect& available) {
+    if (!available.isValid()) return wanted;
+    const int w = std::min(wanted.width(), available.width());
+    const int h = std::min(wanted.height(), available.height());
+    const int x = std::clamp(wanted.x(), available.left(), available.left() + available.width() - w);
+    const int y = std::clamp(wanted.y(), available.top(), available.top() + available.height() - h);
+    return {x, y, w, h};
+}
+
 TWindowPlace ReadWindowPlace(const QString& path, const char* section, const TWindowPlace& def) {
     namespace V = QuillonViewIni;
     const plat::IniFile ini(path);
@@ -121,6 +131,11 @@ QString PathTestText(TPathTest t) {
     return {};
 }
 
+QString LaunchPathFor(int desktop, const QString& currentPath) {
+    const QString program = ViewProgramName(desktop);
+    return currentPath.isEmpty() ? AppExeDir + program : startPathFor(currentPath, program);
+}
+
 bool LaunchCoreEnabled(bool remoteChosen, bool sharedMissing) { return !remoteChosen && !sharedMissing; }
 
 bool CoreViewSaveOwn(const QString& path, const TViewOwnPage& page, bool& dropConnection) {
@@ -162,18 +177,18 @@ TSharedPage ReadSharedPage(const QString& path) {
                       "sběr dat.");
         return p;
     }
-    QString err;
+    QStringList errors;
     try {
         TQuillonServiceIni& s = p.values;
         s.Eml = EmlAdmin;
-        ReadQuillonServiceIni(plat::IniFile(path), s);
-        if (s.StartCoreTout == QuillonServiceIni::Missing) err = W(" Chybí hodnota StartCoreTout");
-        if (s.SvcStartServer == QuillonServiceIni::Missing) err = W(" Chybí hodnota SvcStartServer");
+        const plat::IniFile ini(path);
+        ReadQuillonServiceIni(ini, s);
+        errors = QuillonServiceIniProblems(ini, s, false);
     } catch (const std::exception& e) {
-        err = "Exception : " + QString::fromLocal8Bit(e.what());
+        errors << "Exception : " + QString::fromLocal8Bit(e.what());
     }
-    if (!err.isEmpty()) {
-        log(err);
+    if (!errors.isEmpty()) {
+        for (const QString& e : errors) log(e);
         log(W("Chyba při načítání nastavení z :"));
         log(path);
         p.message = W("Chyba při čtení souboru s nastavením.") + '\r' +

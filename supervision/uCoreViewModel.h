@@ -6,6 +6,7 @@
 #include "common/uQuillonServiceIni.h"
 #include "platform/AnsiCodec.h"
 
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -57,6 +58,10 @@ struct TWindowPlace {
     bool visible = true;
     int top = 0, left = 0, width = 0, height = 0;
 };
+// A window's place moved, and shrunk where it is larger, so that it lies wholly on the screen's
+// available area (a stored place from another monitor, a default right of the main window).
+QRect FitOnScreen(const QRect& wanted, const QRect& available);
+
 TWindowPlace ReadWindowPlace(const QString& path, const char* section, const TWindowPlace& def);
 bool WriteWindowPlace(const QString& path, const char* section, const TWindowPlace& place, bool withVisible);
 
@@ -69,6 +74,9 @@ int RestartMinuteFromEdits(const QString& hour, const QString& minute);
 enum class TPathTest { Ok, NotFound, NotChosen };
 TPathTest QuillonExecExistTest(int code, const QString& path);
 QString PathTestText(TPathTest t);
+// The start path once program `desktop` is chosen: the folder of `currentPath` (the viewer's
+// own folder while there is none) and that program's file.
+QString LaunchPathFor(int desktop, const QString& currentPath);
 // The start controls may start the collector: nothing is chosen remote and the shared settings
 // are usable.
 bool LaunchCoreEnabled(bool remoteChosen, bool sharedMissing);

@@ -2,6 +2,7 @@
 
 #include "common/uAnsiCompat.h"
 #include "common/uDateTimeUtils.h"
+#include "common/uInspProtocol.h"
 #include "common/uSendMailRX.h"
 #include "common/uTvgGlob.h"
 #include "common/uUtils.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -86,6 +88,7 @@ int32_t InspAfterRestartCoreTout = 1000;
 int32_t InspBtwStartInitCoreTout = 2000;
 int32_t InspBeforeTickOKCoreTout = 60;
 int32_t InspAfterSuspendCoreTout = 2000;
+int32_t InspTickTout = 1800;
 
 bool Inspektor_ErrRestartGo;
 QString Inspektor_FatalErrStr;
@@ -157,6 +160,7 @@ void Inspektor_ResetState() {
     InspBtwStartInitCoreTout = 2000;
     InspBeforeTickOKCoreTout = 60;
     InspAfterSuspendCoreTout = 2000;
+    InspTickTout = 1800;
     Inspektor_ErrRestartGo = false;
     Inspektor_FatalErrStr.clear();
     Inspektor_Suspended = false;
@@ -191,11 +195,8 @@ const char* const QueQuit = "<que> <cmd quit=\"\" /> </que>\r\n";
 
 namespace {
 
-// An attribute value as it may stand in a request: no quote, no line break.
-AnsiString reqValue(std::string_view v) { return XmlEscAn(v, xeQuot | xeCtrlBlank); }
-
 AnsiString cmdLine(std::string_view name, std::string_view value) {
-    return "<que> <cmd " + AnsiString(name) + "=\"" + reqValue(value) + "\" /> </que>\r\n";
+    return "<que> <cmd " + AnsiString(name) + "=\"" + InspAttrEsc(value) + "\" /> </que>\r\n";
 }
 
 }  // namespace
@@ -214,49 +215,6 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-enum TInspAttrId : int {
-    iaAll = 13, iaCon, iaRun, iaSpd, iaTyp, iaQuit, iaErr, iaLin, iaSelfname, iaScrmode, iaUsr, iaPrg, iaSvc, iaPro,
-    iaWin, iaEml, iaRst
-};
-
-int elementId(std::string_view name) {
-    static const char* const names[] = {"tvk", "act", "tvj", "mem", "cmd", "sst", "ppa", "htk", "app", "sys", "name", "hndl"};
-    for (int i = 0; i < 12; ++i)
-        if (name == names[i]) return i + 1;
-    return 0;
-}
-
-int attrId(std::string_view name) {
-    static const char* const names[] = {"all", "con", "run", "spd", "typ", "quit", "err", "lin", "selfname",
-                                        "scrmode", "usr", "prg", "svc", "pro", "win", "eml", "rst"};
-    for (int i = 0; i < 17; ++i)
-        if (name == names[i]) return iaAll + i;
-    return 0;
-}
-
-// One attribute found from `from` on: name="value" with the value ended by a quote and a blank.
-struct TAttrFound {
-    bool found = false;
-    size_t nameStart = 0;
-    std::string_view name, value;
-    size_t next = 0;  // behind the closer
-};
-
-TAttrFound nextAttr(std::string_view line, size_t from) {
-    TAttrFound a;
-    const size_t eq = line.find("=\"", from);
-    if (eq == npos) return a;
-    const size_t cq = line.find("\" ", eq + 2);
-    if (cq == npos) return a;
-    const size_t bl = line.rfind(' ', eq);
-    a.nameStart = bl == npos ? 0 : bl + 1;
-    a.name = line.substr(a.nameStart, eq - a.nameStart);
-    a.value = line.substr(eq + 2, cq - eq - 2);
-    a.next = cq + 2;
-    a.found = true;
-    return a;
-}
-
 // The value of name="..." up to the next quote followed by a blank; false when absent.
 bool attrValue(std::string_view line, std::string_view name, AnsiString& value) {
     const AnsiString key = AnsiString(name) + "=\"";
@@ -274,24 +232,24 @@ bool attrValue(std::string_view line, std::string_view name, AnsiString& value) 
 void storeAnswer(int elem, int attr, const AnsiString& v) {
     IInspektorView& view = InspektorView();
     switch (elem) {
-        case ieTvk:
+        case itTvk:
             if (attr == iaAll) Inspektor_Tvk_All = v;
             else if (attr == iaCon) Inspektor_Tvk_Con = v;
             else if (attr == iaRun) Inspektor_Tvk_Run = v;
             break;
-        case ieAct:
+        case itAct:
             if (attr == iaAll) Inspektor_Act_All = v;
             else if (attr == iaSpd) Inspektor_Act_Spd = v;
             else if (attr == iaTyp) Inspektor_Act_Typ = v;
             break;
-        case ieTvj:
+        case itTvj:
             if (attr == iaAll) Inspektor_Tvj_All = v;
             else if (attr == iaRun) Inspektor_Tvj_Run = v;
             break;
-        case ieMem:
+        case itMem:
             if (attr == iaAll) Inspektor_Mem_All = v;
             break;
-        case ieCmd:
+        case itCmd:
             if (attr == iaQuit) Inspektor_Cmd_Qui = v;
             else if (attr == iaErr) Inspektor_Cmd_Err = v;
             else if (attr == iaSelfname) Inspektor_Cmd_Snm = v;
@@ -299,18 +257,18 @@ void storeAnswer(int elem, int attr, const AnsiString& v) {
             else if (attr == iaSvc) Inspektor_Cmd_Svc = v;
             else if (attr == iaEml) Inspektor_Cmd_Eml = v;
             break;
-        case ieSst:
-        case iePpa:
-        case ieHtk:
+        case itSst:
+        case itPpa:
+        case itHtk:
             if (attr == iaLin) view.StateListAdd(elem, v);
             break;
-        case ieApp:
+        case itApp:
             if (attr == iaLin) Inspektor_AppInfoAdd(v);
             break;
-        case ieSys:
+        case itSys:
             if (attr == iaLin) Inspektor_SysInfoAdd(v);
             break;
-        case ieName:
+        case itName:
             if (attr == iaUsr) Inspektor_CoreUserName = v;
             else if (attr == iaPrg) Inspektor_CoreExeName = v;
             else if (attr == iaSvc) {
@@ -318,7 +276,7 @@ void storeAnswer(int elem, int attr, const AnsiString& v) {
                 Inspektor_AfterGetServiceStt = true;
             }
             break;
-        case ieHndl:
+        case itHndl:
             if (attr == iaPro) Inspektor_CoreProcessID = AnStrToUIntDef(v, 0);
             else if (attr == iaWin) {
                 Inspektor_CoreWinHandle = AnStrToIntDef(v, -1);
@@ -332,9 +290,9 @@ void storeAnswer(int elem, int attr, const AnsiString& v) {
 
 // Clears the list a first lin of an answer fills.
 void clearListOf(int elem) {
-    if (elem == ieSst || elem == iePpa || elem == ieHtk) InspektorView().StateListInit(elem);
-    else if (elem == ieApp) Inspektor_AppInfoInit();
-    else if (elem == ieSys) Inspektor_SysInfoInit();
+    if (elem == itSst || elem == itPpa || elem == itHtk) InspektorView().StateListInit(elem);
+    else if (elem == itApp) Inspektor_AppInfoInit();
+    else if (elem == itSys) Inspektor_SysInfoInit();
 }
 
 // "hh:nn:ss" of now.
@@ -355,28 +313,16 @@ bool Inspektor_InspCliSckParse(std::string_view line) {
     try {
         if (line.substr(0, 6) != "<answ>") return true;
         bool firstAttr = true;
-        size_t pos = 5;
-        for (;;) {
-            const size_t lt = line.find('<', pos);
-            if (lt == npos) break;
-            const size_t bl = line.find(' ', lt);
-            if (bl == npos) break;
-            const size_t sl = line.find("/>", bl);
-            if (sl == npos) break;
-            const int elem = elementId(line.substr(lt + 1, bl - lt - 1));
-            if (elem == 0) break;
-            size_t ap = lt;
-            for (;;) {
-                const TAttrFound a = nextAttr(line, ap);
-                if (!a.found || a.nameStart >= sl) break;
-                const int attr = attrId(a.name);
+        TInspElementWalk walk(line, 5);
+        while (walk.NextElement()) {
+            const int elem = walk.Tag();
+            while (walk.NextAttr()) {
+                const int attr = walk.Attr();
                 if (attr == 0) break;
                 if (firstAttr && attr == iaLin) clearListOf(elem);
                 firstAttr = false;
-                storeAnswer(elem, attr, XmlUnEscAn(a.value));
-                ap = a.next;
+                storeAnswer(elem, attr, XmlUnEscAn(walk.Value()));
             }
-            pos = sl + 2;
         }
         return true;
     } catch (const std::exception& e) {
@@ -393,7 +339,7 @@ int Inspektor_CoreViweReportParse(std::string_view line) {
     bool text = false;
     size_t ap = 0;
     for (;;) {
-        const TAttrFound a = nextAttr(line, ap);
+        const TInspAttrFound a = InspNextAttr(line, ap);
         if (!a.found || (end != npos && a.nameStart >= end)) break;
         if (a.name == "text") {
             AnsiString decoded;
@@ -530,6 +476,52 @@ void Inspektor_ReceivedLines() {
     ConnAfterReceive = !ConnOnReadString.empty();
 }
 
+QString Inspektor_LineStatusText(std::string_view line) {
+    AnsiString v;
+    switch (Inspektor_PreParseTest(line)) {
+        case iltAnsw: {
+            static const std::pair<const char*, const char*> parts[] = {
+                {"tvk", "pracoviště"}, {"act", "aktivity"},      {"tvj", "klienti"},
+                {"mem", "paměť"},      {"cmd", "příkaz"},        {"sst", "systémové stavy a akce"},
+                {"ppa", "probíhající aktivity"}, {"htk", "HTTP klienti"}, {"app", "program"},
+                {"sys", "počítač"},    {"name", "jméno programu"}, {"hndl", "číslo procesu"}};
+            QStringList said;
+            for (const auto& [element, words] : parts)
+                if (line.find(" <" + std::string(element) + " ") != npos) said << QString::fromUtf8(words);
+            return said.isEmpty() ? QString() : QString::fromUtf8("Odpověď: ") + said.join(", ");
+        }
+        case iltReport: {
+            if (!attrValue(line, "text", v)) return {};
+            AnsiString decoded;
+            const QString text = Wi(TryDeCodeString(v, decoded) ? decoded : v);
+            return text.simplified();
+        }
+        case iltTick: {
+            if (line.size() < 13) return {};
+            QString text = QString::fromUtf8("Kontrolní signál: ") + QString::fromLatin1(line.substr(11, 2).data(), 2) + " s";
+            if (attrValue(line, "wri", v) && AnStrToIntDef(v, 0) > 0)
+                text += QString::fromUtf8(", zápisů: ") + Wi(v);
+            return text;
+        }
+        case iltState:
+            if (attrValue(line, "scrmode", v)) {
+                if (v == "0") return QString::fromUtf8("Způsob zobrazení: zastavení aktualizací");
+                if (v == "1") return QString::fromUtf8("Způsob zobrazení: souhrnný");
+                if (v == "2") return QString::fromUtf8("Způsob zobrazení: detailní");
+            } else if (attrValue(line, "service", v) && v == "on") {
+                return QString::fromUtf8("Hlavní kontrolní program: QuillonService");
+            }
+            return {};
+        case iltCmd:
+            if (attrValue(line, "eml_test", v) && !v.empty())
+                return QString::fromUtf8("Žádost o testovací e-mail správci");
+            if (line.find("proc_hndl") != npos) return QString::fromUtf8("Žádost o číslo procesu");
+            return {};
+        default:
+            return {};
+    }
+}
+
 // ---- App and sys lists ----
 
 namespace {
@@ -597,7 +589,14 @@ QString ServiceLogPath() {
     return folder + "Log_" + YYMMDDNow.ensure() + ".txt";
 }
 
+bool ServiceLogToConsole = false;
+
 bool ServiceLogAddStr(const AnsiString& text) {
+    if (ServiceLogToConsole) {
+        const QByteArray out = Wi(text).remove('\r').toLocal8Bit();
+        std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+        std::fflush(stdout);
+    }
     try {
         AnsiString bytes = text;
         QString path = ServiceLogPath();

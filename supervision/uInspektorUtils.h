@@ -10,6 +10,7 @@
 // service's control requests arrive as signals that the main loop turns into calls, so nothing
 // here is shared with another thread. Only the mails to the administrator are sent by threads
 // of their own (Inspektor_MailToAdmin), whose result lines the next step logs.
+#include "common/uInspProtocol.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 
@@ -146,8 +147,8 @@ extern int32_t InspAfterRestartCoreTout;    // 1000
 extern int32_t InspBtwStartInitCoreTout;    // 2000
 extern int32_t InspBeforeTickOKCoreTout;    // 60 s
 extern int32_t InspAfterSuspendCoreTout;    // 2000
+extern int32_t InspTickTout;                // 1800: a tick missing this long after the last one
 constexpr int32_t InspReConectTout = 2000;
-constexpr int32_t InspTickTout = 1800;
 constexpr int32_t InspCloseTestTout = 3000;
 constexpr int32_t InspKillTestTout = 3000;
 constexpr int32_t InspDailyPollTout = 1000;
@@ -196,10 +197,6 @@ AnsiString QueScrMode(int mode);
 
 // Line types by their beginning.
 enum TInspLineType : int { iltNone = 0, iltAnsw = 1, iltReport = 2, iltTick = 3, iltState = 4, iltCmd = 5 };
-// Element ids of the answer parse.
-enum TInspElement : int {
-    ieTvk = 1, ieAct, ieTvj, ieMem, ieCmd, ieSst, iePpa, ieHtk, ieApp, ieSys, ieName, ieHndl
-};
 // The type of the buffer's first line; 0 when it holds no CR LF.
 int Inspektor_PreParseTest(std::string_view buffer);
 void Inspektor_ParseReadLine(int type, std::string_view line);
@@ -214,6 +211,10 @@ void Inspektor_CmdParse(std::string_view line);
 void Inspektor_ReceivedLines();
 // The longest text kept without CR LF; more is dropped.
 constexpr size_t InspMaxLine = 300;
+
+// What a received line says, in words for the viewer's status bar (the report's text, the tick's
+// second, what an answer carried ...); empty for a line that says nothing to the user.
+QString Inspektor_LineStatusText(std::string_view line);
 
 void Inspektor_AppInfoInit();
 void Inspektor_AppInfoAdd(const AnsiString& text);
@@ -231,6 +232,9 @@ void Inspektor_AddStrToLogFiOrVieW(const QString& text);
 // text + CR LF; a text is appended as it is. A missing folder is created; when that fails the
 // executable's folder is used and the failure noted in the text. True when written.
 bool ServiceLogAddLi(const AnsiString& text);
+// The service started by hand (no service manager listens) also prints what its day log gets
+// on its console, as it is written.
+extern bool ServiceLogToConsole;
 bool ServiceLogAddStr(const AnsiString& text);
 QString ServiceLogPath();
 

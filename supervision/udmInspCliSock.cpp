@@ -43,6 +43,18 @@ void TdmInspCliSock::SockActive_True() {
             sock_->blockSignals(false);
         }
         sent_ = received_ = 0;
+        if (InspIpAdr.trimmed().isEmpty()) {
+            ConnectOkOn = ConnActiveGo = Inspektor_TickOK = false;
+            if (noAddressSaid_) return;
+            noAddressSaid_ = true;
+            ConnAnyErrOn = true;
+            ConnAnyError += QString::fromUtf8("Není zadána IP adresa sledovaného programu: zadejte ji v okně Nastavení, "
+                                              "záložka \"Vlastní (View)\"") +
+                            '\r';
+            ConnAfterExceptErr = true;
+            return;
+        }
+        noAddressSaid_ = false;
         sock_->connectToHost(InspIpAdr, static_cast<quint16>(InspCliPort));
         ConnActiveGo = true;
         ConnAnyErrOn = false;
@@ -107,6 +119,8 @@ void TdmInspCliSock::onError(int code) {
     ConnActiveGo = ConnectOkOn = Inspektor_TickOK = false;
     ConnAnyErrOn = true;
     ConnAnyError += "Socket error :" + QString::number(code) + '\r';
+    errorText_ = QString::fromUtf8("Nelze se spojit s ") + InspIpAdr + ":" + QString::number(InspCliPort) + " (" +
+                 sock_->errorString() + ")";
     ConnAfterSockErr = true;
 }
 
@@ -147,6 +161,9 @@ void TdmInspCliSock::ShowConnStt2(char letter) {
             from = cr + 1;
         }
         ConnAnyError.clear();
+        // The error code stays in the log; the status bar says it in words.
+        if (letter == 'E' && !errorText_.isEmpty()) view.StatusText(errorText_);
+        errorText_.clear();
     } catch (const std::exception& e) {
         const QString text = "Error ShowConnStt " + QString::fromLocal8Bit(e.what());
         if (InspektorViewInstalled()) InspektorView().StatusText(text);

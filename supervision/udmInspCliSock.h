@@ -18,7 +18,8 @@ public:
     TdmInspCliSock(const TdmInspCliSock&) = delete;
     TdmInspCliSock& operator=(const TdmInspCliSock&) = delete;
 
-    // Connects to InspIpAdr:InspCliPort.
+    // Connects to InspIpAdr:InspCliPort. Without an address (the viewer before its settings are
+    // made) nothing is tried: that is said once, and again only after an address was set.
     void SockActive_True();
     // Closes the connection; a connected socket reports its disconnect first, as a closed
     // connection does.
@@ -42,6 +43,8 @@ private:
     void onReadyRead();
 
     QTcpSocket* sock_;
+    bool noAddressSaid_ = false;
+    QString errorText_;  // the last socket error in words, for the viewer's status bar
     uint64_t sent_ = 0;
     uint64_t received_ = 0;
 };

@@ -14,12 +14,14 @@
 #include "common/uLanguageForms.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/widgets/WindowedPlatform.h"
+#include "platform/SpecialDirs.h"
 
 #include <QApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    plat::AnchorFolderVariables();
     // Dates, times and numbers in the formats of the system's locale.
     plat::SetDefaultFormatSettings(plat::FormatSettings::FromSystemLocale());
     StartInfoInit();

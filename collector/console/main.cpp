@@ -4,12 +4,14 @@
 #include "collector/services/uCoreServices.h"
 #include "common/uErrLog.h"
 #include "platform/FormatSettings.h"
+#include "platform/SpecialDirs.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    plat::AnchorFolderVariables();
     // Dates, times and numbers in the formats of the system's locale.
     plat::SetDefaultFormatSettings(plat::FormatSettings::FromSystemLocale());
     // A console program: every line reaches the console as it is written.

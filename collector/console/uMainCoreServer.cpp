@@ -50,7 +50,13 @@ TfMainCoreServer::~TfMainCoreServer() {
 void TfMainCoreServer::LoadPlacement() { CoreScr::ScrSettingsLoad(); }
 void TfMainCoreServer::ScrColumnsFromLanguage() { ScrColCaptionsFromLanguage(); }
 void TfMainCoreServer::ReadLogToScreen(const plat::IniFile& kordel) { ScrColSwitchesRead(kordel); }
-void TfMainCoreServer::InfoAdd(const QString& line) { CoreScr::ConsoleLine(line); }
+// A start that fails ends before the main timer ever flushes the screen queue: the warnings
+// queued so far (an Ambrel.ini that does not fit, a setting ignored) come out first, so the
+// console shows them with the reason of the end.
+void TfMainCoreServer::InfoAdd(const QString& line) {
+    CoreScr::ScrLogFlush();
+    CoreScr::ConsoleLine(line);
+}
 void TfMainCoreServer::SetStatusText(const QString& text) { ScrStateTextSet(text); }
 void TfMainCoreServer::ScrHeaderLine() { ScrHeaderLineAdd(); }
 
@@ -86,6 +92,7 @@ void TfMainCoreServer::Close() {
 }
 
 plat::PromptAnswer TConsolePrompt::ask(const plat::PromptRequest& request) {
+    CoreScr::ScrLogFlush();
     if (request.buttons == plat::PromptButtons::Ok) {
         CoreScr::ConsoleLine(request.text);
         return plat::PromptAnswer::Ok;

@@ -380,7 +380,7 @@ void TCoreTvkThread::TvkReWri(int Ndx) {
             return;
     }
 
-    if (IpAdrErr(r.getText(&TModulRec::IpAdresa))) {
+    if (TvkIpAdrInvalid(r.getText(&TModulRec::IpAdresa)) || (r.ConMode == 0 && TvkPortInvalid(r.EthPort))) {
         TvkReWriRandom(Ndx);
         TvkReWriFiguresEnd();
         return;

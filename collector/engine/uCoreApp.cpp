@@ -23,6 +23,7 @@
 #include "common/uTvgLang.h"
 #include "common/uUtils.h"
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 #include "platform/ProcessLimits.h"
 #include "platform/Process.h"
 #include "platform/Prompt.h"
@@ -37,6 +38,7 @@
 #include <QThread>
 
 #include <array>
+#include <map>
 #include <mutex>
 #include <set>
 #include <cstdlib>
@@ -223,6 +225,7 @@ void resolveFolders() {
         if (!CoreDirSel.isEmpty()) CoreDirSel = IncludeTrailingSlash(CoreDirSel);
         if (!CoreDirOwn.isEmpty()) CoreDirOwn = IncludeTrailingSlash(CoreDirOwn);
     }
+    const QString namedInAmbrel = CoreDirSel;
 
     // Does the chosen folder fit the mode? Exact, case-sensitive.
     QString expected;
@@ -256,7 +259,14 @@ void resolveFolders() {
 
     // The folder must exist.
     journal(false, "CoreDir : " + An(CoreDirSel));
-    if (!QFileInfo(CoreDirSel).isDir() && !plat::ForceDirectories(CoreDirSel)) {
+    const bool missing = !QFileInfo(CoreDirSel).isDir();
+    if (missing && plat::ForceDirectories(CoreDirSel)) {
+        // A folder named by Ambrel.ini that was not there (a typing error, a disk not mounted):
+        // the empty folder made now is not the configuration the user meant.
+        if (!ambrel.isEmpty() && CoreDirSel == namedInAmbrel)
+            startWarn(AnU8("Pozor - složka nastavení ") + An(CoreDirSel) + AnU8(", kterou uvádí ") + An(ambrel) +
+                      AnU8(", neexistovala: byla vytvořena prázdná"));
+    } else if (missing) {
         startWarn(AnU8("Není možné vytvořit složku : ") + An(CoreDirSel));
         startWarnU8("Složku vytvořte ručně a nastavte programu oprávnění pro zápis a čtení do ní");
         CoreDirSel = LocalAppDataDir;
@@ -290,17 +300,43 @@ QString readW(const plat::IniFile& ini, const char* sec, const char* key, const 
     return Wi(ini.ReadString(sec, key, An(def)));
 }
 
+// The ports the start-up listens on, as Kordel.ini wrote them when that was no number: such a
+// port is refused like one out of range, not replaced by its default.
+std::map<std::string, AnsiString> portTexts;
+
+int readPort(const plat::IniFile& ini, const char* key, int def) {
+    const char* g = KordelIni::Glob::Section;
+    const AnsiString text = ini.ReadString(g, key, "");
+    portTexts[key].clear();
+    int64_t v = 0;
+    if (text.empty()) return def;
+    if (plat::ParseInt32Text(text, true, v)) return static_cast<int>(v);
+    portTexts[key] = text;
+    return def;
+}
+
+// The port as Kordel.ini gives it, and the line that says why it cannot be listened on (empty
+// when it can).
+AnsiString portText(const char* key, int port) {
+    const AnsiString& text = portTexts[key];
+    return text.empty() ? AnIntToStr(port) : text;
+}
+AnsiString portRefusal(const char* key, int port) {
+    if (portTexts[key].empty() && port >= 0 && port <= 65535) return {};
+    return AnU8("!!! Hodnota ") + key + "=" + portText(key, port) + AnU8(" v Kordel.ini není číslo portu 0 až 65535.");
+}
+
 void readGlobSettings(const plat::IniFile& ini) {
     namespace kg = KordelIni::Glob;
     const char* g = kg::Section;
     IpOrMac = ini.ReadBool(g, kg::IpOrMac, true);
-    HttpPort = ini.ReadInteger(g, kg::HttpPort, 8181);
-    ApiPort = ini.ReadInteger(g, kg::ApiPort, 10010);
+    HttpPort = readPort(ini, kg::HttpPort, 8181);
+    ApiPort = readPort(ini, kg::ApiPort, 10010);
     ApiSw = ini.ReadBool(g, kg::ApiSw, false);
     BakDataSw = ini.ReadBool(g, kg::BakDataSw, false);
     BakDataDir = plat::ToSlashes(readW(ini, g, kg::BakDataDir, QString()));
     ShareDataSw = ini.ReadBool(g, kg::ShareDataSw, false);
-    InspPort = ini.ReadInteger(g, kg::InspPort, 8182);
+    InspPort = readPort(ini, kg::InspPort, 8182);
     DataToDB = ini.ReadBool(g, kg::DataToDB, false);
     NoteToDB = ini.ReadBool(g, kg::NoteToDB, false);
     WorkRepToDB = ini.ReadBool(g, kg::WorkRepToDB, false);
@@ -585,11 +621,14 @@ bool openListening(TCoreModuleId id, int port, AnsiString& reason) {
 
 // Supervision server.
 bool initInspServer() {
+    namespace kg = KordelIni::Glob;
     AnsiString reason;
-    if (!openListening(TCoreModuleId::InspSrv, InspPort, reason)) {
-        journal(true, "InspSrvSck.Active Except:" + reason);
-        const AnsiString l1 = AnU8("!!! Nelze spustit server pro kontrolu funkce programu ") + AnIntToStr(InspPort);
-        const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
+    const AnsiString refused = portRefusal(kg::InspPort, InspPort);
+    if (!refused.empty() || !openListening(TCoreModuleId::InspSrv, InspPort, reason)) {
+        journal(true, "InspSrvSck.Active Except:" + (refused.empty() ? reason : refused));
+        const AnsiString l1 =
+            AnU8("!!! Nelze spustit server pro kontrolu funkce programu ") + portText(kg::InspPort, InspPort);
+        const AnsiString l2 = refused.empty() ? AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.") : refused;
         journalPortBusy(l1, l2);
         if (CoreWindows) {
             CoreWindows->InfoAdd(Wi(l1));
@@ -613,8 +652,9 @@ bool initHttpServer() {
             journal(false, "Err - IdHttpSrv.Active:=false " + errText(e));
         }
     }
-    if (HttpPort < 0 || HttpPort > 65535) {
-        journal(false, "Err - IdHttpSrv.Active:=true " + AnU8("port ") + AnIntToStr(HttpPort) +
+    const AnsiString refused = portRefusal(KordelIni::Glob::HttpPort, HttpPort);
+    if (!refused.empty()) {
+        journal(false, "Err - IdHttpSrv.Active:=true " + AnU8("port ") + portText(KordelIni::Glob::HttpPort, HttpPort) +
                            AnU8(" je mimo rozsah 0..65535"));
         failed = true;
     } else if (http) {
@@ -628,8 +668,8 @@ bool initHttpServer() {
     }
     DataWriDeadline = MaxDateTime;
     if (!failed) return true;
-    const AnsiString l1 = AnU8("!!! Nelze spustit HTTP server na portu ") + AnIntToStr(HttpPort);
-    const AnsiString l2 = AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.");
+    const AnsiString l1 = AnU8("!!! Nelze spustit HTTP server na portu ") + portText(KordelIni::Glob::HttpPort, HttpPort);
+    const AnsiString l2 = refused.empty() ? AnU8("!!! Zkontrolujte jestli není obsazen jiným programem.") : refused;
     journalPortBusy(l1, l2);
     warningBox(Wi(l1) + "\n" + Wi(l2));
     return false;
@@ -637,12 +677,16 @@ bool initHttpServer() {
 
 // XML API server.
 bool initApiServer() {
+    if (!ApiSw) return true;
+    namespace kg = KordelIni::Glob;
     AnsiString reason;
-    if (ApiSw && !openListening(TCoreModuleId::ApiSrv, ApiPort, reason)) {
-        journal(true, "Err - TcpApiSrv.Active:=True " + reason);
-        const AnsiString l = LngAn("NelzeSpustitAPI", "Nelze spustit API server na portu ") + AnIntToStr(ApiPort);
+    const AnsiString refused = portRefusal(kg::ApiPort, ApiPort);
+    if (!refused.empty() || !openListening(TCoreModuleId::ApiSrv, ApiPort, reason)) {
+        journal(true, "Err - TcpApiSrv.Active:=True " + (refused.empty() ? reason : refused));
+        const AnsiString l = LngAn("NelzeSpustitAPI", "Nelze spustit API server na portu ") + portText(kg::ApiPort, ApiPort);
         journal(false, l);
-        warningBox(Wi(l));
+        if (!refused.empty()) journal(false, refused);
+        warningBox(refused.empty() ? Wi(l) : Wi(l) + "\n" + Wi(refused));
         return false;
     }
     return true;

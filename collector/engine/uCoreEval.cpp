@@ -35,7 +35,7 @@ const AnsiString btMark = "Mark";
 const AnsiString btWpSw = "WpSw";
 const AnsiString btAutoEnd = "AutoEnd";
 
-AnsiString quoted(const AnsiString& s) { return "\"" + s + "\""; }
+AnsiString inQuotes(const AnsiString& s) { return "\"" + s + "\""; }
 
 
 bool contains(const AnsiString& hay, const AnsiString& needle) { return hay.find(needle) != AnsiString::npos; }
@@ -64,13 +64,13 @@ void scrModul(int ndx, int32_t color, const AnsiString& text, int32_t shownSig) 
 // A code listed among the end codes of a state watching the workplace ends that state on every
 // workplace: its pending actions are cancelled and its entries become inactive.
 void sttEndByCode(const AnsiString& stt, const AnsiString& code, TDateTime now) {
-    AddLiToScrDT(AnU8("Nalezen čárový kód ") + quoted(code) + AnU8(" pro ukončení systémového stavu ") + quoted(stt),
+    AddLiToScrDT(AnU8("Nalezen čárový kód ") + inQuotes(code) + AnU8(" pro ukončení systémového stavu ") + inQuotes(stt),
                  clScrOlive, false);
     for (TAonWorkRec& a : aAonWork) {
         if (a.SttName != stt) continue;
         a.AonCallCnt = -1;
         a.NextAonTime = MaxDateTime;
-        AddLiToScrDT(AnU8("Zrušena akce ") + quoted(a.AonName), clScrOlive, false);
+        AddLiToScrDT(AnU8("Zrušena akce ") + inQuotes(a.AonName), clScrOlive, false);
     }
     for (TSttWorkType& s : aSttWork) {
         if (s.SttName != stt) continue;
@@ -85,14 +85,14 @@ void sttEndByCode(const AnsiString& stt, const AnsiString& code, TDateTime now) 
 // safe name and must not be the name of a configured activity, whose section it would rewrite.
 bool autoActNameAccepted(const AnsiString& code, const AnsiString& name) {
     if (!CodeNameIniSafe(name)) {
-        AddLiToScrDT(AnU8("Aktivita z kódu ") + quoted(code) + AnU8(" nebyla přidána: nepovolený název"), clScrRed,
+        AddLiToScrDT(AnU8("Aktivita z kódu ") + inQuotes(code) + AnU8(" nebyla přidána: nepovolený název"), clScrRed,
                      false);
         return false;
     }
     const AnsiString upper = AnUpperCase(name);
     for (const TActCfgRec& a : aActCfg) {
         if (AnUpperCase(a.ActName) != upper) continue;
-        AddLiToScrDT(AnU8("Aktivita z kódu ") + quoted(code) + AnU8(" nebyla přidána: aktivita ") + quoted(a.ActName) +
+        AddLiToScrDT(AnU8("Aktivita z kódu ") + inQuotes(code) + AnU8(" nebyla přidána: aktivita ") + inQuotes(a.ActName) +
                          AnU8(" už existuje"),
                      clScrRed, false);
         return false;
@@ -278,7 +278,7 @@ void markStep(TEval& e) {
         if (e.actName == aActCfg[static_cast<size_t>(e.codeAct)].ActName)
             e.markOk = true;
         else
-            AddLiToScr(AnU8("Pozor !!!! čárový kód ") + quoted(e.code) + AnU8(" je chybně přiřazen vícekrát"),
+            AddLiToScr(AnU8("Pozor !!!! čárový kód ") + inQuotes(e.code) + AnU8(" je chybně přiřazen vícekrát"),
                        clScrRed, false);
     }
     if (int a = lastActCfgByName(e.actName); a >= 0) e.codeAct = a;

@@ -292,10 +292,17 @@ AnsiString hwPrefix(const TModulRec& r) { return nowIso() + "\t HW Tarvex \"" + 
 void connectTvk(int ndx) {
     TModulRec& r = aTvkCore[ndx];
     const AnsiString ip = r.getText(&TModulRec::IpAdresa);
-    if (IpAdrErr(ip)) {
+    if (TvkIpAdrInvalid(ip)) {
         AddLiToScrAndStartInfo(hwPrefix(r) + " " + LngAn("SpustenVRezimuDE", "spuštěn v režimu DEMO - IP adresa") + " " + ip +
                           LngAn("JeNeplatna", " je neplatná"),
                       clScrPurple, false);
+        return;
+    }
+    // A Varnel device needs a port to connect to; without one it is simulated as well.
+    if (r.ConMode == 0 && TvkPortInvalid(r.EthPort)) {
+        AddLiToScrAndStartInfo(hwPrefix(r) + " " + LngAn("SpustenVRezimuDP", "spuštěn v režimu DEMO - TCP port") + " " +
+                                   AnIntToStr(r.EthPort) + LngAn("JeNeplatny", " je neplatný"),
+                               clScrPurple, false);
         return;
     }
     if (r.ConMode == 1) {

@@ -577,7 +577,7 @@ void ThrSecEnd(bool log) {
     if (log && !ThrSecErrStr.empty()) modulMsg(-1, 7, ThrSecErrStr);
 }
 
-TCoreTimerThr::TCoreTimerThr(bool start) {
+TCoreTimerThr::TCoreTimerThr(bool start, std::chrono::milliseconds period) : period_(period) {
     ThrLastRunTime = 0.0;
     NextMoveTime = Now();
     CoreTimerThrOn = false;
@@ -613,7 +613,7 @@ void TCoreTimerThr::Execute() {
     for (;;) {
         {
             std::unique_lock l(m_);
-            if (cv_.wait_for(l, std::chrono::milliseconds(250), [this] { return terminated_; })) break;
+            if (cv_.wait_for(l, period_, [this] { return terminated_; })) break;
         }
         if (!CoreTimerThrOn || MonitorStt != 2) continue;
         const int64_t start = tick();

@@ -17,6 +17,7 @@
 #include "platform/DateTime.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -138,8 +139,9 @@ void ThrSecEnd(bool log);
 class TCoreTimerThr final : public ICoreTimerThread {
 public:
     // Clears ThrLastRunTime, NextMoveTime := Now, CoreTimerThrOn := false; with start the thread
-    // runs at once (tests make it without a thread and call ThrTimProc themselves).
-    explicit TCoreTimerThr(bool start = true);
+    // runs at once (tests make it without a thread and call ThrTimProc themselves), a pass every
+    // period.
+    explicit TCoreTimerThr(bool start = true, std::chrono::milliseconds period = std::chrono::milliseconds(250));
     ~TCoreTimerThr() override;
     void Terminate() override;
     void WaitFor() override;
@@ -148,6 +150,7 @@ public:
 
 private:
     void Execute();
+    const std::chrono::milliseconds period_;
     std::thread thr_;
     std::mutex m_;
     std::condition_variable cv_;

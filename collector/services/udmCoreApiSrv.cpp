@@ -91,6 +91,9 @@ struct TdmCoreApiSrv::Impl {
     TdmCoreApiSrv& self;
     int port = 10010;
     TSrvListenSet listen;
+    // Refused connections: once in 10 s, with the number of the others (main thread and timer
+    // thread).
+    TSrvRefusalLog refusals{[](const AnsiString& s) { AddLiToScrAndLogFi(s, clScrRed, false); }};
     std::map<int32_t, Conn> conns;  // main thread
     int32_t nextHandle = 1;
     // Open connections; changed under aTcpApiLock together with the client table, so that the
@@ -103,10 +106,7 @@ struct TdmCoreApiSrv::Impl {
     // ---- Socket events (main thread) ----
 
     void onNewConnection(QTcpServer* srv) {
-        auto refused = [](const QHostAddress& a) {
-            AddLiToScrAndLogFi(AnU8("XML API: odmítnuto spojení z IP adresy ") + An(a.toString()), clScrRed, false);
-        };
-        while (QTcpSocket* s = listen.NextAllowed(srv, refused)) {
+        while (QTcpSocket* s = TSrvListenSet::Next(srv)) {
             const QHostAddress peer = TSrvListenSet::PeerOf(*s);
             const int32_t h = nextHandle++;
             Conn& c = conns[h];
@@ -468,8 +468,14 @@ void TdmCoreApiSrv::SetActive(bool active) {
     if (IniFiGl)
         ApiListenAdr = Wi(IniFiGl->ReadString(KordelIni::Glob::Section, KordelIni::Glob::ApiListenAdr, An(ApiListenAdr)));
     std::vector<AnsiString> rejected;
-    d_->listen.Open(d_->port, ApiListenAdr, "ApiListenAdr", [this](QTcpServer* s) { d_->onNewConnection(s); },
-                    rejected);
+    d_->listen.SetLimits(MaxConnections, MaxConnectionsPerAddress);
+    TSrvRefusalLog& refusals = d_->refusals;
+    d_->listen.Open(
+        d_->port, ApiListenAdr, "ApiListenAdr", [this](QTcpServer* s) { d_->onNewConnection(s); },
+        [&refusals](const QHostAddress& a, TSrvRefusal why) {
+            refusals.Note(AnU8("XML API: odmítnuto spojení z IP adresy ") + An(a.toString()) + SrvRefusalReason(why));
+        },
+        rejected);
     d_->listening = true;
     for (const AnsiString& entry : rejected) AddLiToScrAndLogFi("ApiListenAdr : " + entry + AnU8(" není adresa"), clScrRed, false);
     AddLiToScr(AnU8("XML API server naslouchá na portu ") + AnIntToStr(d_->listen.Port()), clScrOlive, false);
@@ -496,6 +502,7 @@ size_t TdmCoreApiSrv::HeldBytes() const {
 }
 
 void TdmCoreApiSrv::TcpApiSrvProc() {
+    d_->refusals.Flush();
     bool waiting = false;
     {
         std::lock_guard g(aTcpApiLock);

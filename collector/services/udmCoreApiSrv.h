@@ -10,7 +10,8 @@
 //
 // Who may connect: the server listens on 127.0.0.1 and on those addresses of Kordel.ini [Glob]
 // ApiListenAdr that belong to this computer, and accepts clients from 127.0.0.1 and from the
-// addresses of that list.
+// addresses of that list, up to MaxConnections at once and MaxConnectionsPerAddress from one
+// address; others are closed at once and said in the error log once in 10 s with their number.
 //
 // Threads: the sockets live on the main thread, which alone reads and writes them. The work step
 // TcpApiSrvProc runs on the timer thread: it takes the requests, reads the day files and fills
@@ -70,6 +71,9 @@ public:
     // Main thread: hands what the clients' buffers hold to their sockets.
     void SendWaiting();
 
+    // Caps of the next opening (tests lower them). Each client may hold up to kSendHeldMax.
+    int MaxConnections = 32;
+    int MaxConnectionsPerAddress = 8;
     // Received text without a line end that a client may hold; more closes the connection.
     static constexpr size_t kRecvBufMax = 64 * 1024;
     // Bytes read from a day file per step.

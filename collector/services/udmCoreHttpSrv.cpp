@@ -19,19 +19,14 @@
 #include "platform/Clock.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Files.h"
-#include "platform/SocketAddress.h"
 #include "platform/ThreadName.h"
-
-#include <microhttpd.h>
+#include "collector/services/uSrvListen.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -45,6 +40,7 @@ constexpr int32_t clScrSkyBlue = 0xF0CAA6;
 constexpr double kRepeatWindowMs = 50000.0;
 const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
 const char* const kTextXml = "Text/xml";
+const char* const kThreadName = "CoreHttpSrvThr";
 
 
 // Error-log text with the request's values in it: a value can carry no line break into the log.
@@ -54,7 +50,38 @@ void logFi(AnsiString text) {
     AddStrToLogFi(text);
 }
 
-void scrDT(const AnsiString& text, int32_t color) { AddLiToScrDT(text, color, false); }
+// Whether a screen line would be kept at all (the screen's rule): a line nobody keeps is not
+// even dated and formatted.
+bool screenLinesKept() { return ScrMode.load() == 2 || ScrFlushGo.load(); }
+
+// The screen lines of the request being served on this thread: shown once its answer is out,
+// so that no client waits for the screen.
+thread_local std::vector<std::pair<AnsiString, int32_t>>* tRequestLines = nullptr;
+
+void scrDT(const AnsiString& text, int32_t color) {
+    if (!screenLinesKept()) return;
+    if (tRequestLines)
+        tRequestLines->emplace_back(text, color);
+    else
+        AddLiToScrDT(text, color, false);
+}
+
+class TRequestLines {
+public:
+    TRequestLines() { tRequestLines = &lines_; }
+    ~TRequestLines() { tRequestLines = nullptr; }
+    TRequestLines(const TRequestLines&) = delete;
+    TRequestLines& operator=(const TRequestLines&) = delete;
+    void show() {
+        tRequestLines = nullptr;
+        if (screenLinesKept())
+            for (const auto& [text, color] : lines_) AddLiToScrDT(text, color, false);
+        lines_.clear();
+    }
+
+private:
+    std::vector<std::pair<AnsiString, int32_t>> lines_;
+};
 
 // Attribute value: what the attribute needs as references, line breaks and tabs as character
 // references, any other control character as a blank (XML 1.0 cannot hold it).
@@ -82,33 +109,41 @@ AnsiString fileNamePart(const AnsiString& path) {
     return p == AnsiString::npos ? path : path.substr(p + 1);
 }
 
-// Reads a file in pieces of a fixed grid from a start offset into one heap buffer (a request
-// thread's stack is fresh for every connection and each page of it would fault in), keeping the
-// last piece so that a piece looked at twice is read once.
+// Reads a file's range in pieces of a fixed grid from its start, keeping the last piece, so that
+// a piece looked at twice is read once: a range of one piece (every usual block) is read once
+// for its last line feed, its count and its sending. The buffer is the request thread's own and
+// stays with it (it is made once, not for every answer).
 class TPieceReader {
 public:
-    static constexpr int64_t kPiece = 64 * 1024;
-    TPieceReader(const plat::ReadOnlyFile& file, int64_t from, int64_t to)
-        : file_(file), from_(from), to_(to), buf_(new char[kPiece]) {}
+    static constexpr int64_t kPiece = 1 << 20;
+    TPieceReader(const plat::ReadOnlyFile& file, int64_t from, int64_t to) : file_(file), from_(from), to_(to) {
+        buf_ = takeBuffer();
+    }
+    ~TPieceReader() { giveBuffer(std::move(buf_)); }
+    TPieceReader(const TPieceReader&) = delete;
+    TPieceReader& operator=(const TPieceReader&) = delete;
+    int64_t from() const { return from_; }
+    int64_t to() const { return to_; }
     // The piece that starts at `off` (a grid offset), nullptr when the read fails or comes short.
     const char* piece(int64_t off, int64_t& n) {
         n = std::min(kPiece, to_ - off);
-        if (off == cached_) return buf_.get();
+        if (off == cached_ && n <= cachedLen_) return buf_.get();
         cached_ = -1;
         if (file_.readAt(buf_.get(), n, off) != n) return nullptr;
         cached_ = off;
+        cachedLen_ = n;
         return buf_.get();
     }
     // The range ends earlier (a block cut after its last line feed); the pieces stay on the grid.
     void setEnd(int64_t to) { to_ = to; }
-    // fn(piece, length) for every piece in order; false when a read fails.
+    // fn(piece, length) for every piece in order, until fn returns false; false when a read
+    // failed or fn stopped.
     template <typename Fn>
     bool forEach(Fn fn) {
         for (int64_t off = from_; off < to_; off += kPiece) {
             int64_t n = 0;
             const char* p = piece(off, n);
-            if (!p) return false;
-            fn(p, n);
+            if (!p || !fn(p, n)) return false;
         }
         return true;
     }
@@ -130,9 +165,20 @@ public:
     }
 
 private:
+    static std::unique_ptr<char[]>& spare() {
+        thread_local std::unique_ptr<char[]> b;
+        return b;
+    }
+    static std::unique_ptr<char[]> takeBuffer() {
+        std::unique_ptr<char[]> b = std::move(spare());
+        return b ? std::move(b) : std::unique_ptr<char[]>(new char[kPiece]);
+    }
+    static void giveBuffer(std::unique_ptr<char[]> b) {
+        if (!spare()) spare() = std::move(b);
+    }
     const plat::ReadOnlyFile& file_;
     int64_t from_, to_;
-    int64_t cached_ = -1;
+    int64_t cached_ = -1, cachedLen_ = 0;
     std::unique_ptr<char[]> buf_;
 };
 
@@ -272,45 +318,95 @@ bool HttpDocPathInside(std::string_view docPath) {
 }
 
 namespace {
+
+// The real path of a folder with its trailing '/', looked up once for each folder setting (every
+// request asks, and a look-up resolves every part of the path); empty while it does not exist.
+class TRealFolders {
+public:
+    std::string of(const QString& folder) {
+        std::lock_guard g(m_);
+        for (const auto& [f, real] : known_)
+            if (f == folder) return real;
+        std::string real;
+        if (!plat::CanonicalPath(folder, real)) return {};
+        if (real.empty() || real.back() != '/') real += '/';
+        // A handful of folders: the data folder, the configuration folder, the key folder, and
+        // those of tests that set them again and again.
+        if (known_.size() >= 16) known_.erase(known_.begin());
+        known_.emplace_back(folder, real);
+        return real;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::pair<QString, std::string>> known_;
+};
+
+TRealFolders& realFolders() {
+    static TRealFolders f;
+    return f;
+}
+
+// A real path below the real folder `root` (with its trailing '/').
+bool underRoot(const std::string& real, const std::string& root) {
+    return !root.empty() && real.size() > root.size() && real.compare(0, root.size(), root) == 0;
+}
+
+// The real path of `path` lies inside `folder`.
+bool realPathInside(const QString& path, const QString& folder) {
+    std::string real;
+    return plat::CanonicalPath(path, real) && underRoot(real, realFolders().of(folder));
+}
+
 // The real path of the secret-store key folder, looked up again only when the common folder
-// changes (every request asks).
-QString keyFolderReal() {
+// changes; while the folder does not exist, one look costs a single stat.
+std::string keyFolderReal() {
     static std::mutex m;
-    static QString common, real;
+    static QString common;
+    static std::string real;
     std::lock_guard g(m);
-    if (common != CommonAppDataDir || real.isEmpty()) {
+    if (common != CommonAppDataDir || real.empty()) {
         common = CommonAppDataDir;
-        real = QFileInfo(InstallationSecretStore().keyFolder()).canonicalFilePath();
+        real.clear();
+        const QString folder = InstallationSecretStore().keyFolder();
+        if (QFileInfo::exists(folder)) plat::CanonicalPath(folder, real);
     }
     return real;
 }
+
 }  // namespace
 
-bool HttpFileServable(const QString& path, const QString& folder) {
+bool HttpServedFileOpen(const QString& path, const QString& folder, plat::ReadOnlyFile& file, int64_t& size) {
+    if (!file.openRegular(path, size)) return false;
+    auto refuse = [&file, &size] {
+        file.close();
+        size = -1;
+        return false;
+    };
     // Through its real path, so that no link or second name leads out of the folder or into the
-    // key folder.
-    if (!plat::RealPathInside(path, folder)) return false;
-    std::string realPath;
-    if (!plat::CanonicalPath(path, realPath)) return false;
-    const std::string_view real(realPath);
-    const QByteArray keys = QFile::encodeName(keyFolderReal());
-    const std::string_view k(keys.constData(), static_cast<size_t>(keys.size()));
-    if (!k.empty() && real.substr(0, k.size()) == k && (real.size() == k.size() || real[k.size()] == '/')) return false;
+    // key folder: the open file's own name, which the system knows without resolving anything.
+    std::string real;
+    if (!file.realPath(real) && !plat::CanonicalPath(path, real)) return refuse();
+    if (!underRoot(real, realFolders().of(folder))) return refuse();
+    const std::string keys = keyFolderReal();
+    if (!keys.empty()) {
+        if (real.compare(0, keys.size(), keys) == 0 && (real.size() == keys.size() || real[keys.size()] == '/'))
+            return refuse();
+    }
     std::string name(real.substr(real.rfind('/') + 1));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     static const char* const kDenied[] = {".udl", ".db", ".db3", ".sqlite", ".sqlite3", ".mdf", ".ldf",
                                           "-journal", "-wal", "-shm", ".pid"};
     for (const char* tail : kDenied)
-        if (name.ends_with(tail)) return false;
+        if (name.ends_with(tail)) return refuse();
     if (name.starts_with(plat::kSecretKeyFileName) || name == "quillon.ini" || name.starts_with("tvkcntbase") ||
         name.starts_with("dblogqueue"))
-        return false;
+        return refuse();
     // A database under any other name.
     char head[16] = {};
-    // Through the asked name (it leads to the same file): the real path's bytes need not be text.
-    const plat::ReadOnlyFile file(path);
-    const int64_t got = file.isOpen() ? file.readAt(head, sizeof head, 0) : -1;
-    return !(got == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0);
+    if (size >= 16 && file.readAt(head, sizeof head, 0) == 16 && std::memcmp(head, "SQLite format 3\0", 16) == 0)
+        return refuse();
+    return true;
 }
 
 // ---- data.xml ----
@@ -351,11 +447,12 @@ AnsiString dayListXml() {
 }
 
 // The file a name leads to: Kordel.ini of the configuration folder, or a servable file of the
-// data folder (a .tvkd day falls back to the older .csv form of the same day).
+// data folder (a .tvkd day falls back to the older .csv form of the same day); open for reading
+// when it exists.
 struct TServedFile {
     bool set = false;  // Kordel.ini
-    QString path;
     AnsiString shown;  // the name the answer, the screen and the error log give it
+    plat::ReadOnlyFile file;
     int64_t size = -1;
     bool exists = false;
 };
@@ -365,33 +462,87 @@ TServedFile servedFile(const AnsiString& name) {
     f.set = name == KordelIni::FileName;
     f.shown = fileNamePart(name);
     if (f.set) {
-        f.path = CfgGlobDirX + KordelIni::FileName;
-        // Its passwords leave only in protected form: one typed in by hand is protected first,
-        // and a file that cannot be protected is not served.
-        f.exists = plat::RealPathInside(f.path, CfgGlobDirX) && ProtectPlainPasswords(f.path) &&
-                   plat::IsRegularFile(f.path, &f.size);
+        const QString path = CfgGlobDirX + KordelIni::FileName;
+        // Its passwords leave only in protected form: one typed in by hand is protected first
+        // (the file is opened again after that), and a file that cannot be protected is not
+        // served. Nothing is written through a link that leads out of the folder.
+        f.exists = HttpServedFileOpen(path, CfgGlobDirX, f.file, f.size) && ProtectPlainPasswords(path) &&
+                   HttpServedFileOpen(path, CfgGlobDirX, f.file, f.size);
         return f;
     }
     if (!HttpPlainFileName(name)) return f;
-    f.path = LogDataDir + Wi(name);
-    f.exists = plat::IsRegularFile(f.path, &f.size) && HttpFileServable(f.path, LogDataDir);
+    f.exists = HttpServedFileOpen(LogDataDir + Wi(name), LogDataDir, f.file, f.size);
     if (f.exists || !endsWithNoCase(name, ".tvkd")) return f;
     const AnsiString csv = name.substr(0, name.size() - 5) + ".csv";
-    if (plat::IsRegularFile(LogDataDir + Wi(csv), &f.size) && HttpFileServable(LogDataDir + Wi(csv), LogDataDir)) {
+    if (HttpServedFileOpen(LogDataDir + Wi(csv), LogDataDir, f.file, f.size)) {
         f.exists = true;
-        f.path = LogDataDir + Wi(csv);
         f.shown = csv;
     }
     return f;
 }
 
-// The bytes to send: the check text and the file's range [from, to), read in pieces and
-// encoded straight into the answer. `err` names a failing step.
-struct TDataRange {
+}  // namespace
+
+// The CDATA section's content: the check text and the file's range [from, to), escaped as they
+// are sent. `reader` keeps the piece it read last, so a range of one piece is read once.
+struct TDataXmlAnswer::Range {
     plat::ReadOnlyFile file;
     std::unique_ptr<TPieceReader> reader;
     int64_t from = 0, to = 0;
     AnsiString check;
+    TPieceReader& pieces() {
+        if (!reader) reader = std::make_unique<TPieceReader>(file, from, to);
+        reader->setEnd(to);
+        return *reader;
+    }
+};
+
+TDataXmlAnswer::TDataXmlAnswer() = default;
+TDataXmlAnswer::~TDataXmlAnswer() = default;
+TDataXmlAnswer::TDataXmlAnswer(TDataXmlAnswer&&) noexcept = default;
+TDataXmlAnswer& TDataXmlAnswer::operator=(TDataXmlAnswer&&) noexcept = default;
+
+namespace {
+
+// Escaped pieces go to the sink in parts of this many bytes of the file.
+constexpr size_t kEscapeStep = 64 * 1024;
+
+bool escapedTo(plat::ByteSink& out, std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size(); at += kEscapeStep) {
+        const std::string_view part = bytes.substr(at, kEscapeStep);
+        char* p = out.space(3 * part.size() + kEnCodeCDataSlack);
+        if (!p || !out.commit(EnCodeCDataTo(p, part))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TDataXmlAnswer::WriteTo(plat::ByteSink& out) {
+    if (!out.put(head_)) return false;
+    if (!range_) return true;
+    Range& r = *range_;
+    if (!escapedTo(out, r.check)) return false;
+    bool sinkOk = true;
+    const bool read = r.pieces().forEach([&](const char* p, int64_t n) {
+        sinkOk = escapedTo(out, std::string_view(p, static_cast<size_t>(n)));
+        return sinkOk;
+    });
+    if (!read) {
+        // The file was counted and cannot be read now: the client gets a broken answer, never a
+        // wrong one.
+        if (sinkOk) logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při čtení") + where_);
+        return false;
+    }
+    return out.put(tail_);
+}
+
+namespace {
+
+// What the answer of a file lacks before it can be sent: the check text and the file's range,
+// fixed under the data lock. `err` names a failing step.
+struct TDataRange {
+    std::unique_ptr<TDataXmlAnswer::Range>* range = nullptr;
     AnsiString checkLen = "-1";
     int64_t readKept = -1;
     AnsiString err;
@@ -399,72 +550,75 @@ struct TDataRange {
 
 // A block: `count` KiB from `seek`, never past the end of the file, a full block cut after its
 // last line feed.
-void blockRange(const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+void blockRange(const TDataAsk& a, const TServedFile& f, TDataXmlAnswer::Range& g, TDataRange& r) {
     r.checkLen = "0";
     const int64_t want = a.countI * 1024;
     // Never more than the file holds: the block size is the sender's number.
     const int64_t n = std::min(want, std::max<int64_t>(0, f.size - a.seekI));
-    const int64_t pos = r.file.seek(a.seekI);
+    const int64_t pos = g.file.seek(a.seekI);
     if (pos != a.seekI) {
         r.err = "(FiSeek=" + a.seek + ")<>(result=" + AnIntToStr(pos) + ")";
         return;
     }
+    g.from = a.seekI;
+    g.to = a.seekI + n;
     int64_t lastLf = -1;
-    r.reader = std::make_unique<TPieceReader>(r.file, a.seekI, a.seekI + n);
-    if (!r.reader->lastLf(lastLf)) return;
-    r.from = a.seekI;
-    r.to = a.seekI + n;
-    if (n == want && lastLf >= 0 && lastLf + 1 < r.to) r.to = lastLf + 1;
-    r.readKept = r.to - r.from;
+    if (!g.pieces().lastLf(lastLf)) {
+        // The read fails: no data, and "read" says so.
+        g.to = g.from;
+        return;
+    }
+    if (n == want && lastLf >= 0 && lastLf + 1 < g.to) g.to = lastLf + 1;
+    r.readKept = g.to - g.from;
 }
 
 // What the client lacks: the file from the size it holds, with the check text before it.
-void tailRange(const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+void tailRange(const TDataAsk& a, const TServedFile& f, TDataXmlAnswer::Range& g, TDataRange& r) {
     const int64_t L = a.sizeI;
-    const int64_t pos = r.file.seek(L);
+    const int64_t pos = g.file.seek(L);
     if (L < 0 || pos != L) {
         r.err = "(LocalFiSize=" + AnIntToStr(L) + ")<>(result=" + AnIntToStr(L < 0 ? -1 : pos) + ")";
         return;
     }
-    r.check = GetLastLogLines(r.file.fd(), L);
-    r.from = L;
-    r.to = f.size;
-    r.checkLen = AnIntToStr(static_cast<int64_t>(r.check.size()));
+    g.check = GetLastLogLines(g.file.fd(), L);
+    g.from = L;
+    g.to = f.size;
+    r.checkLen = AnIntToStr(static_cast<int64_t>(g.check.size()));
 }
 
-void dataRange(const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+void dataRange(const TDataAsk& a, TServedFile& f, TDataRange& r) {
     const int64_t L = a.sizeI;
     if (L == f.size) {
         r.checkLen = "0";
-    } else if (f.size < L) {
-        r.err = "(LocalFiSize=" + AnIntToStr(L) + ")>(sr.size=" + AnIntToStr(f.size) + ")";
-    } else if (!r.file.open(f.path)) {
-        r.err = AnU8("otevírání");
-    } else if (a.block) {
-        blockRange(a, f, r);
-    } else {
-        tailRange(a, f, r);
+        return;
     }
-}
-
-// The range as CDATA; a read that fails is the step "čtení".
-void cdataAppend(AnsiString& out, TDataRange& r) {
-    out += "><![CDATA[";
-    EnCodeCDataAppend(out, r.check);
-    // A block keeps its reader: the piece that held its last line feed is in it.
-    if (r.reader)
-        r.reader->setEnd(r.to);
+    if (f.size < L) {
+        r.err = "(LocalFiSize=" + AnIntToStr(L) + ")>(sr.size=" + AnIntToStr(f.size) + ")";
+        return;
+    }
+    auto g = std::make_unique<TDataXmlAnswer::Range>();
+    g->file = std::move(f.file);
+    if (a.block)
+        blockRange(a, f, *g, r);
     else
-        r.reader = std::make_unique<TPieceReader>(r.file, r.from, r.to);
-    if (!r.reader->forEach(
-            [&](const char* p, int64_t k) { EnCodeCDataAppend(out, std::string_view(p, static_cast<size_t>(k))); }))
-        r.err = AnU8("čtení");
-    out += "]]></";
+        tailRange(a, f, *g, r);
+    *r.range = std::move(g);
 }
 
-// The <data> element of one file (<set> for Kordel.ini, <day> otherwise) into `out`; on a
-// file error only r.err is set.
-void dataElemAppend(AnsiString& out, const TDataAsk& a, const TServedFile& f, TDataRange& r) {
+// The escaped length of the check text and the range; -1 when a read fails.
+int64_t escapedSize(TDataXmlAnswer::Range& g) {
+    int64_t n = static_cast<int64_t>(EnCodeCDataSize(g.check));
+    const bool read = g.pieces().forEach([&n](const char* p, int64_t k) {
+        n += static_cast<int64_t>(EnCodeCDataSize(std::string_view(p, static_cast<size_t>(k))));
+        return true;
+    });
+    return read ? n : -1;
+}
+
+// The <data> element of one file (<set> for Kordel.ini, <day> otherwise) into `out` up to its
+// CDATA section's content, with what follows it in `tail` (empty without a section); on a file
+// error only r.err is set.
+void dataElemAppend(AnsiString& out, AnsiString& tail, const TDataAsk& a, TServedFile& f, TDataRange& r) {
     AnsiString elem = "\t\t<";
     elem += f.set ? "set" : "day";
     attrAdd(elem, "name", f.shown);
@@ -477,7 +631,8 @@ void dataElemAppend(AnsiString& out, const TDataAsk& a, const TServedFile& f, TD
         dataRange(a, f, r);
     }
     if (!r.err.empty()) return;
-    const bool cdataOn = r.to > r.from;
+    TDataXmlAnswer::Range* g = r.range->get();
+    const bool cdataOn = g && g->to > g->from;
     attrAdd(elem, "CheStrSize", r.checkLen);
     if (a.block) {
         attrAdd(elem, "signo", a.signo);
@@ -486,58 +641,66 @@ void dataElemAppend(AnsiString& out, const TDataAsk& a, const TServedFile& f, TD
         attrAdd(elem, "read", AnIntToStr(r.readKept));
         attrAdd(elem, "result", cdataOn ? "1" : "-1");
     }
-    // At most three bytes for each byte sent: the answer never moves while it grows, and only
-    // the pages it fills become resident.
-    const size_t most = 3 * (r.check.size() + static_cast<size_t>(r.to - r.from));
-    out.reserve(out.size() + elem.size() + most + 64);
     out += "\t<data>\n";
     out += elem;
     if (cdataOn) {
-        cdataAppend(out, r);
-        out += f.set ? "set" : "day";
-        out += ">\n";
+        out += "><![CDATA[";
+        tail = "]]></";
+        tail += f.set ? "set" : "day";
+        tail += ">\n\t</data>\n</root>\n";
     } else {
-        out += "/>\n";
+        r.range->reset();
+        out += "/>\n\t</data>\n</root>\n";
     }
-    out += "\t</data>\n";
 }
 
 }  // namespace
 
-bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
+bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, TDataXmlAnswer& answer, const AnsiString& size,
                           const AnsiString& seek, const AnsiString& count, const AnsiString& signo) {
-    answer.clear();
+    answer = TDataXmlAnswer();
     const TDataAsk a = dataAsk(name, size, seek, count, signo);
     AnsiString fileName;  // the file as the screen and the error log name it
     TDataRange r;
+    r.range = &answer.range_;
     try {
         AnsiString out = kXmlHead;
         out += "<root>\n";
         if (name == "logxxxxxx.csv" || name == "logxxxxxx.tvkd") {
             fileName = name == "logxxxxxx.csv" ? "Log??????.csv" : "Log??????.tvkd";
             out += dayListXml();
-        } else {
-            const TServedFile f = servedFile(name);
-            fileName = f.shown;
-            dataElemAppend(out, a, f, r);
-        }
-        if (r.err.empty()) {
             out += "</root>\n";
-            answer = std::move(out);
+        } else {
+            TServedFile f = servedFile(name);
+            fileName = f.shown;
+            dataElemAppend(out, answer.tail_, a, f, r);
         }
+        answer.size_ = static_cast<int64_t>(out.size() + answer.tail_.size());
+        if (r.err.empty() && answer.range_) {
+            const int64_t escaped = escapedSize(*answer.range_);
+            if (escaped < 0)
+                r.err = AnU8("čtení");
+            else
+                answer.size_ += escaped;
+        }
+        answer.head_ = std::move(out);
     } catch (const std::exception& e) {
-        answer.clear();
+        answer = TDataXmlAnswer();
         logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při přípravě dat pro HTTP get IP=") + ip + " " + e.what());
         return false;
     }
     if (!r.err.empty()) {
+        answer = TDataXmlAnswer();
         logFi("CoreXMLNameSizeToStr " + AnU8(" Chyba při ") + r.err + " ,  FileName=" + fileName + " , IP=" + ip);
         return false;
     }
-    AnsiString line = " HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + fileName +
-                      ",  XML lenght=" + AnIntToStr(static_cast<int64_t>(answer.size()));
-    if (a.block) line += ",  Seek=" + seek + ",  Read=" + AnIntToStr(r.readKept) + ",  No.=" + signo;
-    scrDT(line, clScrSkyBlue);
+    answer.where_ = " ,  FileName=" + fileName + " , IP=" + ip;
+    if (screenLinesKept()) {
+        AnsiString line = " HTTP GET  -  RemoteIP=" + ip + ",  FileName=" + fileName +
+                          ",  XML lenght=" + AnIntToStr(answer.size_);
+        if (a.block) line += ",  Seek=" + seek + ",  Read=" + AnIntToStr(r.readKept) + ",  No.=" + signo;
+        scrDT(line, clScrSkyBlue);
+    }
     return true;
 }
 
@@ -558,7 +721,7 @@ bool NoteToDayFile(const AnsiString& ip, const AnsiString& name, const AnsiStrin
         const QString path = LogDataDir + Wi(name);
         int64_t sz = -1;
         // A link in the data folder that leads out of it is no day file.
-        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz) || !plat::RealPathInside(path, LogDataDir)) {
+        if (!HttpPlainFileName(name) || !plat::IsRegularFile(path, &sz) || !realPathInside(path, LogDataDir)) {
             scrDT(" Soubor neexistuje ,  FileName=" + shown, clScrRed);
         } else {
             // The 20-second move appends to the same file under these locks, and a data.xml
@@ -708,9 +871,11 @@ void TvkStatToXMLStr(const AnsiString& ip, AnsiString& answer) {
 
 struct TdmCoreHttpSrv::Impl {
     std::mutex m;  // opening and closing
-    MHD_Daemon* daemon = nullptr;
+    // Refused and ended connections, once in 10 s with the number of the others (before the
+    // server, whose threads write to it, so that it outlives them).
+    TSrvRefusalLog refusals{[](const AnsiString& line) { logFi("IdHTTPServer " + line); }};
+    plat::HttpServer server;
     int port = 8181;
-    int bound = -1;
 };
 
 TdmCoreHttpSrv::TdmCoreHttpSrv() : d_(std::make_unique<Impl>()) {}
@@ -729,12 +894,12 @@ void TdmCoreHttpSrv::SetPort(int port) {
 
 bool TdmCoreHttpSrv::Active() const {
     std::lock_guard g(d_->m);
-    return d_->daemon != nullptr;
+    return d_->server.running();
 }
 
 int TdmCoreHttpSrv::Port() const {
     std::lock_guard g(d_->m);
-    return d_->daemon ? d_->bound : d_->port;
+    return d_->server.running() ? d_->server.port() : d_->port;
 }
 
 void TdmCoreHttpSrv::IdHttpSrvException(const char* message) {
@@ -808,7 +973,7 @@ AnsiString answerStamp(bool ok) { return AnDateTimeToStr(Now()) + (ok ? "OK" : "
 
 }  // namespace
 
-bool TdmCoreHttpSrv::GetToXmlStrFunc(const AnsiString& ip, const AnsiString& name, AnsiString& answer,
+bool TdmCoreHttpSrv::GetToXmlStrFunc(const AnsiString& ip, const AnsiString& name, TDataXmlAnswer& answer,
                                      const AnsiString& size, const AnsiString& seek, const AnsiString& count,
                                      const AnsiString& signo) {
     std::lock_guard g(csDataXml);
@@ -871,7 +1036,7 @@ void dataXmlGet(TGet& g, TdmCoreHttpSrv& srv) {
     const THttpParams& P = g.P;
     const AnsiString name = P.Value("Name"), size = P.Value("size"), signo = P.Value("signo"), seek = P.Value("seek"),
                      count = P.Value("count");
-    AnsiString answer;
+    TDataXmlAnswer answer;
     bool ok = false;
     if (!dataXmlLockFor(g.wait)) {
         g.errTxt += ",Tout_Data";
@@ -888,7 +1053,10 @@ void dataXmlGet(TGet& g, TdmCoreHttpSrv& srv) {
     }
     g.failed = !ok;
     g.reply.contentType = kTextXml;
-    g.reply.body = ok ? std::move(answer) : AnsiString("err");
+    if (ok)
+        g.reply.data = std::make_shared<TDataXmlAnswer>(std::move(answer));
+    else
+        g.reply.body = "err";
 }
 
 // The note's row of table `log`, under the workplace's name or "?????" for an unknown one.
@@ -986,12 +1154,11 @@ void plainFileGet(TGet& g, const AnsiString& document) {
         while (root.endsWith('/')) root.chop(1);
         path = root + (rel.starts_with('/') ? Wi(rel) : "/" + Wi(rel));
     }
-    // Kordel.ini's passwords leave only in protected form (see servedFile); the size is taken after.
-    if (path.isEmpty() || !plat::IsRegularFile(path) || !HttpFileServable(path, CfgDirLo) ||
-        (isKordelIni(path) && !ProtectPlainPasswords(path)) || !plat::IsRegularFile(path, &sz)) {
-        g.reply.status = 404;
-    } else if (!g.reply.file.open(path)) {
-        g.errTxt += ",Content...";
+    // Kordel.ini's passwords leave only in protected form (see servedFile): it is opened again
+    // once they are.
+    if (path.isEmpty() || !HttpServedFileOpen(path, CfgDirLo, g.reply.file, sz) ||
+        (isKordelIni(path) && !(ProtectPlainPasswords(path) && HttpServedFileOpen(path, CfgDirLo, g.reply.file, sz)))) {
+        g.reply.file.close();
         g.reply.status = 404;
     } else {
         g.reply.fileSize = sz;
@@ -1019,7 +1186,9 @@ void documentGet(TGet& g, TdmCoreHttpSrv& srv, const AnsiString& document) {
 
 void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiString& document,
                                          const AnsiString& target, const AnsiString& ip, TReply& reply) {
-    plat::SetCurrentThreadName("CoreHttpSrvThr");
+    thread_local bool named = false;
+    if (!named) plat::SetCurrentThreadName(kThreadName);
+    named = true;
     reply = TReply{};
     AnsiString errTxt;     // refusals and step labels
     AnsiString excTxt;     // an exception that escaped a step
@@ -1052,68 +1221,28 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
 
 namespace {
 
-// One request as the server component hands it over: the raw target (the path and the query
-// exactly as sent) is taken before the component decodes it.
-struct TRequestCtx {
-    AnsiString target;
-    bool answered = false;
-};
-
-void* requestBegin(void*, const char* uri, MHD_Connection*) {
-    auto* c = new TRequestCtx;
-    c->target = uri ? uri : "";
-    return c;
-}
-
-void requestEnd(void*, MHD_Connection*, void** ctx, MHD_RequestTerminationCode) {
-    delete static_cast<TRequestCtx*>(*ctx);
-    *ctx = nullptr;
-}
-
-AnsiString remoteAddress(MHD_Connection* conn) {
-    const MHD_ConnectionInfo* ci = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!ci || !ci->client_addr) return {};
-    return plat::SocketAddressText(ci->client_addr);
-}
-
-void freeBody(void* cls) { delete static_cast<AnsiString*>(cls); }
-
 // The answer: one request per connection (the clients open one for each), so every answer
-// closes its connection and no idle connection holds a worker.
-MHD_Response* makeResponse(TdmCoreHttpSrv::TReply& r) {
-    MHD_Response* res = nullptr;
-    if (r.file.isOpen()) {
-        // The library closes the descriptor with the answer; without an answer the reply does.
-        res = MHD_create_response_from_fd64(static_cast<uint64_t>(std::max<int64_t>(0, r.fileSize)), r.file.fd());
-        if (res) {
-            r.file.release();
-            MHD_add_response_header(res, "Content-Type", "application/octet-stream");
-        }
+// closes its connection and no idle connection holds a request thread.
+void sendReply(TdmCoreHttpSrv::TReply& r, plat::HttpAnswer& out) {
+    if (r.data) {
+        if (out.begin(r.status, r.contentType, r.data->Size())) r.data->WriteTo(out);
+    } else if (r.file.isOpen()) {
+        const int64_t n = std::max<int64_t>(0, r.fileSize);
+        if (out.begin(r.status, "application/octet-stream", n)) out.sendFile(r.file.fd(), 0, n);
     } else {
-        auto* body = new AnsiString(r.contentType.empty() ? AnsiString() : std::move(r.body));
-        res = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), freeBody, body);
-        if (!res) delete body;
-        if (res && !r.contentType.empty()) MHD_add_response_header(res, "Content-Type", r.contentType.c_str());
+        const std::string_view body = r.contentType.empty() ? std::string_view() : std::string_view(r.body);
+        if (out.begin(r.status, r.contentType, static_cast<int64_t>(body.size()))) out.put(body);
     }
-    if (res) MHD_add_response_header(res, "Connection", "close");
-    return res;
+    out.finish();
 }
 
-MHD_Result accessHandler(void* cls, MHD_Connection* conn, const char*, const char* method, const char*,
-                         const char*, size_t* uploadSize, void** ctx) {
-    auto* srv = static_cast<TdmCoreHttpSrv*>(cls);
-    auto* c = static_cast<TRequestCtx*>(*ctx);
-    if (!c) return MHD_NO;
-    if (c->answered) {
-        *uploadSize = 0;  // a body nobody asked for is dropped
-        return MHD_YES;
-    }
-    c->answered = true;
+void serveRequest(TdmCoreHttpSrv& srv, const plat::HttpRequest& rq, plat::HttpAnswer& out) {
+    TRequestLines lines;
     TdmCoreHttpSrv::TReply r;
     try {
-        const size_t q = c->target.find('?');
-        const AnsiString document = HttpUrlDecode(std::string_view(c->target).substr(0, q), false);
-        srv->IdHttpSrvCommandGet(method ? method : "", document, c->target, remoteAddress(conn), r);
+        const size_t q = rq.target.find('?');
+        const AnsiString document = HttpUrlDecode(std::string_view(rq.target).substr(0, q), false);
+        srv.IdHttpSrvCommandGet(rq.method, document, rq.target, rq.remote, r);
     } catch (const std::exception& e) {
         TdmCoreHttpSrv::IdHttpSrvException(e.what());
         r = TdmCoreHttpSrv::TReply{};
@@ -1123,86 +1252,54 @@ MHD_Result accessHandler(void* cls, MHD_Connection* conn, const char*, const cha
         r = TdmCoreHttpSrv::TReply{};
         r.status = 500;
     }
-    MHD_Response* res = makeResponse(r);
-    if (!res) return MHD_NO;
-    const MHD_Result q = MHD_queue_response(conn, static_cast<unsigned>(r.status), res);
-    MHD_destroy_response(res);
-    return q;
+    sendReply(r, out);
+    lines.show();
 }
 
-// The component's own messages (refused connections above all) reach the error log at most
-// once in kComponentLogGapMs, with the number of messages left out meanwhile, so that a flood
-// cannot flood the log as well.
-constexpr uint64_t kComponentLogGapMs = 10000;
-std::mutex csComponentLog;
-uint64_t componentLogLast = 0;
-int componentLogSkipped = 0;
-
-void componentLog(void*, const char* fmt, va_list ap) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    const uint64_t now = GetTickCount64();
-    int skipped;
-    {
-        std::lock_guard g(csComponentLog);
-        if (componentLogLast != 0 && now - componentLogLast < kComponentLogGapMs) {
-            ++componentLogSkipped;
-            return;
-        }
-        componentLogLast = now;
-        skipped = componentLogSkipped;
-        componentLogSkipped = 0;
+AnsiString noticeText(plat::HttpServer::Notice n, const std::string& remote) {
+    using N = plat::HttpServer::Notice;
+    const AnsiString from = " IP adresy " + AnsiString(remote);
+    switch (n) {
+        case N::RefusedAddress: return AnU8("Odmítnuto spojení z") + from + AnU8(" (příliš mnoho spojení z této adresy)");
+        case N::RefusedReserve:
+        case N::RefusedFull: return AnU8("Odmítnuto spojení z") + from + AnU8(" (všechna spojení obsazena)");
+        case N::TakenOver: return AnU8("Ukončeno spojení z") + from + AnU8(" (požadavek nepřišel, místo dostal nový klient)");
+        case N::RequestTimedOut: return AnU8("Ukončeno spojení z") + from + AnU8(" (požadavek nepřišel celý včas)");
+        case N::RequestTooLarge: return AnU8("Odmítnut požadavek z") + from + AnU8(" (příliš dlouhá hlavička)");
     }
-    AnsiString line = "IdHTTPServer " + AnsiString(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (skipped > 0) line += " (+" + AnIntToStr(skipped) + ")";
-    logFi(line);
+    return {};
 }
 
 }  // namespace
 
+int TdmCoreHttpSrv::Connections() const { return d_->server.connections(); }
+
 void TdmCoreHttpSrv::SetActive(bool active) {
-    std::unique_lock g(d_->m);
+    std::lock_guard g(d_->m);
     if (!active) {
-        MHD_Daemon* daemon = std::exchange(d_->daemon, nullptr);
-        g.unlock();
-        if (daemon) MHD_stop_daemon(daemon);
+        // Waits for the requests being served.
+        d_->server.stop();
         return;
     }
-    if (d_->daemon) return;
-    if (d_->port < 0 || d_->port > 65535)
-        throw std::runtime_error("port " + std::to_string(d_->port) + " out of range");
+    if (d_->server.running()) return;
 
-    // A pool of request threads that wait on epoll sets of their own (the descriptors of the
-    // connections lie above select()'s limit beside a thousand device sockets). A request may
-    // wait up to 20 s for the data lock: its thread meanwhile takes no new connection, and the
-    // pool is large enough for a floor of reporting programs waiting at once. The threads stay,
-    // so a request starts without a thread being made for it.
-    const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
-    errno = 0;
-    MHD_Daemon* daemon = MHD_start_daemon(
-        flags, static_cast<uint16_t>(d_->port), nullptr, nullptr, &accessHandler, this,
-        // First, so that what the library says about the options that follow reaches our log.
-        MHD_OPTION_EXTERNAL_LOGGER, &componentLog, nullptr,
-        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(kThreadCount),
-        // Shared out among the request threads: each needs a part of it.
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(std::max(kThreadCount, MaxConnections.load())),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(std::max(1, MaxConnectionsPerAddress.load())),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(std::max(1, IdleTimeoutSec.load())),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kRequestBytes),
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned>(plat::ListenBacklogMost()),
-        MHD_OPTION_URI_LOG_CALLBACK, &requestBegin, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, &requestEnd, nullptr,
-        MHD_OPTION_END);
-    if (!daemon) {
-        const int e = errno;
-        throw std::runtime_error("Could not bind socket on port " + std::to_string(d_->port) +
-                                 (e ? ": " + std::string(std::strerror(e)) : std::string()));
-    }
-    int bound = d_->port;
-    if (const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT)) bound = info->port;
-    d_->bound = bound;
-    d_->daemon = daemon;
+    plat::HttpServer::Options o;
+    o.port = d_->port;
+    o.limits.total = std::max(1, MaxConnections.load());
+    o.limits.perAddress = std::max(1, MaxConnectionsPerAddress.load());
+    o.limits.reserve = o.limits.total / 4;
+    o.limits.requestMs = 1000ll * std::max(1, RequestTimeoutSec.load());
+    o.requestBytes = kRequestBytes;
+    // A request may wait up to 20 s for the data lock: its thread meanwhile serves nothing else,
+    // and the pool is large enough for a floor of reporting programs waiting at once.
+    o.threads = kThreadCount;
+    o.sendTimeoutMs = static_cast<int>(o.limits.requestMs);
+    o.threadName = kThreadName;
+    TSrvRefusalLog& refusals = d_->refusals;
+    o.tick = [&refusals] { refusals.Flush(); };
+    d_->server.start(
+        o, [this](const plat::HttpRequest& rq, plat::HttpAnswer& out) { serveRequest(*this, rq, out); },
+        [&refusals](plat::HttpServer::Notice n, const std::string& remote) { refusals.Note(noticeText(n, remote)); });
 }
 
 void CoreHttpSrvRegister() {

@@ -3,22 +3,32 @@
 // (data.xml, whole, incremental or block by block), takes notes (note.xml), barcodes
 // (barcode.xml) and network-sensor inputs (input.xml), reports the workplaces' connection state
 // (stat.xml) and serves plain files of the configuration folder. GET only, on every local
-// address, one request per connection, served by a pool of request threads.
+// address, one request per connection. One thread accepts and reads the requests; a pool of
+// request threads serves the complete ones (platform/HttpServer.h).
 //
-// Limits against a flood of connections or an endless request (libmicrohttpd enforces them
-// before anything is buffered): at most MaxConnections connections at once (further ones wait in
-// the listen queue, outside the process, until connections end), of which at most
-// MaxConnectionsPerAddress from one remote address (further ones of that address are closed at
-// once), a connection idle for IdleTimeoutSec is closed, and a request line with its headers
-// larger than kRequestBytes is answered 431.
+// Limits against a flood of connections or an endless request: at most MaxConnections
+// connections at once, of which at most MaxConnectionsPerAddress from one remote address; the
+// last quarter of the slots only for addresses that hold none, and when all are taken a new
+// address takes over the slot of the oldest connection that has not sent its request yet.
+// A request (its line and headers) must come whole within RequestTimeoutSec of its connection
+// and within kRequestBytes (else 431). Refused and ended connections reach the error log at
+// most once in 10 s, with the number of the others.
+//
+// Answers are written as they are made: a data.xml answer is counted first (its length goes
+// ahead of it) and then read from its file and escaped piece by piece, so that a whole day file
+// never lies in memory; a plain file goes out from its descriptor. The screen lines of a request
+// are shown once its answer is out.
 //
 // Locks: the data.xml answers and the note appends hold csDataXml (common/uCoreSet.h), the lock
-// of the timer thread's 20-second move; a note append takes csTempFile first, as the move does.
-// The client table aHttpGetCli is used under csHttpGetCli. Nothing here counts toward
-// FatalErrCnt: whatever a sender posts, it cannot end the collector.
+// of the timer thread's 20-second move, while they fix what they read or write; a note append
+// takes csTempFile first, as the move does. Day files only grow, so the bytes of an answer stay
+// what they were when it was counted while it is sent after the lock. The client table
+// aHttpGetCli is used under csHttpGetCli. Nothing here counts toward FatalErrCnt: whatever a
+// sender posts, it cannot end the collector.
 #include "collector/engine/uCoreApp.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Files.h"
+#include "platform/HttpServer.h"
 
 #include <atomic>
 #include <chrono>
@@ -52,19 +62,46 @@ bool HttpPlainFileName(std::string_view name);
 // separators): false when a part is "..", carries a drive or a control character, or the path
 // names no file.
 bool HttpDocPathInside(std::string_view docPath);
-// A file the server may hand out from `folder`: false when its real path lies outside that
-// folder (a link leading out of it), for the secret-store key and anything in its folder,
-// data-link (.udl) files, database files (by name or by an SQLite header) and the collector's
-// own state (Quillon.ini, the counter bases TvkCntBase*.ini, the database queue's journal, pid
-// files). Such a file is answered as missing.
-bool HttpFileServable(const QString& path, const QString& folder);
+// Opens a file the server may hand out from `folder`, with its size: false (nothing open) when
+// it is no regular file, when its real path lies outside that folder (a link leading out of
+// it), for the secret-store key and anything in its folder, data-link (.udl) files, database
+// files (by name or by an SQLite header) and the collector's own state (Quillon.ini, the counter
+// bases TvkCntBase*.ini, the database queue's journal, pid files). Such a file is answered as
+// missing. The folder's real path is looked up once for each folder setting.
+bool HttpServedFileOpen(const QString& path, const QString& folder, plat::ReadOnlyFile& file, int64_t& size);
 
 // ---- Answers (any thread) ----
 
+// A data.xml answer (windows-1250 bytes): its text before and after the CDATA section and the
+// file's range that goes into it escaped. Its length is known before its first byte is sent.
+class TDataXmlAnswer {
+public:
+    TDataXmlAnswer();
+    ~TDataXmlAnswer();
+    TDataXmlAnswer(TDataXmlAnswer&&) noexcept;
+    TDataXmlAnswer& operator=(TDataXmlAnswer&&) noexcept;
+
+    int64_t Size() const { return size_; }
+    // Writes the whole answer; false when the sink failed or the file could not be read (that
+    // goes to the error log).
+    bool WriteTo(plat::ByteSink& out);
+    // The check text and the file's range (defined where answers are made).
+    struct Range;
+
+private:
+    friend bool CoreXMLNameSizeToStr(const AnsiString&, const AnsiString&, TDataXmlAnswer&, const AnsiString&,
+                                     const AnsiString&, const AnsiString&, const AnsiString&);
+    AnsiString head_;  // up to the CDATA section's content, or the whole answer without one
+    AnsiString tail_;
+    std::unique_ptr<Range> range_;  // the check text and the file's bytes of the CDATA section
+    int64_t size_ = 0;
+    AnsiString where_;  // the file and the client, for the error log
+};
+
 // The data.xml answer for one request; every argument is the request's text. True with the
-// answer's bytes (windows-1250) in `answer`; false after an error, which went to the error log.
-// The caller holds csDataXml.
-bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
+// answer in `answer` (counted, the file's range fixed); false after an error, which went to the
+// error log. The caller holds csDataXml.
+bool CoreXMLNameSizeToStr(const AnsiString& ip, const AnsiString& name, TDataXmlAnswer& answer, const AnsiString& size,
                           const AnsiString& seek, const AnsiString& count, const AnsiString& signo);
 // note.xml: appends the note of workplace `tvk` to the data-folder day file `name`; true when
 // written. `wait` bounds the wait for csDataXml.
@@ -105,11 +142,15 @@ public:
     // which the start-up raises; one address can never take all the connections.
     std::atomic<int> MaxConnections{256};
     std::atomic<int> MaxConnectionsPerAddress{32};
-    std::atomic<int> IdleTimeoutSec{15};
+    // The time from a connection to its whole request; also the longest a write of an answer
+    // may wait for the client.
+    std::atomic<int> RequestTimeoutSec{15};
     // The request line and all headers of one request together.
     static constexpr int kRequestBytes = 32 * 1024;
     // Request threads: enough for requests that wait the full 20 s beside the other clients.
     static constexpr int kThreadCount = 16;
+    // Connections held now (any thread).
+    int Connections() const;
 
     // One request: method, decoded document path, raw target, remote address. The status, the
     // headers and the body of the answer come back in the out parameters. Public for the tests
@@ -122,6 +163,8 @@ public:
         // A plain file to send, open for reading (body unused).
         plat::ReadOnlyFile file;
         int64_t fileSize = -1;
+        // A data.xml answer (body unused).
+        std::shared_ptr<TDataXmlAnswer> data;
     };
     void IdHttpSrvCommandGet(const AnsiString& method, const AnsiString& document, const AnsiString& target,
                              const AnsiString& ip, TReply& reply);
@@ -130,7 +173,7 @@ public:
 
     // The data.xml answer under csDataXml (the request has already waited for it); false when
     // no answer was built.
-    bool GetToXmlStrFunc(const AnsiString& ip, const AnsiString& name, AnsiString& answer, const AnsiString& size,
+    bool GetToXmlStrFunc(const AnsiString& ip, const AnsiString& name, TDataXmlAnswer& answer, const AnsiString& size,
                          const AnsiString& seek, const AnsiString& count, const AnsiString& signo);
 
 private:

@@ -59,12 +59,6 @@ constexpr qint64 kSendWindow = 64 * 1024;
 // A line without CR LF longer than this is dropped.
 constexpr size_t kMaxLine = 300;
 
-const char* const kTagNames[] = {"", "tvk", "act", "tvj", "mem", "cmd", "sst", "ppa", "htk", "app", "sys", "name", "hndl"};
-const char* const kAttrNames[] = {"all", "con", "run", "spd", "typ", "quit", "err", "lin", "selfname",
-                                  "scrmode", "usr", "prg", "svc", "pro", "win", "eml", "rst"};
-
-const char* attrName(int attr) { return kAttrNames[attr - iaAll]; }
-
 // Text from a client as it may stand in a log line: no control characters.
 AnsiString blanked(std::string_view text) {
     AnsiString s(text);
@@ -89,76 +83,36 @@ TMailBox& mailBox() {
 
 // ---- The request line ----
 
-int InspTagNo(std::string_view tag) {
-    for (int i = itTvk; i <= itHndl; ++i)
-        if (tag == kTagNames[i]) return i;
-    return 0;
-}
-
-int InspAttrNo(std::string_view name) {
-    for (int i = iaAll; i <= iaRst; ++i)
-        if (name == attrName(i)) return i;
-    return 0;
-}
-
-AnsiString InspAttrEsc(std::string_view value) { return XmlEscAn(value, xeAttr | xeCtrlBlank); }
-
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler) {
-    constexpr auto npos = std::string_view::npos;
     if (line.substr(0, 5) != "<que>") return {};
     AnsiString ans = "<answ>";
     std::vector<AnsiString> lines;
-    size_t pos = 5;
-    for (;;) {
-        // The element: "<", the tag, a blank, and its "/>" after that blank.
-        const size_t lt = line.find('<', pos);
-        if (lt == npos) break;
-        const size_t bl = line.find(' ', lt);
-        if (bl == npos) break;
-        const size_t sl = line.find("/>", bl);
-        if (sl == npos) break;
-        const std::string_view tag = line.substr(lt + 1, bl - lt - 1);
-        const int tn = InspTagNo(tag);
-        if (tn == 0) break;
+    TInspElementWalk walk(line, 5);
+    while (walk.NextElement()) {
+        const int tn = walk.Tag();
         const bool list = InspListTag(tn);
         lines.clear();
         if (list) handler.ListLines(tn, lines);
         ans += " <";
-        ans += tag;
-
-        // Attributes: name="value" with the value ended by a quote and a blank.
-        size_t ap = bl;
+        ans += walk.TagText();
+        // The attributes asked for, in their order up to the first unknown one; a list tag is
+        // answered with its lines in the places of the attributes and after them.
         for (size_t n = 0;; ++n) {
-            bool found = false;
-            std::string_view name, value;
-            size_t next = ap;
-            const size_t eq = line.find("=\"", ap);
-            if (eq != npos) {
-                const size_t cq = line.find("\" ", eq + 2);
-                const size_t ns = line.rfind(' ', eq) + 1;  // there is always the blank after the tag
-                if (cq != npos && ns < sl) {
-                    found = true;
-                    name = line.substr(ns, eq - ns);
-                    value = line.substr(eq + 2, cq - eq - 2);
-                    next = cq + 2;
-                }
-            }
-            int an = found ? InspAttrNo(name) : 0;
+            const bool found = walk.NextAttr();
+            int an = found ? walk.Attr() : 0;
             if (an == iaLin) an = 0;  // only the server writes lin
             if (an == 0) {
                 if (!list || n >= lines.size()) break;
                 an = iaLin;
             }
-            const AnsiString v = an == iaLin ? lines[n] : handler.AttrValue(tn, an, AnsiString(value));
+            const AnsiString v = an == iaLin ? lines[n] : handler.AttrValue(tn, an, AnsiString(walk.Value()));
             ans += ' ';
-            ans += attrName(an);
+            ans += InspAttrName(an);
             ans += "=\"";
             ans += InspAttrEsc(v);
             ans += '"';
-            if (found) ap = next;
         }
         ans += " />";
-        pos = std::max(sl + 2, ap);
     }
     ans += " </answ>";
     return ans;
@@ -201,6 +155,8 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     int32_t curHandle = -1;  // the connection whose line is being answered
 
     void err(const AnsiString& s) { errBuf.push_back(s); }
+    // Refused connections: once in 10 s, with the number of the others (main thread).
+    TSrvRefusalLog refusals{[this](const AnsiString& s) { err(s); }};
     void info(const AnsiString& s) { infoBuf.push_back(s); }
 
     Conn* conn(int32_t h) {
@@ -254,7 +210,13 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     void open() {
         closeAll();
         std::vector<AnsiString> rejected;
-        listen.Open(port, InspListenAdr, "InspListenAdr", [this](QTcpServer* s) { onNewConnection(s); }, rejected);
+        listen.SetLimits(self.MaxConnections, self.MaxConnectionsPerAddress);
+        listen.Open(
+            port, InspListenAdr, "InspListenAdr", [this](QTcpServer* s) { onNewConnection(s); },
+            [this](const QHostAddress& a, TSrvRefusal why) {
+                refusals.Note(AnU8("Odmítnuto spojení z IP adresy ") + An(a.toString()) + SrvRefusalReason(why));
+            },
+            rejected);
         for (const AnsiString& entry : rejected) err("InspListenAdr : " + entry + AnU8(" není adresa"));
         const int actual = listen.Port();
         info(AnU8("Quillon naslouchá na TCP portu ") + AnIntToStr(actual) + AnU8(" - připojení kontrolních programů"));
@@ -264,8 +226,7 @@ struct TdmCoreInspSrv::Impl final : IInspQueHandler {
     // ---- Socket events ----
 
     void onNewConnection(QTcpServer* srv) {
-        auto refused = [this](const QHostAddress& a) { err(AnU8("Odmítnuto spojení z IP adresy ") + An(a.toString())); };
-        while (QTcpSocket* s = listen.NextAllowed(srv, refused)) {
+        while (QTcpSocket* s = TSrvListenSet::Next(srv)) {
             const AnsiString addr = An(TSrvListenSet::PeerOf(*s).toString());
             const int32_t h = nextHandle++;
             Conn& c = conns[h];
@@ -799,6 +760,7 @@ void TdmCoreInspSrv::InspCoreTimerProc() {
         CoreInspektorUpdate(Slots[2].ConnectOkOn, Slots[1].ConnectOkOn);
     }
     if (d.received) d.parseLines();
+    d.refusals.Flush();
     d.flushBuffers();
     d.screenMode();
     d.requests();

@@ -8,12 +8,14 @@
 //
 // Who may connect: the server listens on 127.0.0.1, and also on those addresses of Kordel.ini
 // [Glob] InspListenAdr (comma-separated) that belong to this computer. A client is accepted
-// from 127.0.0.1 and from the addresses of that list; any other is closed at once.
+// from 127.0.0.1 and from the addresses of that list, up to MaxConnections at once and
+// MaxConnectionsPerAddress from one address; any other is closed at once.
 //
 // Threads: the sockets, the 300 ms step and every member run on the main thread. The test
 // e-mail to the administrator is sent by a thread of its own, whose result lines the step takes
 // over. The request flags read by the main timer and the timer thread are atomics.
 #include "collector/engine/uCoreApp.h"
+#include "common/uInspProtocol.h"
 #include "platform/AnsiCodec.h"
 #include "platform/DateTime.h"
 
@@ -29,21 +31,6 @@
 
 // ---- The request line ----
 
-// Tags of request elements, numbered as the protocol numbers them; 0 is not a tag.
-enum TInspTag : int {
-    itTvk = 1, itAct, itTvj, itMem, itCmd, itSst, itPpa, itHtk, itApp, itSys, itName, itHndl
-};
-// Attribute names, numbered 13..29; 0 is not a known name.
-enum TInspAttr : int {
-    iaAll = 13, iaCon, iaRun, iaSpd, iaTyp, iaQuit, iaErr, iaLin, iaSelfname, iaScrmode, iaUsr, iaPrg, iaSvc,
-    iaPro, iaWin, iaEml, iaRst
-};
-// Exact, case-sensitive lookups; 0 when unknown.
-int InspTagNo(std::string_view tag);
-int InspAttrNo(std::string_view name);
-// A list tag (sst, ppa, htk, app, sys): answered with one "lin" per line of its list.
-inline bool InspListTag(int tag) { return tag >= itSst && tag <= itSys; }
-
 // What the parse asks of the server.
 class IInspQueHandler {
 public:
@@ -58,10 +45,6 @@ public:
 // The answer to one received line (its CR LF may be included): "<answ>", one element per
 // request element, " </answ>", without CR LF. Empty when the line does not begin with "<que>".
 AnsiString InspQueAnswer(std::string_view line, IInspQueHandler& handler);
-// An attribute value of the lines the server writes: & " < as entities ('>' stays, as in an
-// action's "->>"), control characters as blanks, so that no value can close its quotes or break
-// the line.
-AnsiString InspAttrEsc(std::string_view value);
 // "<tick sec="ss" />", with wri="n" when n > 0.
 AnsiString InspTickLine(int sec, uint32_t wri);
 // "<report text="..." color="n" tab="0|1" />" with the text dollar-encoded.
@@ -143,6 +126,10 @@ public:
     // that sends more is cut off and logged. A disconnected client's lines are carried out at
     // once and nothing of it is kept.
     static constexpr size_t kClientHeldMax = 64 * 1024;
+    // Caps of the next opening (tests lower them): connections at once and from one address;
+    // the rest are closed at once and said in the error log once in 10 s with their number.
+    int MaxConnections = 64;
+    int MaxConnectionsPerAddress = 16;
     // Open connections; bytes received and not yet parsed (all connections).
     int Connections() const;
     size_t UnparsedBytes() const;

@@ -2,10 +2,12 @@
 #include "configuration/app/ufMainSet.h"
 #include "configuration/app/ufSetStart.h"
 #include "platform/widgets/WindowedPlatform.h"
+#include "platform/SpecialDirs.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    plat::AnchorFolderVariables();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kordel");
     plat::InstallWindowedPlatform();

@@ -19,7 +19,6 @@
 #include "common/udmDbAdoGlob.h"
 #include "configuration/uSetSave.h"
 #include "platform/IniFile.h"
-#include "platform/ProcessIdentity.h"
 #include "platform/Prompt.h"
 
 #include <QApplication>
@@ -447,6 +446,8 @@ void TfMainSet::SaveClicked(bool all) {
         model_.PrepareSaveChanges();
     setEnabled(false);
     pb1_->setVisible(true);
+    bool touched = model_.Dirs.CoreDirSel != model_.Dirs.CfgGlobDirRef;
+    for (int a = 1; a <= 8; ++a) touched = touched || model_.AreaChanged(a);
     const TSetSaveResult r = SaveAllSettings(model_, db_.get());
     pb1_->setVisible(false);
     setEnabled(true);
@@ -456,10 +457,10 @@ void TfMainSet::SaveClicked(bool all) {
     model_.AfterSave();
     if (model_.KordelIni)
         statusBar()->showMessage(LngWi("NastaveniUlozeno", "Nastavení uloženo v  ") + model_.KordelIni->fileName());
-    if (plat::FindWindowProcess("TfMainCore") > 0) {
+    if (const QString restart = touched ? CollectorRestartText() : QString(); !restart.isEmpty()) {
         plat::PromptRequest q;
         q.caption = QApplication::applicationName();
-        q.text = LngWi("ProPouzitiProved", "Pro použití provedených změn ukončete a znovu spusťte program Quillon.");
+        q.text = restart;
         q.icon = plat::PromptIcon::Information;
         plat::prompt().ask(q);
     }

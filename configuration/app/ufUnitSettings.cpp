@@ -78,6 +78,9 @@ void TfUnitSettings::buildMain(QTabWidget* pages) {
     pgc4_ = new QStackedWidget(page);
     pgc4_->setObjectName("pgc4");
     v->addWidget(pgc4_, 1);
+    // What the collector will make of the address and port typed: said as they are typed.
+    lblAdrNote_ = WarningLabel(page, "lblAdrNote", QString());
+    v->addWidget(lblAdrNote_);
 
     // Varnel
     QGroupBox* ts4 = NamedGroup(pgc4_, "ts4", u8("Hardware Tarvex a TarvoPlus"));
@@ -141,6 +144,9 @@ void TfUnitSettings::buildMain(QTabWidget* pages) {
     b_.Text(eIpPortApi_, [](S& s) -> QString& { return s.eIpPortApi; });
 
     connect(cbbConMode_, &QComboBox::currentIndexChanged, pgc4_, &QStackedWidget::setCurrentIndex);
+    connect(cbbConMode_, &QComboBox::currentIndexChanged, this, &TfUnitSettings::addressNote);
+    for (QLineEdit* e : {ipSpi, portSpi, eIpAddrApi_, eIpPortApi_})
+        connect(e, &QLineEdit::textChanged, this, &TfUnitSettings::addressNote);
     for (QRadioButton* r : rbKind_) connect(r, &QRadioButton::toggled, this, &TfUnitSettings::kindChanged);
     connect(edtS_N_, &QLineEdit::textChanged, this, [this](const QString& t) { lblS_N_->setText(SnLabel(t)); });
 }
@@ -388,6 +394,14 @@ void TfUnitSettings::kindChanged() {
     const bool mobile = rbPohyblive_->isChecked();
     eIpAddrApi_->setEnabled(!mobile);
     eIpPortApi_->setEnabled(!mobile);
+    addressNote();
+}
+
+void TfUnitSettings::addressNote() {
+    if (!lblAdrNote_) return;
+    const QString note = UnitAddressNote(Values());
+    lblAdrNote_->setText(note);
+    lblAdrNote_->setVisible(!note.isEmpty());
 }
 
 void TfUnitSettings::inputWarnings() {

@@ -41,6 +41,7 @@ private:
     void buildInputs(QTabWidget* pages);
     void buildAnalogAndNotes(QTabWidget* pages);
     void kindChanged();
+    void addressNote();
     void inputWarnings();
 
     const TSetGlob& glob_;
@@ -56,7 +57,7 @@ private:
     QRadioButton* rbPohyblive_ = nullptr;
     std::array<QRadioButton*, 3> rbKind_{}, rbNoWorkMode_{};
     QCheckBox *chkAutoNotifyOff_ = nullptr, *cbSaveAutoNotify2_ = nullptr, *cbSaveAutoNotify3_ = nullptr;
-    QLabel *lblS_N_ = nullptr, *lbl98_ = nullptr;
+    QLabel *lblS_N_ = nullptr, *lbl98_ = nullptr, *lblAdrNote_ = nullptr;
     std::array<QLabel*, 5> lblWarn_{};  // lbl102..lbl106
     QListWidget* lstNotePreSet_ = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
-#include "reporting/data/uDayViews.h"
+#include "reporting/data/uDayFilter.h"
 #include "reporting/data/uKordelLoad.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
@@ -15,11 +15,16 @@
 
 #include <mutex>
 
-IFetchViews* FetchViews = nullptr;
-IFetchViews& FViews() {
+namespace {
+IFetchViews* gFetchViews = nullptr;
+}  // namespace
+
+IFetchViews& FetchViews() {
     static IFetchViews none;
-    return FetchViews ? *FetchViews : none;
+    return gFetchViews ? *gFetchViews : none;
 }
+
+void InstallFetchViews(IFetchViews* views) { gFetchViews = views; }
 
 bool FetchStartWanted = false;
 bool AlsoYesterday = false;
@@ -84,7 +89,7 @@ void setState(int kind, uint8_t state) { AnyFeState[static_cast<size_t>(kind)].s
 
 // The day file the filter shows is the given day's.
 bool selectedIs(const QString& tvkd, const QString& csv) {
-    const QString sel = Views().DayListSelected();
+    const QString sel = DayFilter().DayListSelected();
     return !sel.isEmpty() && (sel == tvkd || sel == csv);
 }
 
@@ -143,15 +148,15 @@ void FetchNextStart() {
     switch (kind) {
     case 0:
         name = TodayDayLogName();
-        if (!BlockRun) FViews().StartWinHide();
+        if (!BlockRun) FetchViews().StartWinHide();
         break;
     case 1:
         name = YesterdayDayLogName();
         break;
     case 2:
         name = "logxxxxxx.tvkd";
-        FViews().StartWinShowCentred();
-        FViews().StartWinTexts(uText("Kontrola seznamu souborů..."), QString());
+        FetchViews().StartWinShowCentred();
+        FetchViews().StartWinTexts(uText("Kontrola seznamu souborů..."), QString());
         break;
     case 3:
         if (BlockContinue && !BlockFiName.isEmpty()) {
@@ -162,8 +167,8 @@ void FetchNextStart() {
             name = FetchFiList.takeLast();
             fileProgress(fileProgressMax() - static_cast<int32_t>(FetchFiList.size()));
             FileListRun = true;
-            FViews().StartWinToFront();
-            FViews().StartWinTexts(uText("Čtení souboru ") + name + " ...", QString());
+            FetchViews().StartWinToFront();
+            FetchViews().StartWinTexts(uText("Čtení souboru ") + name + " ...", QString());
         } else {
             FileProgressToStart();
             setState(kind, feIdle);
@@ -171,7 +176,7 @@ void FetchNextStart() {
         break;
     case 4:
         name = "Kordel.ini";
-        FViews().StartWinTexts(uText("Čtení nastavení..."), QString());
+        FetchViews().StartWinTexts(uText("Čtení nastavení..."), QString());
         break;
     case 5:
         if (!FetchNote.Sent) {
@@ -229,8 +234,8 @@ void FetchNextStart() {
             // counters of the last request would point past what was written.
             BlockSeek = std::max<int64_t>(0, GetFiSize(CfgDirLo + "LocalTemp/" + name));
             BlockLastRead = 0;
-            FViews().StartWinToFront();
-            FViews().StartWinTexts(uText("Čtení souboru ") + name + " ...", QString());
+            FetchViews().StartWinToFront();
+            FetchViews().StartWinTexts(uText("Čtení souboru ") + name + " ...", QString());
             url += "&signo=" + QString::number(BlockNo) + "&seek=" + QString::number(BlockSeek) +
                    "&count=" + QString::number(FetchBlockMax);
         }
@@ -269,16 +274,16 @@ void FetchDoneProc() {
     case 1:
         if (selectedIs(YesterdayDayLogName(), YesterdayCsvLogName())) ReloadBitsPending |= ReloadBitDayFile;
         if (dbMode())
-            FViews().UpdateFiltrDateDB();
+            DayFilter().UpdateFiltrDateDB();
         else
-            FViews().UpdateFiltrDateFile();
+            DayFilter().UpdateFiltrDateFile();
         break;
     case 2:
         StartWinCloseTime = afterMs(kStartWinCloseMs);
         break;
     case 3:
         if (dbMode()) {
-            if (FViews().UpdateFiltrDateDB()) UpdateKordelIni(false);
+            if (DayFilter().UpdateFiltrDateDB()) UpdateKordelIni(false);
         } else if (BlockContinue && !BlockFiName.isEmpty()) {
             FileListRun = true;
             blockProgress();
@@ -288,7 +293,7 @@ void FetchDoneProc() {
         } else {
             FileListRun = false;
             FileProgressToStart();
-            FViews().UpdateFiltrDateFile();
+            DayFilter().UpdateFiltrDateFile();
             StartWinCloseTime = afterMs(kStartWinCloseMs);
         }
         break;
@@ -301,10 +306,10 @@ void FetchDoneProc() {
         break;
     case 5:
         if (FetchNote.OK) {
-            FViews().NoteState(uText("Poznámka úspěšně odeslána"));
-            FViews().NoteGridUpdate();
+            FetchViews().NoteState(uText("Poznámka úspěšně odeslána"));
+            FetchViews().NoteGridUpdate();
         } else {
-            FViews().NoteState(uText("Chyba při odeslání poznámky"));
+            FetchViews().NoteState(uText("Chyba při odeslání poznámky"));
         }
         FetchNote.ToThr = afterMs(kStartWinCloseMs);
         break;

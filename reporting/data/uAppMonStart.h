@@ -20,10 +20,6 @@ public:
     virtual void StartWinToFront() {}
     virtual void StartWinTexts(const QString& lbl2, const QString& lbl3) { (void)lbl2, (void)lbl3; }
     virtual void StartWinLine3(const QString& lbl3) { (void)lbl3; }
-    // The filter's day lists, from the day files of LogDataDir or from the database (true when
-    // the database could be read).
-    virtual void UpdateFiltrDateFile() {}
-    virtual bool UpdateFiltrDateDB() { return false; }
     // The hour detail window's note state (lblNoteStt) and its note grid.
     virtual void NoteState(const QString& text) { (void)text; }
     virtual void NoteGridUpdate() {}
@@ -34,9 +30,10 @@ public:
     // The filter window's shift labels; the third shown only in three-shift operation.
     virtual void ShiftLabels(const QStringList& labels, bool thirdShown) { (void)labels, (void)thirdShown; }
 };
-// Null: no windows. Set once by the program.
-extern IFetchViews* FetchViews;
-IFetchViews& FViews();
+// The installed windows, or an object that does nothing.
+IFetchViews& FetchViews();
+// nullptr puts back the silent default. The caller keeps the object alive while installed.
+void InstallFetchViews(IFetchViews* views);
 
 extern bool FetchStartWanted;  // the main timer calls FetchNextStart while set
 extern bool AlsoYesterday;     // today's local file is empty: fetch yesterday's after it

@@ -294,7 +294,7 @@ bool DayFiToArr(const QString& folder, const QString& fileName, int dayOffset, T
     TRecTypeIndex index;
     TCsvRecLi rec;
     TDayFileReader reader(folder + fileName);
-    ILoadProgress& progress = Views().FileProgress();
+    ILoadProgress& progress = DayViews().FileProgress();
     AnsiString block;
     for (;;) {
         const TDayFileReader::Step step = reader.next(block);
@@ -340,7 +340,7 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
         db->ConnectedKind(kind);
     }
     struct ClearProgress {
-        ~ClearProgress() { Views().DbProgress(QString(), 0); }
+        ~ClearProgress() { DayViews().DbProgress(QString(), 0); }
     } clearProgress;
 
     // The whole day: from its midnight up to, not including, the next one, so that a row of
@@ -372,7 +372,7 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
                 const int percent = RoundHalfEven(static_cast<double>(j) * 100.0 / static_cast<double>(total));
                 const uint64_t now = GetTickCount64();
                 if (percent != lastPercent && now - shown >= 500) {
-                    Views().DbProgress(dayText + " / " + elapsedText(now - start), percent);
+                    DayViews().DbProgress(dayText + " / " + elapsedText(now - start), percent);
                     lastPercent = percent;
                     shown = now;
                 }

@@ -1,8 +1,12 @@
 #include "reporting/data/uDayViews.h"
 
-IDayViews* DayViews = nullptr;
+namespace {
+IDayViews* gViews = nullptr;
+}  // namespace
 
-IDayViews& Views() {
+IDayViews& DayViews() {
     static IDayViews none;
-    return DayViews ? *DayViews : none;
+    return gViews ? *gViews : none;
 }
+
+void InstallDayViews(IDayViews* views) { gViews = views; }

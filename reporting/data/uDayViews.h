@@ -1,10 +1,8 @@
 #pragma once
 // What the day loading asks of the reporting program's windows, which live above this library:
-// the progress of a long read with its break button, and the filter, grids, activity view and
-// report writers that a finished load refreshes. The program installs one object; without one
-// (tests, benchmarks) every call does nothing and a load runs to its end.
-#include "platform/AnsiCodec.h"
-
+// the progress of a long read with its break button, the busy cursor, the activity view's
+// grids and the widths and sizes of the main grids. The program installs one object; without
+// one (tests, benchmarks) every call does nothing and a load runs to its end.
 #include <QString>
 
 #include <vector>
@@ -32,18 +30,6 @@ public:
     // The hourglass while a load runs.
     virtual void BusyCursor(bool on) { (void)on; }
 
-    // Filter window: the day list of one day (lstDayList1): its entry count and the selected
-    // entry, a day file name (empty when none is selected).
-    virtual int DayListCount() { return 0; }
-    virtual QString DayListSelected() { return QString(); }
-    // Check lists of the workplaces and their saved ticks, then the shown rows (aTvk_RowNdx and,
-    // with the activity view, aAct_RowNdx).
-    virtual void LoadDay1Tvk() {}
-    virtual void ReadTvkTarvoIni() {}
-    virtual void FtrSelectionApply() {}
-    virtual void LoadDay1Act() {}
-    virtual void ReadActTarvoIni() {}
-
     // Activity view: shown, and its grids to size and repaint after a load.
     virtual bool ActivityViewVisible() { return false; }
     virtual void ActivityGridsRefresh() {}
@@ -54,14 +40,11 @@ public:
     virtual void HourGridColumns(const std::vector<int>& widths) { (void)widths; }
     virtual void HourSumGridsSize() {}
 
-    // The day writer of a from-to report of the named type, after the day is loaded.
-    virtual void ReportDayWrite(const AnsiString& reportType) { (void)reportType; }
-
 private:
     ILoadProgress noProgress_;
 };
 
-// Null: no windows. Set once by the program before its first load.
-extern IDayViews* DayViews;
-// The installed object, or one that does nothing.
-IDayViews& Views();
+// The installed windows, or an object that does nothing.
+IDayViews& DayViews();
+// nullptr puts back the silent default. The caller keeps the object alive while installed.
+void InstallDayViews(IDayViews* views);

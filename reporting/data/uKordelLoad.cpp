@@ -45,7 +45,7 @@ double realOf(const IniDocument& ini, const std::string& sec, const char* key, d
 void shiftLabels() {
     const int from[3] = {DaySet.Shift1From, DaySet.Shift2From, DaySet.Shift3From};
     const int to[3] = {DaySet.Shift1To, DaySet.Shift2To, DaySet.Shift3To};
-    FViews().ShiftLabels(ShiftLabelsSetTexts(from, to), DaySet.Shift3From != DaySet.Shift3To + 1);
+    FetchViews().ShiftLabels(ShiftLabelsSetTexts(from, to), DaySet.Shift3From != DaySet.Shift3To + 1);
 }
 
 TTvk_S_etDayRec& tvkRecord(const AnsiString& name, bool& isNew) {
@@ -180,7 +180,7 @@ void activitiesFromIni(const IniDocument& ini) {
 }  // namespace
 
 void UpdateKordelIni(bool WithActivities) {
-    FViews().UserSelWorkPlaceClear();
+    FetchViews().UserSelWorkPlaceClear();
     const QString path = CfgDirLo + "LocalSet/" + KordelIni::FileName;
     try {
         std::string bytes;
@@ -200,7 +200,7 @@ void UpdateKordelIni(bool WithActivities) {
         DaySet.Shift3To = ini.readInteger(g, "Shift3To", DaySet.Shift3To);
         IpOrMac = ini.readBool(g, "IpOrMac", IpOrMac);
         HttpPort = ini.readInteger(g, "HttpPort", 8181);
-        FViews().CommonSettingsText(LngWi("SpolecneNastaven", "Společné nastavení ") + path);
+        FetchViews().CommonSettingsText(LngWi("SpolecneNastaven", "Společné nastavení ") + path);
         for (const std::string& name : ini.sectionValues("ModuleNameList")) workplaceFromIni(ini, name);
         if (WithActivities) activitiesFromIni(ini);
         NoteAsPlanPre.clear();
@@ -294,7 +294,7 @@ void workplaceFromRow(const AnsiString& name, const AnsiString& X) {
 }  // namespace
 
 bool UpdateKordelDB() {
-    FViews().UserSelWorkPlaceClear();
+    FetchViews().UserSelWorkPlaceClear();
     TdmDbAdoGlob* db = dmDbAdoGlob;
     const TDbDialect* d = nullptr;
     if (!connected(db, "UpdateKordelDB", d)) return false;
@@ -312,7 +312,7 @@ bool UpdateKordelDB() {
         DaySet.Shift3From = XmlTagInt(glob, "Shift3From", -1);
         DaySet.Shift3To = XmlTagInt(glob, "Shift3To", -1);
         IpOrMac = XmlTagBool(glob, "IpOrMac", false);
-        FViews().CommonSettingsText(LngWi("SpolecneNastaven", "Společné nastavení ") +
+        FetchViews().CommonSettingsText(LngWi("SpolecneNastaven", "Společné nastavení ") +
                                     QString::fromUtf8("ve vybrané databázi v tabulce [cfg]"));
     }
     // The newest row of every workplace, in the order of their newest rows.

@@ -7,6 +7,7 @@
 #include "reporting/data/uActRuns.h"
 #include "reporting/data/uDayArr.h"
 #include "reporting/data/uDayEval.h"
+#include "reporting/data/uDayFilter.h"
 #include "reporting/data/uDayViews.h"
 #include "reporting/data/uWebGlob.h"
 
@@ -130,7 +131,7 @@ void settingsFromDayLog(const TPeriodWindow& w) {
 }
 
 void hourGridColumns() {
-    IDayViews& v = Views();
+    IDayViews& v = DayViews();
     const int fix = DaySet.FixColWidthUsed;
     const int lastWithEnd = SelMinTo / 60 + (SelMinTo % 60 > 0 ? 1 : 0);
     int count = 0;
@@ -183,12 +184,13 @@ bool IsReportType(const AnsiString& t) {
 }
 
 void LoadDay() {
-    IDayViews& v = Views();
+    IDayViews& v = DayViews();
+    IDayFilter& f = DayFilter();
     if (ActViewShown) DayFiForceReload = true;
-    if (v.DayListCount() <= 0) return;
+    if (f.DayListCount() <= 0) return;
     v.BreakButtonShow(true);
     v.FileProgress().Position(0);
-    SelDayFiName = v.DayListSelected();
+    SelDayFiName = f.DayListSelected();
     if (StartLoadGuard) {
         if (SelDayFiName == StartLoadGuardFile) {
             v.BreakButtonShow(false);
@@ -235,16 +237,16 @@ void LoadDay() {
             s.S_In12WorkHodMinOn = 5000;
         }
         buildRows(w);
-        v.LoadDay1Tvk();
+        f.LoadDay1Tvk();
         carrySettingsForward();
         settingsFromDayLog(w);
-        v.ReadTvkTarvoIni();
+        f.ReadTvkTarvoIni();
         EvalVirtualHours(w);
         EvalVirtualRows(w);
         for (int h = HodSlotFirst; h <= HodSlotLast; ++h)
             for (TTvk_H_ourSumRec& r : aTvk_Hod[h]) EvalHourColour(r, h);
         hourGridColumns();
-        v.FtrSelectionApply();
+        f.FtrSelectionApply();
 
         const bool activityView = v.ActivityViewVisible();
         if (activityView) {
@@ -255,9 +257,9 @@ void LoadDay() {
             merged.insert(merged.end(), firstPart.begin(), firstPart.end());
             merged.insert(merged.end(), secondPart.begin(), secondPart.end());
             ActRunsAndMarks(merged, w, nowHour * 60 + nowMin);
-            v.LoadDay1Act();
-            v.ReadActTarvoIni();
-            v.FtrSelectionApply();
+            f.LoadDay1Act();
+            f.ReadActTarvoIni();
+            f.FtrSelectionApply();
             v.ActivityGridsRefresh();
             if (DaySet.WebJsonToFile) WebJsonDueTime = Now() + 1000.0 * OneMillisecond;
         }
@@ -265,7 +267,7 @@ void LoadDay() {
         v.HourSumGridsSize();
         if (ReloadBitsActive & ReloadBitReport) {
             RepMinTo = SelMinTo >= 1440 ? SelMinTo - 1440 : SelMinTo;
-            if (IsReportType(DaySet.ReportType)) v.ReportDayWrite(DaySet.ReportType);
+            if (IsReportType(DaySet.ReportType)) f.ReportDayWrite(DaySet.ReportType);
             FromToRepState = 1;
         }
         debugLine(" End procedure LoadDay");

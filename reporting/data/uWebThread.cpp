@@ -5,11 +5,11 @@
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
+#include "platform/HttpGet.h"
 #include "platform/ThreadName.h"
 #include "reporting/data/uDayLogParse.h"
 #include "reporting/data/uWebGlob.h"
 
-#include <curl/curl.h>
 #include <libxml/parser.h>
 
 #include <QDir>
@@ -139,47 +139,20 @@ QString RenameFiToErrInfo(const QString& folder, const QString& name, const Ansi
 
 // ---- Transport ----
 
-namespace {
-
-// Far above any day file: a server that streams without end is cut off here.
-constexpr size_t kMaxAnswer = size_t(1) << 30;
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<AnsiString*>(user);
-    const size_t n = size * count;
-    if (body->size() + n > kMaxAnswer) return 0;
-    body->append(data, n);
-    return n;
-}
-
-}  // namespace
-
 AnsiString InetGetUrl(const QString& url) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     QString u = url;
     if (!u.toLower().contains("http://")) u = "http://" + u;
-    CURL* curl = curl_easy_init();
-    if (!curl) return AnsiString();
-    const QByteArray ub = u.toUtf8();
-    AnsiString body;
-    curl_easy_setopt(curl, CURLOPT_URL, ub.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "InetURL:/1.0");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, InetConnectTimeout.load());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, InetTotalTimeout.load());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    plat::HttpGetLimits limits;
+    limits.connectTimeoutMs = InetConnectTimeout.load();
+    limits.totalTimeoutMs = InetTotalTimeout.load();
+    limits.maxBody = size_t(1) << 30;  // far above any day file: a server that streams without end is cut off
+    limits.userAgent = "InetURL:/1.0";
+    plat::HttpGetResult r = plat::HttpGet(u, limits);
     // A body cut short is no answer: merging half a day file would corrupt the mirror.
-    if (rc != CURLE_OK) return "Status:";
-    if (status == 200 || status == 302) return body;
-    return "Status:" + AnIntToStr(status);
+    if (!r.started) return AnsiString();
+    if (!r.complete) return "Status:";
+    if (r.status == 200 || r.status == 302) return std::move(r.body);
+    return "Status:" + AnIntToStr(static_cast<int32_t>(r.status));
 }
 
 // ---- The thread ----

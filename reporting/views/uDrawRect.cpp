@@ -6,8 +6,8 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAct_OdDoFok.h"
 #include "reporting/views/uCellIndex.h"
-#include "reporting/views/uShiftUtils.h"
-#include "reporting/views/uViewSettings.h"
+#include "reporting/views/uPeriod.h"
+#include "reporting/views/uTarvexIni.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

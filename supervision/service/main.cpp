@@ -4,6 +4,7 @@
 //   QuillonService --uninstall   stop, disable and remove it
 #include "common/uErrLog.h"
 #include "supervision/MainCoreService.h"
+#include "platform/SpecialDirs.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    plat::AnchorFolderVariables();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StartInfoBaseName = QStringLiteral("/StartInfoServiceCore.txt");
     QCoreApplication app(argc, argv);

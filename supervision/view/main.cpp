@@ -12,6 +12,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    plat::AnchorFolderVariables();
     QApplication app(argc, argv);
     plat::InstallWindowedPlatform();
     plat::InstallQtTranslation();

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfCoreEvtStt* fCoreEvtStt = nullptr;
 TfCoreActRun* fCoreActRun = nullptr;
 TfCoreHttpCli* fCoreHttpCli = nullptr;
@@ -56,7 +58,7 @@ TfCoreEvtStt::TfCoreEvtStt(QWidget* parent) : QWidget(parent, Qt::Window) {
     spl1->addWidget(titled(tx("Akce", "Akce"), sg2, spl1));
     auto* l = new QVBoxLayout(this);
     l->addWidget(spl1);
-    resize(640, 420);
+    resize(std::max({640, sg1->NeededWidth(), sg2->NeededWidth()}) + 2 * l->contentsMargins().left(), 420);
     if (Language) Language->RewriteForm(this);
     fCoreEvtStt = this;
 }
@@ -83,7 +85,7 @@ TfCoreActRun::TfCoreActRun(QWidget* parent) : QWidget(parent, Qt::Window) {
                          {38, 39, 110, 110, 110, 110, 109}, 18, this);
     auto* l = new QVBoxLayout(this);
     l->addWidget(sg2);
-    resize(660, 300);
+    resize(std::max(660, sg2->NeededWidth()) + 2 * l->contentsMargins().left(), 300);
     if (Language) Language->RewriteForm(this);
     fCoreActRun = this;
 }
@@ -98,7 +100,7 @@ TfCoreHttpCli::TfCoreHttpCli(QWidget* parent) : QWidget(parent, Qt::Window) {
                          {64, 88, 108, 119, 346}, 18, this);
     auto* l = new QVBoxLayout(this);
     l->addWidget(sg1);
-    resize(760, 300);
+    resize(std::max(760, sg1->NeededWidth()) + 2 * l->contentsMargins().left(), 300);
     if (Language) Language->RewriteForm(this);
     fCoreHttpCli = this;
 }

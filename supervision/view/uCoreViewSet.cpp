@@ -310,6 +310,8 @@ bool TfCoreViewSet::QuillonExecExistTest(int code, const QString& path) {
 
 void TfCoreViewSet::rb123MouseUp() {
     LaunchCoreEnabled();
+    // The path box names the program chosen, in the folder it named.
+    if (const int d = SelectedDesktop(); d >= 0) edt3->setText(LaunchPathFor(d, edt3->text()));
     edt3Change();
 }
 
@@ -356,7 +358,7 @@ void TfCoreViewSet::btn1Click() {
 void TfCoreViewSet::btn3Click() {
     lbl9->setText("---");
     repaint();
-    if (fCoreViewDebug) fCoreViewDebug->show();
+    if (fCoreViewDebug && fCoreViewDebug->isHidden()) ViewToFront(fCoreViewDebug);
     ViewToFront(fServiceLog);
     const bool ok = Inspektor_MailToAdmin(QStringLiteral("Test - e-mail odeslan z : QuillonView"), true);
     lbl9->setText(ok ? "OK" : "Err");
@@ -378,7 +380,7 @@ void TfCoreViewSet::btn8Click() {
 }
 
 void TfCoreViewSet::btn9Click() {
-    if (fServiceLog && fServiceLog->isHidden()) fServiceLog->show();
+    if (fServiceLog && fServiceLog->isHidden()) ViewToFront(fServiceLog);
     TQuillonServiceIni v;
     v.ErrToAdminEml = chkInspErrToAdminEml->isChecked();
     v.IdleCloseToAdminEml = chkInspIdleCloseToAdminEml->isChecked();

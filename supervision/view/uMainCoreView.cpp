@@ -184,8 +184,7 @@ TMainCoreView::TMainCoreView(QWidget* parent) : QMainWindow(parent) {
         if (!fCoreViewSet) return;
         fCoreViewSet->FormShow();
         fCoreViewSet->pgc1->setCurrentIndex(0);
-        fCoreViewSet->show();
-        fCoreViewSet->raise();
+        ViewToFront(fCoreViewSet);
     });
     connect(rbSum, &QRadioButton::clicked, this, [this] { SetViewMode(1); });
     connect(rbDetail, &QRadioButton::clicked, this, [this] { SetViewMode(2); });
@@ -210,8 +209,7 @@ bool TMainCoreView::eventFilter(QObject* watched, QEvent* e) {
     if (watched == logViewport_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
         visibleScreenLines_ = VisibleLineCount(logViewport_->height(), QFontMetrics(reLog->font()).height());
     if (watched == pnl2 && e->type() == QEvent::MouseButtonRelease && fCoreViewDebug) {
-        fCoreViewDebug->show();
-        fCoreViewDebug->raise();
+        ViewToFront(fCoreViewDebug);
         return true;
     }
     return QMainWindow::eventFilter(watched, e);
@@ -227,7 +225,7 @@ void TMainCoreView::FormShow() {
     def.left = screen.left() + (screen.width() - def.width) / 2;
     def.top = screen.top() + (screen.height() - def.height) / 2;
     const TWindowPlace p = ReadWindowPlace(ini, QuillonViewIni::MainForm::Section, def);
-    setGeometry(p.left, p.top, p.width, p.height);
+    ViewPlaceOnScreen(this, QRect(p.left, p.top, p.width, p.height));
     CoreViewReadIni(ini);
     if (fCoreViewSet) {
         fCoreViewSet->FillShared();
@@ -253,12 +251,12 @@ void TMainCoreView::placeAuxWindows() {
     TWindowPlace dbgDef{false, g.top() + 20, g.left() + g.width() + 20, 560, 320};
     if (fServiceLog) {
         const TWindowPlace p = ReadWindowPlace(ini, "fServiceLog", logDef);
-        fServiceLog->setGeometry(p.left, p.top, p.width, p.height);
+        ViewPlaceOnScreen(fServiceLog, QRect(p.left, p.top, p.width, p.height));
         fServiceLog->setVisible(p.visible);
     }
     if (fCoreViewDebug) {
         const TWindowPlace p = ReadWindowPlace(ini, "fCoreViewDebug", dbgDef);
-        fCoreViewDebug->setGeometry(p.left, p.top, p.width, p.height);
+        ViewPlaceOnScreen(fCoreViewDebug, QRect(p.left, p.top, p.width, p.height));
         fCoreViewDebug->setVisible(p.visible);
     }
 }
@@ -366,7 +364,9 @@ void TMainCoreView::ConnState(char letter) {
     }
 }
 
-void TMainCoreView::LineReceived(const AnsiString& line) { stat1->showMessage(Wi(line).trimmed()); }
+void TMainCoreView::LineReceived(const AnsiString& line) {
+    if (const QString text = Inspektor_LineStatusText(line); !text.isEmpty()) stat1->showMessage(text);
+}
 void TMainCoreView::AnswerParsed() { refreshCounters(); }
 void TMainCoreView::TickShown(int sec) { pnl4->setText(QString::number(sec).rightJustified(2, '0')); }
 
@@ -396,15 +396,15 @@ void TMainCoreView::ReportLine() {
 }
 
 void TMainCoreView::StateListInit(int tag) {
-    if (tag == ieSst && fCoreEvtStt) fCoreEvtStt->Init();
-    if (tag == iePpa && fCoreActRun) fCoreActRun->Init();
-    if (tag == ieHtk && fCoreHttpCli) fCoreHttpCli->Init();
+    if (tag == itSst && fCoreEvtStt) fCoreEvtStt->Init();
+    if (tag == itPpa && fCoreActRun) fCoreActRun->Init();
+    if (tag == itHtk && fCoreHttpCli) fCoreHttpCli->Init();
 }
 
 void TMainCoreView::StateListAdd(int tag, const AnsiString& line) {
-    if (tag == ieSst && fCoreEvtStt) fCoreEvtStt->AddRecvLi(line);
-    if (tag == iePpa && fCoreActRun) fCoreActRun->AddRecvLi(line);
-    if (tag == ieHtk && fCoreHttpCli) fCoreHttpCli->AddRecvLi(line);
+    if (tag == itSst && fCoreEvtStt) fCoreEvtStt->AddRecvLi(line);
+    if (tag == itPpa && fCoreActRun) fCoreActRun->AddRecvLi(line);
+    if (tag == itHtk && fCoreHttpCli) fCoreHttpCli->AddRecvLi(line);
 }
 
 void TMainCoreView::SecondStep() {

@@ -1,6 +1,9 @@
 #include "supervision/view/uStateGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 
 TStateGrid::TStateGrid(const char* name, const std::vector<QString>& header, const std::vector<int>& widths,
                        int rowHeight, QWidget* parent)
@@ -11,8 +14,21 @@ TStateGrid::TStateGrid(const char* name, const std::vector<QString>& header, con
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(rowHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (size_t i = 0; i < widths.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
+    // The header row is bold: each of its texts is read whole.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        const int text = i < header.size() ? fm.horizontalAdvance(header[i]) + 2 * fm.averageCharWidth() : 0;
+        setColumnWidth(static_cast<int>(i), std::max(widths[i], text));
+    }
     Reset();
+}
+
+int TStateGrid::NeededWidth() const {
+    int w = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < columnCount(); ++c) w += columnWidth(c);
+    return w;
 }
 
 void TStateGrid::Reset() {

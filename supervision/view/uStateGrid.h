@@ -1,6 +1,6 @@
 #pragma once
 // A grid of a state window: the rows of the model (uCoreViewModel) shown in a table, the header
-// as row 0 and the column widths of the design.
+// as row 0 and the column widths of the design, widened where a header needs more.
 #include "supervision/uCoreViewModel.h"
 
 #include <QTableWidget>
@@ -15,6 +15,8 @@ public:
     void Reset();
     void AddRecvLi(const AnsiString& line, int firstField);
     const TGridRows& Rows() const { return rows_; }
+    // The width that shows every column whole.
+    int NeededWidth() const;
     // Colours of a cell: background (invalid: none) and text.
     std::function<void(const TGridRows&, size_t row, size_t col, QColor& back, QColor& text)> CellColours;
 

@@ -3,6 +3,9 @@
 #include "supervision/uCoreViewModel.h"
 #include "supervision/udmInspCliSock.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 void ViewColored(QLabel* label, const QString& text, const QColor& color) {
     label->setText(text);
     QPalette p = label->palette();
@@ -14,8 +17,15 @@ void ViewSend(const AnsiString& line) {
     if (dmInspCliSock) dmInspCliSock->SockSend(line);
 }
 
+void ViewPlaceOnScreen(QWidget* window, const QRect& wanted) {
+    QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen) screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    window->setGeometry(screen ? FitOnScreen(wanted, screen->availableGeometry()) : wanted);
+}
+
 void ViewToFront(QWidget* window) {
     if (!window) return;
+    if (!window->isVisible()) ViewPlaceOnScreen(window, window->geometry());
     window->show();
     window->raise();
 }

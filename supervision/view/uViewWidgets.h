@@ -18,8 +18,10 @@ T* ViewNamed(T* widget, const char* name) {
 }
 // A request line to the collector (nothing while not connected).
 void ViewSend(const AnsiString& line);
-// Shows a window in front.
+// Shows a window in front; one that was hidden comes up wholly on the screen.
 void ViewToFront(QWidget* window);
+// Sets a window's place, moved and shrunk to lie wholly on the screen it is on.
+void ViewPlaceOnScreen(QWidget* window, const QRect& wanted);
 
 // A window whose list keeps as many lines as it shows: the visible line count is computed when
 // it is shown and resized, and a trim is asked for after each new line.

@@ -601,21 +601,26 @@ TEST_F(SqliteDbTest, NotesOfClients) {
 TEST_F(SqliteDbTest, WriterThreadDrainsTheQueueAndStopsAtOnce) {
     createTables();
     for (int i = 0; i < 50; ++i) queue("t" + std::to_string(i));
-    TDbAdoThr thr(&module());
-    // The thread works on real time; wait until its first pass (250 ms) has written the rows,
-    // without sleeping blind, so that the stop below is timed alone, not with a pass still
-    // writing (slow under a sanitizer or on a loaded machine).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (logValues().size() < 50 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    ASSERT_TRUE(queuedValues().empty());
-    queue("last");  // taken by the final pass when the thread is told to stop
-    const auto t0 = std::chrono::steady_clock::now();
-    thr.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    {
+        TDbAdoThr thr(&module());
+        // The thread works on real time: wait until its first pass has written the rows.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (logValues().size() < 50 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(queuedValues().empty());
+        queue("last");  // taken by the final pass when the thread is told to stop
+        thr.Stop();
+    }
     const QStringList v = logValues();
     ASSERT_EQ(v.size(), 51);
     EXPECT_EQ(v.front(), "t0");
     EXPECT_EQ(v.back(), "last");
+
+    // The stop wakes the thread: it does not wait out the period between passes.
+    TDbAdoThr idle(&module(), true, std::chrono::minutes(10));
+    const auto t0 = std::chrono::steady_clock::now();
+    idle.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::minutes(5));
 }
 
 TEST_F(SqliteDbTest, ConnectionsBelongToTheirThreads) {

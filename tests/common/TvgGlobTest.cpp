@@ -69,8 +69,19 @@ TEST(TextCodecs, CDataEscapingMatchesTheByteRuleWhereverTheBytesFall) {
     for (size_t len : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 63u, 64u, 65u, 100u, 1000u, 5256u})
         for (size_t from : {0u, 1u, 7u, 13u}) {
             const std::string_view in = std::string_view(text).substr(from, len);
-            EXPECT_EQ(EnCodeCData(in), rule(in)) << from << "+" << len;
+            const std::string want = rule(in);
+            EXPECT_EQ(EnCodeCData(in), want) << from << "+" << len;
+            EXPECT_EQ(EnCodeCDataSize(in), want.size()) << from << "+" << len;
+            // Written in place: the code, and nothing beyond the room promised.
+            std::string room(3 * in.size() + kEnCodeCDataSlack + 8, '#');
+            ASSERT_EQ(EnCodeCDataTo(room.data(), in), want.size());
+            EXPECT_EQ(room.substr(0, want.size()), want);
+            EXPECT_EQ(room.substr(room.size() - 8), "########");
         }
+    // Counted over long runs (counters are summed up in batches).
+    std::string longText;
+    for (int i = 0; i < 7; ++i) longText += text;
+    EXPECT_EQ(EnCodeCDataSize(longText), rule(longText).size());
     AnsiString appended = "head";
     EnCodeCDataAppend(appended, text);
     EXPECT_EQ(appended, "head" + rule(text));
@@ -106,6 +117,16 @@ TEST(TvgGlob, IpAddressAndPortChecks) {
         {"1.2.3.256", true}, {"1.2.3.4.999", false}, {"1234.1.1.1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IpAdrErr(c.ip), c.err) << c.ip;
+    // What the collector cannot connect to: every address but four numbers 0..255.
+    struct Target { const char* ip; bool invalid; } targets[] = {
+        {"192.168.1.10", false}, {"", false}, {"0.0.0.0", false}, {"192.168.1", true}, {"192.168.300.1", true},
+        {"plc.local", true}, {"localhost", true}, {"1.2.3.4.5", true}, {"1..2.3", true}, {"1.2.3.4 ", true},
+    };
+    for (const auto& t : targets) EXPECT_EQ(TvkIpAdrInvalid(t.ip), t.invalid) << t.ip;
+    EXPECT_TRUE(TvkPortInvalid(0));
+    EXPECT_FALSE(TvkPortInvalid(1));
+    EXPECT_FALSE(TvkPortInvalid(65535));
+    EXPECT_TRUE(TvkPortInvalid(65536));
     EXPECT_TRUE(PortRangeOk(0, 1));
     EXPECT_TRUE(PortRangeOk(65535, 65534));
     EXPECT_FALSE(PortRangeOk(65536, 10));

@@ -1,29 +1,44 @@
-// Request lines of the supervision protocol from any client. Whatever arrives, the answer is one
-// well-formed line: known tags and names only, every value inside its quotes, no line break.
+// The supervision protocol from both ends, on any bytes. The server's answer to a request line
+// is one well-formed line (known tags and names only, every value inside its quotes, no line
+// break), and the walk the clients read answers with gives back every value the server wrote,
+// control characters blanked. The clients' received-line loop never keeps more than one
+// overlong line's worth of text, and reads the server's answer without failing.
 #include "collector/services/udmCoreInspSrv.h"
+#include "common/uInspProtocol.h"
+#include "common/uXmlUtils.h"
+#include "supervision/uInspektorUtils.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
 // Echoes what the client sent, and list lines cut from the input, so that hostile bytes reach
-// every value of the answer.
+// every value of the answer; keeps what it answered, in order.
 class EchoHandler final : public IInspQueHandler {
 public:
     explicit EchoHandler(std::string_view input) : input_(input) {}
     void ListLines(int tag, std::vector<AnsiString>& lines) override {
-        if (tag < itSst || tag > itSys) __builtin_trap();
+        check(InspListTag(tag));
         lines.clear();
         for (size_t i = 0; i < input_.size() && lines.size() < 4; i += 7) lines.emplace_back(input_.substr(i, 9));
+        listed.push_back(lines);
     }
     AnsiString AttrValue(int tag, int attr, const AnsiString& value) override {
-        if (tag < itTvk || tag > itHndl || attr < iaAll || attr > iaRst || attr == iaLin) __builtin_trap();
+        check(tag >= itTvk && tag <= itHndl && attr >= iaAll && attr <= iaRst && attr != iaLin);
+        answered.emplace_back(attr, value);
         return value;
     }
+    std::vector<std::vector<AnsiString>> listed;
+    std::vector<std::pair<int, AnsiString>> answered;
 
 private:
     std::string_view input_;
@@ -57,13 +72,53 @@ bool wellFormed(std::string_view s) {
     return s == " </answ>";
 }
 
+AnsiString blanked(AnsiString s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return s;
+}
+
+// The values the walk reads from the answer are the handler's, in order.
+void answerReadsBack(const AnsiString& ans, const EchoHandler& h) {
+    size_t attr = 0, list = 0;
+    TInspElementWalk walk(ans, 6);
+    while (walk.NextElement()) {
+        const std::vector<AnsiString>* lines = InspListTag(walk.Tag()) ? &h.listed.at(list++) : nullptr;
+        // A list line stands in the place of the attribute whose number it carries.
+        for (size_t n = 0; walk.NextAttr(); ++n) {
+            const AnsiString value = XmlUnEscAn(walk.Value());
+            if (walk.Attr() == iaLin) {
+                check(lines && value == blanked(lines->at(n)));
+            } else {
+                const auto& [no, v] = h.answered.at(attr++);
+                check(walk.Attr() == no && value == blanked(v));
+            }
+        }
+    }
+    check(attr == h.answered.size() && list == h.listed.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string line(reinterpret_cast<const char*>(data), size);
-    EchoHandler h(line);
-    const AnsiString ans = InspQueAnswer(line, h);
-    if (ans.empty() != (line.rfind("<que>", 0) != 0)) __builtin_trap();
-    if (!ans.empty() && !wellFormed(ans)) __builtin_trap();
+    static IInspektorView quiet;  // the supervision log goes nowhere
+    InspektorViewSet(&quiet);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+
+    // The server.
+    EchoHandler h(input);
+    const AnsiString ans = InspQueAnswer(input, h);
+    check(ans.empty() == (input.rfind("<que>", 0) != 0));
+    if (!ans.empty()) {
+        check(wellFormed(ans));
+        answerReadsBack(ans, h);
+        check(Inspektor_InspCliSckParse(ans + "\r\n"));
+    }
+
+    // The clients.
+    ConnOnReadString = input;
+    ConnAfterReceive = true;
+    Inspektor_ReceivedLines();
+    check(ConnOnReadString.size() <= InspMaxLine && ConnOnReadString.find("\r\n") == std::string::npos);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "platform/SpecialDirs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 TEST(SpecialDirs, EnvironmentOverridesFolders) {
@@ -39,4 +41,25 @@ TEST(SpecialDirs, FilesBesideTheExecutableFallBackToTheLocalFolder) {
         EXPECT_EQ(plat::ExeSideDirs(c.exe), c.dirs) << c.exe.toStdString();
     }
     EXPECT_EQ(plat::ExeSideDir(), plat::ExeSideDir(plat::ExecutableDir()));
+}
+
+// A folder variable given relative to where the program was started (as the demo's commands give
+// them) names the same absolute folder for the rest of the run and for the programs it starts,
+// whatever working folder they have.
+TEST(SpecialDirs, RelativeFolderVariablesAreAnchoredAtStart) {
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(plat::ForceDirectories(tmp.path() + "start"));
+    ASSERT_TRUE(plat::ForceDirectories(tmp.path() + "elsewhere"));
+    const QString before = QDir::currentPath();
+    const testsupport::ScopedEnv common(plat::kEnvCommonAppData, "build/demo/common/");
+    const testsupport::ScopedEnv runtime(plat::kEnvRuntimeDir, "../run");
+    const testsupport::ScopedEnv local(plat::kEnvLocalAppData, tmp.path() + "local");
+    ASSERT_TRUE(QDir::setCurrent(tmp.path() + "start"));
+    plat::AnchorFolderVariables();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path() + "elsewhere"));
+    EXPECT_EQ(plat::CommonAppDataRoot(), tmp.path() + "start/build/demo/common");
+    EXPECT_EQ(qgetenv(plat::kEnvCommonAppData), (tmp.path() + "start/build/demo/common").toLocal8Bit());
+    EXPECT_EQ(plat::RuntimeDir(), tmp.path() + "run");
+    EXPECT_EQ(plat::LocalAppDataRoot(), tmp.path() + "local");
+    QDir::setCurrent(before);
 }

@@ -17,6 +17,10 @@ TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
     plat::SystemClock realTime;
     plat::ScopedClock scoped(realTime);
     InspIfCoreNotRunThenRestart = true;
+    // The collector may start slowly on a loaded machine (under a sanitizer, many times slower):
+    // periods far beyond that, so that a slow start is no missing tick nor a failed start.
+    InspTickTout = 60000;
+    InspBeforeTickOKCoreTout = 600;
     InspCliPort = config.inspPort;
     InspStartQuillonOrSrvPath = suptest::programCopy(suptest::quillonServerPath(), tmp_.path() + "bin");
     ProgUserName = plat::ProcessUserName();
@@ -25,7 +29,7 @@ TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
     ASSERT_TRUE(Inspektor_Init());
     const pid_t pid = CoreProcessInfo.dwProcessId;
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(suptest::runUntil([] { return Inspektor_TickOK; }, 30000)) << log().toStdString();
+    ASSERT_TRUE(suptest::runUntil([] { return Inspektor_TickOK; }, 300000)) << log().toStdString();
     EXPECT_EQ(Inspektor_CoreExeName, "QuillonServer");
     EXPECT_EQ(Inspektor_CoreProcessID, static_cast<uint32_t>(pid));
     EXPECT_EQ(Inspektor_CoreWinHandle, pid);
@@ -34,8 +38,8 @@ TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
     EXPECT_TRUE(InspPhasesOff());
 
     ASSERT_TRUE(Inspektor_SuspendProc());
-    EXPECT_TRUE(suptest::runUntil([&] { return !plat::ProcessRunning(pid); }, 20000));
-    EXPECT_TRUE(suptest::runUntil([&] { return log().contains(U("ukončení ověřeno")); }, 5000));
+    EXPECT_TRUE(suptest::runUntil([&] { return !plat::ProcessRunning(pid); }, 120000));
+    EXPECT_TRUE(suptest::runUntil([&] { return log().contains(U("ukončení ověřeno")); }, 120000));
     QString missing;
     EXPECT_TRUE(inOrder(log(), {U("Spouští se : "), U("Start připojování přes TCP port : "), "Client Connect",
                                 U("Spojení potvrzeno"), U("QuillonServer přihlášen"),

@@ -89,7 +89,7 @@ TEST_F(LinkTest, AnswersFillTheStoreUntilAnElementOutsideTheTable) {
     ASSERT_TRUE(Inspektor_InspCliSckParse("<answ> <sst lin=\"1|Lis 1|Porucha|0|1|0|0|07:00\" lin=\"2|x\" /> </answ>\r\n"));
     ASSERT_TRUE(Inspektor_InspCliSckParse("<answ> <sst /> </answ>\r\n"));
     const std::vector<std::pair<int, AnsiString>> lists = {
-        {ieSst, ""}, {ieSst, "1|Lis 1|Porucha|0|1|0|0|07:00"}, {ieSst, "2|x"}};
+        {itSst, ""}, {itSst, "1|Lis 1|Porucha|0|1|0|0|07:00"}, {itSst, "2|x"}};
     EXPECT_EQ(view.listLines, lists);
 }
 
@@ -149,6 +149,26 @@ TEST_F(LinkTest, PushedStateCommandAndReportLines) {
     EXPECT_TRUE(View_tab);
     EXPECT_EQ(Inspektor_CoreViweReportParse("<report time=\"2024-03-15 07:00:00\" />\r\n"), 2);
     EXPECT_EQ(Inspektor_CoreViweReportParse("<report color=\"1\" />\r\n"), 0);
+}
+
+// The viewer's status bar says in words what a line brought, never the protocol line itself.
+TEST(LinkStatusText, ReceivedLinesInWords) {
+    struct Case {
+        const char* line;
+        const char* text;  // UTF-8; "" says nothing
+    } cases[] = {
+        {"<report text=\"Lis$201$09p$F8ipojen\" color=\"32768\" tab=\"1\" />\r\n", "Lis 1 připojen"},
+        {"<tick sec=\"07\" wri=\"3\" />\r\n", "Kontrolní signál: 07 s, zápisů: 3"},
+        {"<tick sec=\"59\" />\r\n", "Kontrolní signál: 59 s"},
+        {"<answ> <tvk all=\"3\" con=\"0\" run=\"0\" /> <mem all=\"20900\" /> </answ>\r\n", "Odpověď: pracoviště, paměť"},
+        {"<answ> <cmd scrmode=\"OK\" /> </answ>\r\n", "Odpověď: příkaz"},
+        {"<state scrmode=\"2\" />\r\n", "Způsob zobrazení: detailní"},
+        {"<state service=\"on\" />\r\n", "Hlavní kontrolní program: QuillonService"},
+        {"<cmd eml_test=\"QuillonServer\" />\r\n", "Žádost o testovací e-mail správci"},
+        {"<report time=\"2024-03-15 07:00:00\" />\r\n", ""},
+        {"<neco />\r\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Inspektor_LineStatusText(c.line), QString::fromUtf8(c.text)) << c.line;
 }
 
 TEST_F(LinkTest, HandshakeNamesTheClientIdentifiesTheCollectorAndWarnsOfAnotherAccount) {

@@ -226,6 +226,60 @@ TEST_F(ServiceProgramTest, ARefusedStartEndsTheProgramWithoutReadiness) {
     running.kill();
 }
 
+// Started by hand (no service manager listens), the service says on its console what it writes
+// to its day log: its start, a refused start with every reason and the file, pause and stop.
+TEST_F(ServiceProgramTest, InTheForegroundTheConsoleSaysWhatTheDayLogSays) {
+    {
+        ServiceProcess refused(root());
+        writeIni(refused, "[Inspektor]\r\nInspPort=abc\r\n");
+        ASSERT_TRUE(refused.start({"--foreground"}));
+        int code = -1;
+        ASSERT_TRUE(refused.waitExit(20000, code));
+        EXPECT_EQ(code, 1);
+        const QString out = refused.output();
+        EXPECT_TRUE(suptest::inOrder(out, {U("Chybná hodnota InspPort=abc"), U(" Chybí hodnota StartCoreTout"),
+                                           U(" Chybí hodnota SvcStartServer"), U("Chyba při načítání nastavení z :"),
+                                           refused.cfg() + "QuillonService.ini", "ServiceStart error"}))
+            << out.toStdString();
+    }
+    QFile::remove(root() + "common/Velkaro/Tarvex/Service/Log_" + QDate::currentDate().toString("yyMMdd") + ".txt");
+    ServiceProcess svc(root());
+    fakeCollector(svc);
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(waitReal([&] { return starts().size() == 1; }, 10000)) << svc.output().toStdString();
+    svc.signal(SIGUSR1);
+    ASSERT_TRUE(waitReal([&] { return svc.output().contains(U("Program QuillonService byl pozastaven")); }, 10000))
+        << svc.output().toStdString();
+    svc.signal(SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(svc.waitExit(20000, code));
+    EXPECT_EQ(code, 0);
+    const QString out = svc.output();
+    EXPECT_TRUE(suptest::inOrder(out, {"ServiceStart", U("QuillonService spuštěn v účtu : "), "ServicePause",
+                                       U("Program QuillonService byl pozastaven"), "ServiceStop"}))
+        << out.toStdString();
+    // Line for line what the day log holds, without its CR.
+    for (const QString& line : svc.dayLog().split("\r\n", Qt::SkipEmptyParts))
+        EXPECT_TRUE(out.contains(line + "\n")) << line.toStdString();
+}
+
+// Where systemctl cannot install the unit (a machine without systemd), nothing stays behind and
+// the foreground mode is named.
+TEST_F(ServiceProgramTest, InstallThatSystemdRefusesRemovesTheUnitAndNamesTheForegroundMode) {
+    ServiceProcess svc(root());
+    svc.setEnv("VELKARO_SYSTEMD_DIR", root() + "systemd");
+    svc.setEnv("VELKARO_SYSTEMCTL", "/bin/false");
+    QDir().mkpath(root() + "systemd");
+    ASSERT_TRUE(svc.start({"--install"}));
+    int code = -1;
+    ASSERT_TRUE(svc.waitExit(20000, code));
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(testsupport::fileExists(root() + "systemd/QuillonService.service"));
+    const QString out = svc.output();
+    EXPECT_TRUE(out.contains(root() + "systemd/QuillonService.service")) << out.toStdString();
+    EXPECT_TRUE(out.contains(suptest::quillonServicePath() + " --foreground")) << out.toStdString();
+}
+
 TEST_F(ServiceProgramTest, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) {
     ServiceProcess svc(root());
     svc.setEnv("VELKARO_SYSTEMD_DIR", root() + "systemd");
@@ -243,6 +297,10 @@ TEST_F(ServiceProgramTest, InstallWritesAndEnablesTheUnitAndUninstallRemovesIt) 
     EXPECT_NE(unit.find("\nWorkingDirectory=" + exe.substr(0, exe.rfind('/')) + "\n"), std::string::npos);
     EXPECT_NE(unit.find("\nDescription=Quillon - Tarvex - Velkaro s.r.o.\n"), std::string::npos);
     EXPECT_NE(unit.find("\nWantedBy=multi-user.target\n"), std::string::npos);
+    // The folders the service finds are those the program was installed with.
+    for (const char* env : {"VELKARO_COMMON_APPDATA=", "VELKARO_LOCAL_APPDATA=", "VELKARO_RUNTIME_DIR="})
+        EXPECT_NE(unit.find(std::string("\nEnvironment=\"") + env + root().toStdString()), std::string::npos)
+            << env << unit;
     EXPECT_EQ(testsupport::readBytes(root() + "systemctl.log"), "daemon-reload\nenable QuillonService.service\n");
 
     ServiceProcess again(root());
@@ -261,6 +319,9 @@ TEST(ServiceUnit, PathsAreWrittenSoThatSystemdReadsThemBack) {
     const QString unit = ServiceUnitText("/opt/Velkaro 100%/bin/Quillon\"Service");
     EXPECT_TRUE(unit.contains("\nExecStart=\"/opt/Velkaro 100%%/bin/Quillon\\\"Service\"\n")) << unit.toStdString();
     EXPECT_TRUE(unit.contains("\nWorkingDirectory=/opt/Velkaro 100%%/bin\n"));
+    EXPECT_FALSE(unit.contains("\nEnvironment="));
+    const QString withEnv = ServiceUnitText("/opt/bin/QuillonService", {"VELKARO_COMMON_APPDATA=/srv/data 100%"});
+    EXPECT_TRUE(withEnv.contains("\nEnvironment=\"VELKARO_COMMON_APPDATA=/srv/data 100%%\"\n")) << withEnv.toStdString();
 }
 
 // ---- The whole road ----

@@ -90,32 +90,47 @@ protected:
     std::unique_ptr<TdmInspTimer> timer_;
 };
 
+// Every value the service cannot use is named on a line of its own, absent ones as missing and
+// present ones that are no number or out of range as bad, and then the file; a missing file is
+// named as such.
 TEST_F(ServiceTest, SettingsNeedTheirRequiredValuesInRange) {
     struct Case {
         const char* what;
-        std::string ini;
-        bool ok;
-        const char* error;  // the error line logged
+        const char* ini;  // nullptr: no file
+        std::vector<const char*> errors;  // the lines logged before "Chyba při načítání ..."
     } cases[] = {
-        {"without InspPort and SvcStartServer the last one missing is named",
-         "[Inspektor]\r\nStartCoreTout=60\r\n", false, " Chybí hodnota SvcStartServer"},
-        {"a port out of range", "[Inspektor]\r\nInspPort=70000\r\nStartCoreTout=60\r\nSvcStartServer=1\r\n", false,
-         "Chybná hodnota InspPort"},
-        {"no time to wait for the first tick", "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=0\r\nSvcStartServer=1\r\n",
-         false, " Chybná hodnota StartCoreTout"},
-        {"complete", "[Inspektor]\r\nInspPort=8282\r\nStartCoreTout=45\r\nSvcStartServer=0\r\n", true, nullptr},
+        {"no file", nullptr,
+         {"Soubor s nastavením chybí: @INI@ - zapíše ho uložení nastavení v programu Kordel"}},
+        {"without InspPort and SvcStartServer both are named", "[Inspektor]\r\nStartCoreTout=60\r\n",
+         {"Chybí hodnota InspPort", " Chybí hodnota SvcStartServer"}},
+        {"a port out of range and a port that is no number are bad, not missing",
+         "[Inspektor]\r\nInspPort=70000\r\nStartCoreTout=abc\r\nSvcStartServer=1\r\n",
+         {"Chybná hodnota InspPort=70000", " Chybná hodnota StartCoreTout=abc"}},
+        {"no time to wait for the first tick, no program", "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=0\r\nSvcStartServer=2\r\n",
+         {" Chybná hodnota StartCoreTout=0", " Chybná hodnota SvcStartServer=2"}},
+        {"a daily restart time that is no minute of the day",
+         "[Inspektor]\r\nInspPort=8182\r\nStartCoreTout=60\r\nSvcStartServer=1\r\nInspAutoRestartTime=1440\r\n",
+         {" Chybná hodnota InspAutoRestartTime=1440"}},
+        {"complete", "[Inspektor]\r\nInspPort=8282\r\nStartCoreTout=45\r\nSvcStartServer=0\r\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(ServiceLogPath());
-        writeIni(c.ini);
-        EXPECT_EQ(Inspektor_ReadCoreServiceIni(), c.ok);
-        if (c.error) {
-            const QString text = log();
-            EXPECT_TRUE(text.contains(U(c.error) + "\r\n")) << text.toStdString();
-            EXPECT_EQ(text.count(U("Chybí hodnota")) + text.count(U("Chybná hodnota")), 1);
-            EXPECT_TRUE(inOrder(text, {U(c.error), U("Chyba při načítání nastavení z :"), iniPath()}));
+        QFile::remove(iniPath());
+        if (c.ini) writeIni(c.ini);
+        EXPECT_EQ(Inspektor_ReadCoreServiceIni(), c.errors.empty());
+        if (c.errors.empty()) continue;
+        const QString text = log();
+        std::vector<QString> lines;
+        for (const char* e : c.errors) {
+            lines.push_back(U(e).replace("@INI@", iniPath()));
+            EXPECT_TRUE(text.contains(lines.back() + "\r\n")) << text.toStdString();
         }
+        EXPECT_EQ(text.count(U("Chybí hodnota")) + text.count(U("Chybná hodnota")),
+                  c.ini ? static_cast<qsizetype>(c.errors.size()) : 0);
+        lines.push_back(U("Chyba při načítání nastavení z :"));
+        lines.push_back(iniPath());
+        EXPECT_TRUE(inOrder(text, lines));
     }
     EXPECT_EQ(InspCliPort, 8282);
     EXPECT_EQ(InspBeforeTickOKCoreTout, 45);
@@ -131,9 +146,9 @@ TEST_F(ServiceTest, DailyRestartTimeAndMailSettings) {
     } cases[] = {
         {"InspAutoRestartTime=190\r\n", EncodeDateTime(2024, 3, 16, 3, 10, 0, 0)},
         {"InspAutoRestartTime=900\r\n", EncodeDateTime(2024, 3, 15, 15, 0, 0, 0)},
-        {"InspAutoRestartTime=1440\r\n", MaxDateTime},
-        {"InspAutoRestartTime=-5\r\n", MaxDateTime},
         {"InspAutoRestartSw=0\r\nInspAutoRestartTime=190\r\n", MaxDateTime},
+        // Switched off, the time is not used and not checked.
+        {"InspAutoRestartSw=0\r\nInspAutoRestartTime=-5\r\n", MaxDateTime},
     };
     for (const Case& c : cases) {
         writeIni(required + c.keys);

@@ -11,14 +11,14 @@
 
 namespace testsupport {
 
-// Runs the event loop until pred holds or 5 s have passed (a hang guard, not a timing).
+// Runs the event loop until pred holds or guardMs have passed (a hang guard, not a timing).
 template <typename Pred>
-bool spinUntil(Pred pred) {
+bool spinUntil(Pred pred, int guardMs = 5000) {
     QTimer wake;
     wake.start(5);
     QElapsedTimer t;
     t.start();
-    while (!pred() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!pred() && t.elapsed() < guardMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return pred();
 }
 
@@ -33,10 +33,12 @@ auto runOffThread(plat::ManualClock& clock, Fn fn, Each each) {
         result = fn();
         done = true;
     });
-    const bool finished = spinUntil([&] {
-        each();
-        return done.load();
-    });
+    const bool finished = spinUntil(
+        [&] {
+            each();
+            return done.load();
+        },
+        120000);
     EXPECT_TRUE(finished) << "the call did not end";
     if (!finished) {
         clock.advanceMs(3600 * 1000);

@@ -7,12 +7,15 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -71,11 +74,13 @@ public:
         }
     }
     // The server closed the connection.
-    bool closedByPeer() {
-        pumpUntil([this] {
-            pull();
-            return eof_;
-        });
+    bool closedByPeer(int waitMs = 3000) {
+        pumpUntil(
+            [this] {
+                pull();
+                return eof_;
+            },
+            waitMs);
         return eof_;
     }
 
@@ -113,5 +118,23 @@ private:
     bool eof_ = false;
     std::string in_;
 };
+
+// A flood of n connections from `from`; true once exactly `closed` of them were closed by the
+// server (while the event loop runs).
+inline std::vector<std::unique_ptr<Client>> Flood(int port, int n, const char* from = "127.0.0.1") {
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int i = 0; i < n; ++i) flood.push_back(std::make_unique<Client>(port, from));
+    return flood;
+}
+inline bool FloodClosed(std::vector<std::unique_ptr<Client>>& flood, int closed) {
+    int k = 0;
+    const bool ok = pumpUntil([&] {
+        k = 0;
+        for (auto& c : flood) k += c->closedByPeer(0);
+        return k == closed;
+    });
+    if (!ok) std::fprintf(stderr, "%d of the flood closed, not %d\n", k, closed);
+    return ok;
+}
 
 }  // namespace testsupport

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
         std::cout << "device " << sim.name(i) << " listening on port " << sim.port(i) << ": " << st.inputs.size()
                   << " inputs, " << st.outputs.size() << " outputs\n";
     }
+    std::cout << std::flush;  // a program that started the simulator may be waiting for the ports
     sim.setLogger([&](const std::string& line) {
         std::lock_guard<std::mutex> g(outMu);
         std::cout << Stamp() << " " << line << "\n" << std::flush;

@@ -149,8 +149,9 @@ TEST_F(ConsoleTest, TheStopNoticeWaitsUntilTheOutputResumes) {
                     "===\\/===\\/===\\/=== Aktualizace povoleny  ===\\/===\\/===\\/===\n");
 }
 
-// A failed start shows its reason on the console, folded; it waits for Enter only when a person
-// can press it, and the supervision port case waits 2 s instead.
+// A failed start shows its reason on the console, folded, after the warnings queued before it
+// (they never reach the main timer's flush); it waits for Enter only when a person can press it,
+// and the supervision port case waits 2 s instead.
 TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
     struct Case {
         const char* name;
@@ -166,10 +167,11 @@ TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
          "!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
          false, true},
         {"http at a terminal", {}, 70000, sHardDrive, true,
-         "!!! Nelze spustit HTTP server na portu 70000\n!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
+         "!!! Nelze spustit HTTP server na portu 70000\n!!! Hodnota HttpPort=70000 v Kordel.ini neni cislo portu 0 "
+         "az 65535.\n",
          true, false},
-        {"http under a service", {}, 70000, sHardDrive, false,
-         "!!! Nelze spustit HTTP server na portu 70000\n!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
+        {"http under a service", {TCoreModuleId::HttpSrv}, 8181, sHardDrive, false,
+         "!!! Nelze spustit HTTP server na portu 8181\n!!! Zkontrolujte jestli neni obsazen jinym programem.\n",
          false, false},
         {"api", {TCoreModuleId::ApiSrv}, 8181, sHardDrive, true, "Nelze spustit API server na portu 10010\n", true,
          false},
@@ -183,7 +185,8 @@ TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
         registerModules(c.failing);
         QDir().mkpath(tmp_.path() + "croot/Velkaro/Tarvex");
         writeBytes(tmp_.path() + "croot/Velkaro/Tarvex/Kordel.ini",
-                   "[Glob]\r\nInspPort=8182\r\nApiSw=1\r\nHttpPort=" + std::to_string(c.httpPort) + "\r\n");
+                   "[Glob]\r\nInspPort=8182\r\nApiSw=1\r\nDataToDB=ano\r\nHttpPort=" + std::to_string(c.httpPort) +
+                       "\r\n");
         const QString drive = c.drive;
         system_.drive = drive;
         terminal_ = c.terminal;
@@ -194,7 +197,10 @@ TEST_F(ConsoleTest, FailedStartPrintsTheReasonAndWaitsOnlyAtATerminal) {
         plat::setPrompt(&console);
         EXPECT_FALSE(QuillonServerInit());
         plat::setPrompt(&prompt_);
-        EXPECT_EQ(out_.substr(0, std::string(c.printed).size()), c.printed) << out_;
+        const size_t reason = out_.find(c.printed);
+        EXPECT_NE(reason, std::string::npos) << out_;
+        EXPECT_LT(out_.find("Pozor - Kordel.ini [Glob] DataToDB=ano neni platna hodnota, plati vychozi 0\n"), reason)
+            << out_;
         const std::vector<std::string> all = log_.get();
         const std::vector<std::string> after(all.begin() + static_cast<long>(calls), all.end());
         auto has = [&](const char* call) { return std::find(after.begin(), after.end(), call) != after.end(); };

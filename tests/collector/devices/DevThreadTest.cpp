@@ -328,6 +328,7 @@ TEST_F(DevThreadTest, UnreadableWorkplacesAreStampedOrAskedToConnect) {
         aTvkCore.clear();
         TModulRec& r = addTvk("Lis 1");
         r.IpAdresa = "127.0.0.3";
+        r.EthPort = 10001;
         r.ConMode = c.conMode;
         r.DevType = c.devType;
         r.ConnectOK = c.connected;
@@ -349,6 +350,7 @@ TEST_F(DevThreadTest, UlvarReadTakesTheCountsOfItsChannels) {
     connect(varnelsim::DeviceKind::Ulvar);
     TModulRec& r = rec();
     r.IpAdresa = "127.0.0.3";
+    r.EthPort = sim_.port(dev_);
     r.DevType = 3;
     r.ConnectOK = true;
     r.EthVarnObj_InitOK = true;
@@ -375,6 +377,31 @@ TEST_F(DevThreadTest, UlvarReadTakesTheCountsOfItsChannels) {
     EXPECT_TRUE(r.ClearTVk);
     EXPECT_EQ(calls(), (std::vector<std::string>{"stt -1 -1 -1", "msg6 " + cp("Chyba při čtení dat not Initialize"),
                                                  "rowmsg6 " + cp("Chyba při čtení dat not Initialize")}));
+}
+
+// The thread simulates exactly the workplaces the collector cannot connect to: an address that
+// is no IPv4 address, a Varnel port outside 1..65535. An empty address waits for discovery.
+TEST_F(DevThreadTest, WorkplacesThatCannotBeReachedAreSimulated) {
+    struct Case {
+        const char* ip;
+        int port;
+        bool simulated;
+    } cases[] = {
+        {"127.0.0.3", 10001, false}, {"", 10001, false},     {"localhost", 10001, true},
+        {"192.168.1", 10001, true},  {"127.0.0.3", 0, true}, {"127.0.0.3", 70000, true},
+    };
+    for (const Case& c : cases) {
+        aTvkCore.clear();
+        TModulRec& r = addTvk("Lis 1");
+        r.IpAdresa = c.ip;
+        r.EthPort = c.port;
+        r.DevType = 1;
+        r.AktivityX = true;
+        connectRequests = 0;
+        thr_.TvkReWri(0);
+        EXPECT_EQ(connectRequests, c.simulated ? 0 : 1) << c.ip << ":" << c.port;
+        EXPECT_EQ(r.ConnectOK, c.simulated) << c.ip << ":" << c.port;
+    }
 }
 
 struct RandomCase {

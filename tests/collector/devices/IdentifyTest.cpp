@@ -29,17 +29,32 @@ protected:
     void SetUp() override {
         DevTest::SetUp();
         rec().IpAdresa = "127.0.0.3";
-        // The reply loop's pause: until bytes are there (bounded), as the device answers.
-        onSleep = [this](int) {
-            for (int i = 0; i < 500; ++i) {
-                {
-                    std::lock_guard b(rec().BufLock);
-                    if (!rec().EthVarnObj_ReadBuff.empty()) return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+        // The reply loop's pause: until the device has taken the identification request and its
+        // reply has reached the client.
+        onSleep = [this](int ms) {
+            if (ms != 10) return;
+            EXPECT_TRUE(sim_.waitRequests(dev_, 1, kGuardMs));
+            replyInBuffer(0);
         };
     }
+    // Until the client's buffer holds more than `bytes` bytes; the socket events that fill it
+    // run on the test's thread meanwhile. Once such a wait has run out (a fault, which the test
+    // then shows) no later pass waits again.
+    bool replyInBuffer(size_t bytes) {
+        if (waitedOut_) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard b(rec().BufLock);
+                if (rec().EthVarnObj_ReadBuff.size() > bytes) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        waitedOut_ = true;
+        return false;
+    }
+    static constexpr int kGuardMs = 30000;  // a hang guard, not a timing
+    bool waitedOut_ = false;
     bool KordelWriteInteger(const AnsiString& sec, const char* key, int v) override {
         add(0, "ini " + sec + " " + key + "=" + std::to_string(v));
         return kordelWritable;
@@ -207,16 +222,12 @@ TEST_F(IdentifyTest, UnknownDeviceLeavesWhatItSentInTheErrorLog) {
     varnelsim::Faults f;
     f.inst = 0xF3;
     f.splitParts = 2;  // the first half arrives alone: more than 20 characters, no CR yet
+    f.splitGapMs = 600000;  // the second half not before the test has ended
     sim_.setFaults(dev_, f);
-    onSleep = [this](int) {
-        for (int i = 0; i < 500 && !sim_.requests(dev_).size(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard b(rec().BufLock);
-                if (rec().EthVarnObj_ReadBuff.size() > 20) return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    onSleep = [this](int ms) {
+        if (ms != 10) return;
+        EXPECT_TRUE(sim_.waitRequests(dev_, 1, kGuardMs));
+        replyInBuffer(20);
     };
     EXPECT_FALSE(offThread([] { return TryRovelConnected(0); }));
     // What arrived, as one line of the log.

@@ -214,6 +214,32 @@ TEST_F(MonitorTest, StartFillsTheTablesFromKordelAndTakesUpTheStoredRunsAndWorks
     EXPECT_EQ(win_.status.back(), QString::fromUtf8("sledování pracopvišť"));
 }
 
+// A workplace the collector cannot connect to is said to run as a simulated device, and is never
+// connected: an address that is no IPv4 address of four numbers, a Varnel port outside 1..65535.
+TEST_F(MonitorTest, WorkplacesThatCannotBeReachedAreSaidToRunAsDemo) {
+    QFile::remove(CfgGlobDirX + "Kordel.ini");
+    writeBytes(CfgGlobDirX + "Kordel.ini",
+               "[ModuleNameList]\r\nA0=P0\r\nA1=P1\r\nA2=P2\r\nA3=P3\r\n"
+               "[ModulNameCfg - P0]\r\nSwitchActivity=1\r\nIPAdr=127.0.0.3\r\nEthPort=10001\r\n"
+               "[ModulNameCfg - P1]\r\nSwitchActivity=1\r\nIPAdr=localhost\r\nEthPort=10001\r\n"
+               "[ModulNameCfg - P2]\r\nSwitchActivity=1\r\nIPAdr=192.168.1\r\nEthPort=10001\r\n"
+               "[ModulNameCfg - P3]\r\nSwitchActivity=1\r\nIPAdr=127.0.0.4\r\nEthPort=0\r\n");
+    devices_.connect = [this](int ndx) {
+        log_.add("connect " + std::to_string(ndx));
+        return false;
+    };
+
+    MainCore_StartMonitoring();
+
+    EXPECT_TRUE(log_.has("connect 0"));
+    for (const char* other : {"connect 1", "connect 2", "connect 3"}) EXPECT_FALSE(log_.has(other)) << other;
+    const auto lines = screen();
+    for (const char* said : {"\"P1\" spuštěn v režimu DEMO - IP adresa localhost je neplatná",
+                             "\"P2\" spuštěn v režimu DEMO - IP adresa 192.168.1 je neplatná",
+                             "\"P3\" spuštěn v režimu DEMO - TCP port 0 je neplatný"})
+        EXPECT_TRUE(screenHas(lines, cp(said), clScrPurple)) << said;
+}
+
 struct ThreadCase {
     int names;     // names in ModuleNameList; 0: no Kordel.ini at all
     int off;       // of them switched off

@@ -95,6 +95,10 @@ TEST_P(FolderTest, AmbrelDecidesTheConfigurationFolder) {
     if (*c.line) {
         EXPECT_TRUE(contains(j, cp(fill(QString::fromUtf8(c.line)).toUtf8().constData()))) << j;
     }
+    // The common folder made on a fresh machine is no folder that Ambrel.ini named.
+    if (!*c.where) {
+        EXPECT_FALSE(contains(j, cp("neexistovala"))) << j;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "", "@COMMON@", true, "Ve složce @ROOT@/jinde/ nebylo nalezeno nastavení systému"},
         FolderCase{"BesideTheExecutable", "exe", "[Folders]\r\nLogDirModeStr=Common\r\nCoreDirSel=@COMMON@\r\n", "",
                    "@COMMON@", false, "Pro nastavení složky použit soubor @ROOT@/bin/Ambrel.ini"},
+        FolderCase{"OwnFolderThatIsMissing", "common",
+                   "[Folders]\r\nLogDirModeStr=Own\r\nCoreDirSel=@ROOT@/chybi/cfg\r\nCoreDirOwn=@ROOT@/chybi/cfg\r\n",
+                   "", "@ROOT@/chybi/cfg/", false,
+                   "Pozor - složka nastavení @ROOT@/chybi/cfg/, kterou uvádí @COMMON@Ambrel.ini, neexistovala: byla "
+                   "vytvořena prázdná"},
         FolderCase{"FolderThatCannotBeMade", "common",
                    "[Folders]\r\nLogDirModeStr=Own\r\nCoreDirSel=@ROOT@/soubor/cfg\r\nCoreDirOwn=@ROOT@/soubor/cfg\r\n",
                    "file", "@LOCAL@", false, "Přesměrováno do složky : @LOCAL@"}),
@@ -239,10 +248,10 @@ TEST_F(StartupTest, ANewUserSeesTheFoldersAndEveryWarningOnTheScreen) {
           "Složka nastavení : @COMMON@", "Složka dat : @COMMON@Data/", "Deník startu : @ROOT@/bin/StartInfoDskCore.txt",
           "Chybový log : @COMMON@Data/ErrDir/"},
          {}},
-        {"settings that are no numbers", "[Glob]\r\nHttpPort=abc\r\nDataToDB=ano\r\n",
-         {"Pozor - Kordel.ini [Glob] HttpPort=abc není platná hodnota, platí výchozí 8181",
+        {"settings that are no numbers", "[Glob]\r\nAutoActEndTOut=abc\r\nDataToDB=ano\r\n",
+         {"Pozor - Kordel.ini [Glob] AutoActEndTOut=abc není platná hodnota, platí výchozí 10",
           "Pozor - Kordel.ini [Glob] DataToDB=ano není platná hodnota, platí výchozí 0"},
-         {"Pozor - Kordel.ini [Glob] HttpPort=abc není platná hodnota, platí výchozí 8181"}},
+         {"Pozor - Kordel.ini [Glob] AutoActEndTOut=abc není platná hodnota, platí výchozí 10"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +322,21 @@ INSTANTIATE_TEST_SUITE_P(
         InitFailCase{"HttpPortTaken", "", {TCoreModuleId::HttpSrv}, false, true, false,
                      "!!! Nelze spustit HTTP server na portu 8181\n!!! Zkontrolujte jestli není obsazen jiným programem.",
                      "Err - IdHttpSrv.Active:=true Address already in use"},
+        // A port that cannot be a port is refused with that reason, not as a port taken.
         InitFailCase{"HttpPortOutOfRange", "HttpPort=70000\r\n", {}, false, true, false,
-                     "!!! Nelze spustit HTTP server na portu 70000", "!!! Nelze spustit HTTP server na portu 70000"},
+                     "!!! Nelze spustit HTTP server na portu 70000\n!!! Hodnota HttpPort=70000 v Kordel.ini není číslo "
+                     "portu 0 až 65535.",
+                     "!!! Nelze spustit HTTP server na portu 70000"},
+        InitFailCase{"HttpPortNoNumber", "HttpPort=abc\r\n", {}, false, true, false,
+                     "!!! Nelze spustit HTTP server na portu abc\n!!! Hodnota HttpPort=abc v Kordel.ini není číslo "
+                     "portu 0 až 65535.",
+                     "Err - IdHttpSrv.Active:=true port abc je mimo rozsah 0..65535"},
+        InitFailCase{"InspPortOutOfRange", "InspPort=-1\r\n", {}, false, true, false, "",
+                     "!!! Hodnota InspPort=-1 v Kordel.ini není číslo portu 0 až 65535."},
+        InitFailCase{"ApiPortNoNumber", "ApiSw=1\r\nApiPort=10 010\r\n", {}, false, true, false,
+                     "Nelze spustit API server na portu 10 010\n!!! Hodnota ApiPort=10 010 v Kordel.ini není číslo "
+                     "portu 0 až 65535.",
+                     "Nelze spustit API server na portu 10 010"},
         InitFailCase{"ApiPortTaken", "ApiSw=1\r\n", {TCoreModuleId::ApiSrv}, false, true, false,
                      "Nelze spustit API server na portu 10010", "Err - TcpApiSrv.Active:=True Address already in use"},
         InitFailCase{"ApiSwitchedOff", "ApiSw=0\r\n", {TCoreModuleId::ApiSrv}, false, true, true, "", ""},

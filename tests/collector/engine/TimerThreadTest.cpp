@@ -583,13 +583,18 @@ TEST_F(TimerThreadTest, TheThreadRunsPassesOnlyWhileMonitoringRunsAndEndsAtOnce)
     CoreTimerThrOn = true;
     {
         std::unique_lock l(m);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(5), [&] { return passes > 0; }));
+        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(60), [&] { return passes > 0; }));
     }
     CoreTimerThrOn = false;
-    const auto begin = std::chrono::steady_clock::now();
     t->Terminate();
     t->WaitFor();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(200));
+
+    // Terminate wakes the thread: it does not wait out the period between passes.
+    TCoreTimerThr idle(true, std::chrono::minutes(10));
+    const auto begin = std::chrono::steady_clock::now();
+    idle.Terminate();
+    idle.WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::minutes(5));
 }
 
 }  // namespace

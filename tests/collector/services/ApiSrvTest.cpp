@@ -459,6 +459,30 @@ TEST_F(ApiSrvTest, ListensOnLoopbackUnlessTheSettingNamesMore) {
     EXPECT_EQ(screen.find(loopbackOnly), std::string::npos);
 }
 
+// A flood of connections from an allowed address: the server takes its cap and no more, and says
+// the refusals once in 10 s with their number (on the timer thread's step when none follows).
+TEST_F(ApiSrvTest, ConnectionsAreCappedAndRefusalsAreSaidOncePerIntervalWithTheirNumber) {
+    srv_.reset();
+    srv_ = std::make_unique<TdmCoreApiSrv>();
+    srv_->MaxConnections = 6;
+    srv_->MaxConnectionsPerAddress = 2;
+    srv_->SetPort(0);
+    srv_->SetActive(true);
+    port_ = srv_->Port();
+    auto flood = Flood(port_, 30);
+    ASSERT_TRUE(FloodClosed(flood, 28));
+    EXPECT_EQ(srv_->Connections(), 2);
+    const std::string refused = cp("XML API: odmítnuto spojení z IP adresy 127.0.0.1 (příliš mnoho spojení z této adresy)");
+    EXPECT_EQ(countOf(errLog(), refused), 1u) << errLog();
+    clock_.advanceMs(10000);
+    step();
+    EXPECT_EQ(countOf(errLog(), refused + " (+26)"), 1u) << errLog();
+    // A connection that ends gives its slot back.
+    flood.clear();
+    ASSERT_TRUE(pumpUntil([&] { return srv_->Connections() == 0; }));
+    connect();
+}
+
 TEST(ApiSrvLines, AClientErrorNamesAddressPortsAndHandle) {
     EXPECT_EQ(ApiSrvClientErrorLine("127.0.0.7", 10010, 50312, 3), "TcpApiSrvClientError 127.0.0.7:10010:50312-3");
 }

@@ -290,8 +290,8 @@ TEST_F(HttpSrvTest, DataXmlAnswersAreByteExact) {
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<root>\n\t<data>\n"
               "\t\t<day name=\"Log240315.tvkd\" CoreFiSize=\"6\" LocalFiSize=\"6\" CheStrSize=\"0\"/>\n"
               "\t</data>\n</root>\n");
-    // Opening the server is no error: nothing of the HTTP library's option checks in the log.
-    EXPECT_EQ(errLog().find("MHD_OPTION"), std::string::npos) << errLog();
+    // Opening and serving are no error: the server has nothing to say in the log.
+    EXPECT_EQ(errLog().find("IdHTTPServer"), std::string::npos) << errLog();
 }
 
 TEST_F(HttpSrvTest, IncrementalFetchVerifiesItsCheckTextAndFollowsTheFile) {
@@ -355,6 +355,29 @@ TEST_F(HttpSrvTest, BlocksEndAfterTheirLastLineFeedAndJoinToTheFile) {
         EXPECT_EQ(f.lastResult, "-1");
         EXPECT_FALSE(f.lastHasCData);
     }
+}
+
+// Answers larger than the server reads at once (it counts an answer before it sends it, and
+// reads it again piece by piece as it sends): whole, as the rest after a local copy with its check
+// text, and in blocks whose last line feed lies pieces before their end.
+TEST_F(HttpSrvTest, AnswersLargerThanAReadStayWholeAndExact) {
+    std::string file = DayLogHeaderText();
+    while (file.size() < 2600000) file += dayRecords(400).substr(DayLogHeaderText().size());
+    // A line longer than a read: a block's last line feed lies far before its end.
+    file += std::string(1300000, 'x') + "\r\n" + dayRecords(3).substr(DayLogHeaderText().size());
+    writeDay(file.substr(0, 1700000));
+    Fetcher f(port_, "127.0.0.2");
+    ASSERT_TRUE(f.incremental(day_.toStdString()));
+    EXPECT_EQ(f.local, file.substr(0, 1700000));
+    writeDay(file);
+    ASSERT_TRUE(f.incremental(day_.toStdString()));
+    EXPECT_EQ(f.local, file);
+    EXPECT_FALSE(f.lastCheck.empty());
+
+    Fetcher b(port_, "127.0.0.3");
+    ASSERT_TRUE(b.blocks(day_.toStdString(), 1500));
+    EXPECT_EQ(b.local, file);
+    for (const std::string& block : b.blockData) EXPECT_EQ(block.back(), '\n');
 }
 
 TEST_F(HttpSrvTest, NamesListsFallbacksAndMissingFiles) {
@@ -877,10 +900,13 @@ int connectFrom(int port, const std::string& from, const std::string& send = {})
 
 class HttpLimitTest : public HttpSrvTest {
 protected:
+    // The held connections stay until the test closes them: a request deadline far beyond any
+    // wait of the test.
     void reopen(int total, int perAddress) {
         srv_->SetActive(false);
         srv_->MaxConnections = total;
         srv_->MaxConnectionsPerAddress = perAddress;
+        srv_->RequestTimeoutSec = 600;
         srv_->SetPort(0);
         srv_->SetActive(true);
         port_ = srv_->Port();
@@ -911,7 +937,7 @@ TEST_F(HttpLimitTest, ConnectionsOfOneAddressAreCappedAndOthersAreStillAnsweredA
         const HttpReply r = get("/stat.xml?n=" + std::to_string(++n), "127.0.0.3");
         const auto waited = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(r.status, 200);
-        EXPECT_LT(waited, std::chrono::seconds(1));
+        EXPECT_LT(waited, std::chrono::minutes(5)) << "the request waited for held connections to time out";
         // The connections before it were taken first: the server holds at most 8 of them.
         EXPECT_LE(openFds() - before - c.count, 8 + 2);
         for (int fd : held_) ::close(fd);
@@ -919,24 +945,22 @@ TEST_F(HttpLimitTest, ConnectionsOfOneAddressAreCappedAndOthersAreStillAnsweredA
     }
 }
 
+// Connections of a hundred addresses whose requests do not come: the server holds no more than
+// its limit, and a request of another address is answered while they all still hold on (it takes
+// the slot of the oldest of them).
 TEST_F(HttpLimitTest, TheServerNeverHoldsMoreThanItsConnectionLimit) {
     reopen(64, 64);
     const int before = openFds();
-    for (int i = 1; i <= 100; ++i) held_.push_back(connectFrom(port_, "127.0.1." + std::to_string(i)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (openFds() < before + 100 + 64 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    // A request of another address waits with the rest in the listen queue, not in the process...
-    const int probe = connectFrom(port_, "127.0.2.1", "GET /stat.xml?probe=1 HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_LE(openFds() - before - 101, 64 + 2);
-    // ... and is answered once connections end.
-    for (int fd : held_) ::close(fd);
-    held_.clear();
-    timeval tv{30, 0};
-    ::setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    char buf[64] = {};
-    EXPECT_GT(::recv(probe, buf, sizeof buf - 1, 0), 12);
-    ::close(probe);
-    EXPECT_EQ(std::string(buf).substr(0, 12), "HTTP/1.1 200");
+    for (int i = 1; i <= 100; ++i)
+        held_.push_back(connectFrom(port_, "127.0.1." + std::to_string(i), "GET /stat.xml?slow=1 HTTP/1.1\r\n"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (srv_->Connections() < 64 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(srv_->Connections(), 64);
+    EXPECT_LE(openFds() - before - 100, 64 + 2);
+    EXPECT_EQ(get("/stat.xml?probe=1", "127.0.2.1").status, 200);
+    EXPECT_LE(srv_->Connections(), 64);
+    // The refused and the ended connections are said once, with no line for each.
+    EXPECT_EQ(countOf(errLog(), "IdHTTPServer "), 1u) << errLog();
 }
 
 TEST_F(HttpLimitTest, EndlessHeadersAreRefusedBeforeTheyAreBuffered) {

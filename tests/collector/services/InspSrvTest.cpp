@@ -3,7 +3,6 @@
 // clock, who may connect, and the administrator's test e-mail through a real SMTP server.
 #include "collector/services/udmCoreInspSrv.h"
 
-#include "collector/engine/uCoreInspektor.h"
 #include "collector/engine/uCoreMonitor.h"
 #include "collector/engine/uCoreTables.h"
 #include "collector/engine/uCoreTimerThr.h"
@@ -242,7 +241,13 @@ TEST_F(InspSrvTest, TheErrorTestCommandIsRefusedUnlessSwitchedOn) {
 }
 
 TEST_F(InspSrvTest, SupervisorsNameTheirSlotsAndGetTheirPushes) {
-    TfCoreInspektor win;
+    // What the supervisors' status window would show (service, viewer) at each second.
+    struct StateView final : ICoreInspektorView {
+        void ShowState(bool serviceOn, bool viewOn) override { last = {serviceOn, viewOn}; }
+        void ShowPort(const QString&) override {}
+        std::pair<bool, bool> last{false, false};
+    } shown;
+    CoreInspektorViewSet(&shown);
     auto view = named("QuillonView");
     EXPECT_EQ(view->line(), "<state scrmode=\"2\" />");  // the viewer learns the display mode
     auto svc = named("QuillonService", "pro=\"4321\" ");
@@ -262,17 +267,16 @@ TEST_F(InspSrvTest, SupervisorsNameTheirSlotsAndGetTheirPushes) {
     clock_.advanceMs(1000);
     step();
     for (Client* c : {view.get(), svc.get(), other.get(), fourth.get()}) EXPECT_EQ(c->line(), "<tick sec=\"03\" />");
-    EXPECT_EQ(win.lblSvcStt->text(), "Připojen");
-    EXPECT_TRUE(win.lblViewStt->font().bold());
+    EXPECT_EQ(shown.last, std::make_pair(true, true));
 
     // A disconnect only makes the slot unusable.
     view->close();
     ASSERT_TRUE(pumpUntil([&] { return !srv_->Slots[1].ConnectOkOn; }));
     clock_.advanceMs(1000);
     step();
-    EXPECT_EQ(win.lblViewStt->text(), "Odpojen");
-    EXPECT_FALSE(win.lblViewStt->font().bold());
+    EXPECT_EQ(shown.last, std::make_pair(true, false));
     EXPECT_NE(screenText().find("Odpojil se QuillonView127.0.0.1"), std::string::npos);
+    CoreInspektorViewSet(nullptr);
 }
 
 TEST_F(InspSrvTest, TwoSupervisorsNamingThemselvesAtOnceEachGetTheirOwnAnswer) {
@@ -550,6 +554,39 @@ TEST_F(InspSrvTest, ListensOnLoopbackAndRefusesClientsNotAllowed) {
         second.SetPort(taken);
         EXPECT_THROW(second.SetActive(true), std::runtime_error) << taken;
     }
+}
+
+// A flood of connections from an allowed address: the server holds its cap and no more, says
+// the refusals once in 10 s with their number, and goes on answering the clients it holds.
+TEST_F(InspSrvTest, ConnectionsAreCappedAndRefusalsAreSaidOncePerIntervalWithTheirNumber) {
+    srv_->SetActive(false);
+    srv_->MaxConnections = 8;
+    srv_->MaxConnectionsPerAddress = 3;
+    srv_->SetActive(true);
+    port_ = srv_->Port();
+    auto flood = Flood(port_, 50);
+    ASSERT_TRUE(FloodClosed(flood, 47));
+    EXPECT_EQ(srv_->Connections(), 3);
+    step();
+    const std::string refused = cp("Odmítnuto spojení z IP adresy 127.0.0.1 (příliš mnoho spojení z této adresy)");
+    EXPECT_EQ(countOf(errLog(), refused), 1u) << errLog();
+
+    // The clients it holds are answered all the while.
+    Client* held = nullptr;
+    for (auto& c : flood)
+        if (!c->closedByPeer(0)) held = c.get();
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(ask(*held, R"(<mem all="" />)"), R"(<answ> <mem all="20480" /> </answ>)");
+
+    // The count is said once the interval is over, even when no refusal follows.
+    clock_.advanceMs(9000);
+    step();
+    EXPECT_EQ(countOf(errLog(), refused), 1u);
+    clock_.advanceMs(1000);
+    step();
+    EXPECT_EQ(countOf(errLog(), refused + " (+45)"), 1u) << errLog();
+    step();
+    EXPECT_EQ(countOf(errLog(), refused), 2u);
 }
 
 // ---- The administrator's test e-mail ----

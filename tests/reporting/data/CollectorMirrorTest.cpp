@@ -1,11 +1,12 @@
 // The mirror following the real collector: QuillonServer collects from the device simulator
 // while the scheduler and the fetch thread keep the local mirror; at the end every mirrored day
 // file is byte for byte the collector's, and the on-line state shows what the simulator sent.
-// Real time throughout (the collector runs on it); two minutes or so.
-#include "common/uHttpGetRX.h"
+// Real time throughout (the collector runs on it): the test ends once the collector's state
+// records of the minute after the simulator's last step are mirrored, a minute or two.
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/AnsiCodec.h"
+#include "platform/HttpGet.h"
 #include "platform/SpecialDirs.h"
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/data/uKordelLoad.h"
@@ -21,9 +22,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QTime>
-#include <QTcpServer>
 
 #include <functional>
 #include <map>
@@ -36,10 +35,10 @@ using testsupport::iniBytes;
 
 namespace {
 
-// The devices on addresses of this test alone.
-const char* kScenario = R"(device lis1  127.0.0.81:10601 pivex  serial=311
-device term1 127.0.0.82:10601 tarvex serial=312
-device lis2  127.0.0.83:10601 pivex  serial=313 inputs=3 outputs=0
+// The devices on addresses of this test alone, at ports the simulator picks.
+const char* kScenario = R"(device lis1  127.0.0.81:0 pivex  serial=311
+device term1 127.0.0.82:0 tarvex serial=312
+device lis2  127.0.0.83:0 pivex  serial=313 inputs=3 outputs=0
 15  lis1  input 2 on
 17  lis1  count 1 4
 19  term1 barcode OP-1001
@@ -66,15 +65,6 @@ protected:
         ASSERT_TRUE(testsupport::writeBytes(cfg_ + "Ambrel.ini",
                                             iniBytes("[Folders]\nLogDirModeStr=Common\nCoreDirSel=" +
                                                      cfg_.toStdString() + "\nCoreDirOwn=" + cfg_.toStdString() + "\n")));
-        ASSERT_TRUE(testsupport::writeBytes(
-            cfg_ + "Kordel.ini",
-            iniBytes("[Glob]\nRunMonAuto=1\nIpOrMac=1\nHttpPort=" + std::to_string(http_) +
-                     "\nInspPort=" + std::to_string(freeFixedPort()) +
-                     "\nDataToDB=0\n[ModuleNameList]\nA0=Lis 1\nA1=Terminál 1\nA2=Lis 2\n"
-                     "[ModulNameCfg - Lis 1]\nSwitchActivity=1\nIPAdr=127.0.0.81\nEthPort=10601\n"
-                     "[ModulNameCfg - Terminál 1]\nSwitchActivity=1\nIPAdr=127.0.0.82\nEthPort=10601\n"
-                     "[ModulNameCfg - Lis 2]\nSwitchActivity=1\nIPAdr=127.0.0.83\nEthPort=10601\n"
-                     "ModulToGroup=Lisovna\n")));
         testsupport::writeBytes(tmp_.path() + "scenario.txt", kScenario);
 
         // The reporting side: the mirror under a local folder of its own, on the real clock.
@@ -106,22 +96,45 @@ protected:
         FetchBlockMax = 0;
         YYMMDDNow.clear();
     }
+    // The simulator, then the collector with the ports the simulator's devices listen on.
     bool startAll() {
         simStart_ = QTime::currentTime();
         if (!sim_.start(QString(VELKARO_BINARY_DIR) + "/tools/varnel-sim/varnel-sim",
                         {"--quiet", "--scenario", tmp_.path() + "scenario.txt"}, {},
-                        testsupport::ChildProcess::Output::Discard))
+                        testsupport::ChildProcess::Output::Pipe))
+            return false;
+        std::map<std::string, std::string> ports;  // device -> port, from "device NAME listening on port N: ..."
+        QByteArray out;
+        while (ports.size() < 3) {
+            const QByteArray more = sim_.readLine(60000);
+            if (more.isEmpty()) return false;
+            out += more;
+            for (qsizetype nl; (nl = out.indexOf('\n')) >= 0; out.remove(0, nl + 1)) {
+                const QStringList w = QString::fromLatin1(out.left(nl)).split(' ');
+                if (w.size() >= 6 && w[0] == "device") ports[w[1].toStdString()] = w[5].chopped(1).toStdString();
+            }
+        }
+        if (!testsupport::writeBytes(
+                cfg_ + "Kordel.ini",
+                iniBytes("[Glob]\nRunMonAuto=1\nIpOrMac=1\nHttpPort=" + std::to_string(http_) +
+                         "\nInspPort=" + std::to_string(freeFixedPort()) +
+                         "\nDataToDB=0\n[ModuleNameList]\nA0=Lis 1\nA1=Terminál 1\nA2=Lis 2\n"
+                         "[ModulNameCfg - Lis 1]\nSwitchActivity=1\nIPAdr=127.0.0.81\nEthPort=" + ports["lis1"] +
+                         "\n[ModulNameCfg - Terminál 1]\nSwitchActivity=1\nIPAdr=127.0.0.82\nEthPort=" + ports["term1"] +
+                         "\n[ModulNameCfg - Lis 2]\nSwitchActivity=1\nIPAdr=127.0.0.83\nEthPort=" + ports["lis2"] +
+                         "\nModulToGroup=Lisovna\n")))
             return false;
         const QString console = QString(VELKARO_BINARY_DIR) + "/collector/console/";
         if (!collector_.start(console + "QuillonServer", {}, console, testsupport::ChildProcess::Output::Discard))
             return false;
+        // Until the collector's HTTP server answers (a hang guard, not a timing).
         QElapsedTimer t;
         t.start();
-        for (int probe = 0; t.elapsed() < 30000; ++probe) {
+        for (int probe = 0; t.elapsed() < 120000; ++probe) {
             QByteArray body;
             QString err;
-            if (HttpGetBody(CmdLiToCore + "data.xml?name=logxxxxxx.tvkd&size=-1&probe=" + QString::number(probe), body,
-                            err, 1000, 3000))
+            if (plat::HttpGetBody(CmdLiToCore + "data.xml?name=logxxxxxx.tvkd&size=-1&probe=" + QString::number(probe), body,
+                                  err, 1000, 3000))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -148,12 +161,14 @@ protected:
         AnyFeState[GlobSetFetchOK ? 0 : 4].store(feWanted);
         FetchStartWanted = true;
     }
-    // Until ms have passed or done() holds.
-    void runFor(int ms, int reArmMs, const std::function<bool()>& done = [] { return false; }) {
+    // Timer steps, re-armed every reArmMs, until done() holds; false when it never did within
+    // guardMs (a hang guard far beyond what any machine needs, not a timing).
+    bool runUntil(const std::function<bool()>& done, int reArmMs, int guardMs = 300000) {
         QElapsedTimer t, since;
         t.start();
         since.start();
-        while (t.elapsed() < ms && !done()) {
+        while (!done()) {
+            if (t.elapsed() > guardMs) return false;
             if (since.elapsed() >= reArmMs) {
                 reArm();
                 since.restart();
@@ -161,13 +176,14 @@ protected:
             timerStep();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        return true;
     }
     // The collector logs the input states once a minute: one such record after the last step.
     bool statesLoggedAfter(int seconds) {
         const QTime after = simStart_.addSecs(seconds);
         const QString text = QString::fromLatin1(testsupport::readBytes(cfg_ + "Data/" + TodayDayLogName()));
         for (const QString& line : text.split("\r\n"))
-            if (line.mid(10, 14) == "\"3\";\"31\";" && QTime::fromString(line.mid(1, 8), "hh:mm:ss") > after) return true;
+            if (line.mid(11, 9) == "\"3\";\"31\";" && QTime::fromString(line.mid(1, 8), "hh:mm:ss") > after) return true;
         return false;
     }
     // Every day file of the collector, and whether the mirror holds the same bytes.
@@ -192,21 +208,24 @@ protected:
 TEST_F(CollectorMirrorTest, TheMirrorFollowsTheRunningCollector) {
     ASSERT_TRUE(startAll());
     reArm();
-    // The settings, the list, the older days, then today's file every few seconds while the
-    // simulator plays its half minute.
-    runFor(30000, 8000);
-    EXPECT_TRUE(GlobSetFetchOK);
-    EXPECT_FALSE(FirstListWanted);
-    EXPECT_GE(TvkSetNdx(plat::WideToAnsi(QString::fromUtf8("Terminál 1"))), 0) << "the settings of the fetched Kordel.ini";
+    // The settings and the list first, then the older days and today's file.
+    const AnsiString terminal = plat::WideToAnsi(QString::fromUtf8("Terminál 1"));
+    ASSERT_TRUE(runUntil([&] { return GlobSetFetchOK && !FirstListWanted && TvkSetNdx(terminal) >= 0; }, 8000))
+        << "the settings of the fetched Kordel.ini";
 
-    // The collector moves its new records every 20 s: a fetch after a move catches up.
-    runFor(150000, 2000, [&] {
-        const auto m = mirrored();
-        bool same = !m.empty() && statesLoggedAfter(29);
-        for (const auto& [n, ok] : m) same = same && ok;
-        return same;
-    });
-    const auto m = mirrored();
+    // The collector moves its new records every 20 s and logs the input states at each full
+    // minute: a fetch after the move of the minute behind the simulator's last step (29 s)
+    // holds what the simulator sent last.
+    std::map<QString, bool> m;  // as it was when the mirror had caught up
+    const bool caughtUp = runUntil(
+        [&] {
+            m = mirrored();
+            bool same = !m.empty() && statesLoggedAfter(29);
+            for (const auto& [n, ok] : m) same = same && ok;
+            return same;
+        },
+        2000);
+    EXPECT_TRUE(caughtUp) << "the states after the last step: " << statesLoggedAfter(29);
     timerStep();  // the last new lines to the on-line state
     EXPECT_TRUE(m.count(TodayDayLogName()));
     EXPECT_TRUE(m.count("Log240101.tvkd") && m.count("Log240102.csv"));

@@ -4,6 +4,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uCoreSet.h"
 #include "common/uLogFiles.h"
+#include "reporting/data/uDayFilter.h"
 #include "reporting/data/uDayViews.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
@@ -24,7 +25,8 @@ public:
     int blocks = 0;
 };
 
-class RecordingViews : public IDayViews {
+// The windows and the filter of a load in one recording object.
+class RecordingViews : public IDayViews, public IDayFilter {
 public:
     ILoadProgress& FileProgress() override { return progress; }
     void BreakButtonShow(bool visible) override { breakShown.push_back(visible); }
@@ -62,11 +64,13 @@ protected:
         AlertsFlush();
         RecTypeLiFree(AnyRecTypeLi);
         RecTypeLiFree(TodayRecTypeLi);
-        DayViews = &views_;
+        InstallDayViews(&views_);
+        InstallDayFilter(&views_);
         QDir().mkpath(LogDataDir);
     }
     void TearDown() override {
-        DayViews = nullptr;
+        InstallDayViews(nullptr);
+        InstallDayFilter(nullptr);
         DayModelReset();
         AlertsFlush();
         CommonFolderTest::TearDown();

@@ -27,11 +27,11 @@ class KordelLoadTest : public MirrorTest {
 protected:
     void SetUp() override {
         MirrorTest::SetUp();
-        FetchViews = &views_;
+        InstallFetchViews(&views_);
         QDir().mkpath(CfgDirLo + "LocalSet/");
     }
     void TearDown() override {
-        FetchViews = nullptr;
+        InstallFetchViews(nullptr);
         MirrorTest::TearDown();
     }
     void kordel(const std::string& utf8) {

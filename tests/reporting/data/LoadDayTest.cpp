@@ -163,13 +163,15 @@ TEST_F(LoadDayTest, AFailureInsideIsReportedAndTheCursorRestored) {
     } views;
     views.dayList = {"Log240315.tvkd"};
     views.selected = "Log240315.tvkd";
-    DayViews = &views;
+    InstallDayViews(&views);
+    InstallDayFilter(&views);
     generate("Log240315.tvkd", 7, 1);
     LoadDay();
     EXPECT_NE(AlertsFlush().alerts.find("Any LoadDay error"), std::string::npos);
     EXPECT_EQ(views.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(views.progress.positions.back(), 0);
-    DayViews = &views_;
+    InstallDayViews(&views_);
+    InstallDayFilter(&views_);
 }
 
 TEST_F(LoadDayTest, ActivityViewRunsTheActivities) {

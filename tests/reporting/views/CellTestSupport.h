@@ -5,7 +5,7 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAct_OdDoFok.h"
 #include "reporting/views/uDrawRect.h"
-#include "reporting/views/uViewSettings.h"
+#include "reporting/views/uTarvexIni.h"
 #include "tests/reporting/data/DayTestSupport.h"
 
 #include <QFontMetrics>

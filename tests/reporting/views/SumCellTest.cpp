@@ -1,7 +1,7 @@
 // A workplace's summary cell over the chosen window: its content as the cell model (read by the
 // web status files) and as drawn, in shift-target mode and in share mode. Drawn cells are 156
 // pixels wide with a 36-pixel percentage box, so the bar area is 120 pixels; c = 22.
-#include "reporting/views/uShiftUtils.h"
+#include "reporting/views/uPeriod.h"
 #include "tests/reporting/views/CellTestSupport.h"
 
 using namespace celltest;

@@ -1,0 +1,76 @@
+#include "platform/HttpGet.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace plat {
+
+namespace {
+
+struct Sink {
+    std::string* body;
+    size_t max;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->body->size() + n > sink->max) return 0;  // ends the transfer
+    sink->body->append(data, n);
+    return n;
+}
+
+}  // namespace
+
+HttpGetResult HttpGet(const QString& url, const HttpGetLimits& limits) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    HttpGetResult r;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        r.error = "curl_easy_init";
+        return r;
+    }
+    r.started = true;
+    const QByteArray u = url.toUtf8();
+    char errbuf[CURL_ERROR_SIZE] = {};
+    Sink sink{&r.body, limits.maxBody};
+    curl_easy_setopt(curl, CURLOPT_URL, u.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (limits.userAgent) curl_easy_setopt(curl, CURLOPT_USERAGENT, limits.userAgent);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+    curl_easy_cleanup(curl);
+    r.complete = rc == CURLE_OK;
+    if (!r.complete) r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+    return r;
+}
+
+bool HttpGetBody(const QString& url, QByteArray& body, QString& error, long connectTimeoutMs, long totalTimeoutMs) {
+    HttpGetLimits limits;
+    limits.connectTimeoutMs = connectTimeoutMs;
+    limits.totalTimeoutMs = totalTimeoutMs;
+    const HttpGetResult r = HttpGet(url, limits);
+    body.clear();
+    error.clear();
+    if (!r.complete) {
+        error = r.error;
+        return false;
+    }
+    if (r.status != 200) {
+        error = "HTTP " + QString::number(r.status);
+        return false;
+    }
+    body = QByteArray(r.body.data(), static_cast<qsizetype>(r.body.size()));
+    return true;
+}
+
+}  // namespace plat

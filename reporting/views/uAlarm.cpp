@@ -1,0 +1,3 @@
+#include "reporting/views/uAlarm.h"
+
+void AnyAlarmProc() {}

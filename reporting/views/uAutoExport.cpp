@@ -1,0 +1,3 @@
+#include "reporting/views/uAutoExport.h"
+
+void MsgAutoExport() {}

@@ -1,0 +1,3 @@
+#include "reporting/views/uExtProg.h"
+
+void SetUserMenu() {}

@@ -1,0 +1,4 @@
+#include "reporting/views/uHodFok.h"
+
+void HodFokShow(int, int) {}
+void SumFokShow(int) {}

@@ -1,0 +1,3 @@
+#include "reporting/views/uMainMenus.h"
+
+void FiltrShowProc() {}

@@ -1,0 +1,35 @@
+#pragma once
+// The chosen period as the main window shows it and the whole program relates it to the
+// shifts: the from and to texts of the top panel, the shift a minute window covers exactly,
+// the shift of an hour, the rows of the filter's from-to grid and a workplace's group text.
+// Integer divisions truncate toward zero, as the minute indexes of the day model expect.
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The shift (1, 2 or 3) that SelMinFrom..SelMinTo covers exactly, else -1; in two-shift
+// operation (Shift3From = Shift3To + 1) never 3.
+int MinOdDoShiftNo();
+// The shift of an hour of the day (0..23), -1 outside all shifts; an hour before shift 1
+// counts as the night shift 3.
+int HodToShiftNo(int hod);
+
+// The period texts (OdDoSetText): the main window's from and to edits, grey (and wrapped into
+// the day) for a time of the day before or after; the filter window's labels.
+struct TOdDoTexts {
+    QString Od, Do;
+    bool OdGrey = false, DoGrey = false;
+    QString Lbl4x;         // "od  <from>  do  <to>" of the raw minutes
+    QString Lbl1x;         // the texts of both edits, for a window reaching past the day
+    bool Lbl1xVisible = false;
+};
+TOdDoTexts OdDoTexts();
+
+// The from-to grid's rows from the saved list ("name=from|to" lines): a mark ("1" valid, "0"
+// invalid) and the two times; an empty list gives one empty invalid row.
+std::vector<QStringList> FromToListToGrid(const QStringList& list);
+
+// A workplace's groups (entry setNdx of aTvk_Set) joined by commas, its main group `text`
+// first and not repeated; "Nezařazené" when it has none.
+QString SetGroupsText(int setNdx, const QString& text);

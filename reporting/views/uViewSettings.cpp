@@ -1,4 +1,0 @@
-#include "reporting/views/uViewSettings.h"
-
-bool WinMainAverHodShow = false;
-bool In2OnMinCntShow = false;

@@ -1,0 +1,3 @@
+#include "reporting/views/uWebJson.h"
+
+void WebJsonToFileProc() {}

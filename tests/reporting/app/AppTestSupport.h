@@ -1,0 +1,45 @@
+#pragma once
+// Tarvex's windows offscreen: the main window built on the folders of the logic's tests, ticked
+// by calling its timer routine, never by waiting for the 400 ms timer.
+#include "reporting/app/ufMainMonitor.h"
+#include "tests/reporting/views/MonitorTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace apptest {
+
+class MainWindowTest : public montest::MonitorTest {
+protected:
+    void TearDown() override {
+        win_.reset();
+        MonitorTest::TearDown();
+    }
+    // The program's start: the window, its start-up, shown, the timer loop free to work.
+    bool open() {
+        win_ = std::make_unique<TfMainMonitor>(env_);
+        if (!win_->Init()) return false;
+        win_->show();
+        win_->Monitor().TimerProcRun = false;
+        QApplication::processEvents();
+        return true;
+    }
+    void tick() {
+        win_->Monitor().tmr1Timer();
+        QApplication::processEvents();
+    }
+    template <typename T = QAbstractButton>
+    T* child(const char* name) {
+        T* c = win_->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void click(const char* name) {
+        if (auto* b = child<QAbstractButton>(name)) b->click();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<TfMainMonitor> win_;
+};
+
+}  // namespace apptest
