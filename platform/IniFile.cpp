@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +96,7 @@ IniDocument::Line IniDocument::classify(std::string raw) {
 
 void IniDocument::reindex() {
     index_.clear();
-    lastSet_ = kNone;
+    lastSet_ = lastKey_ = kNone;
     // From the last section to the first, so that each chain runs in file order.
     for (size_t i = sections_.size(); i-- > 0;) {
         Section& s = sections_[i];
@@ -263,13 +264,24 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
         appendSection(section);
         at = sections_.size() - 1;
         lastSet_ = at;
+        lastKey_ = 0;
         sections_[at].lines.push_back(classify(std::string(name) + "=" + std::string(value)));
         return;
     }
+    if (at != lastSet_) lastKey_ = kNone;
     lastSet_ = at;
     Section& s = sections_[at];
-    const int k = findKey(s, name);
+    if (s.uniqueKeys == 0) s.uniqueKeys = keysUnique(s) ? 1 : 2;
+    int k = -1;
+    // The line after the last one written, when no other line can hold the name before it.
+    if (s.uniqueKeys == 1 && lastKey_ != kNone && lastKey_ + 1 < s.lines.size()) {
+        const Line& next = s.lines[lastKey_ + 1];
+        if (next.kind == Kind::Key && next.hash == keyHash(name) && AnsiSameText(next.name, name))
+            k = static_cast<int>(lastKey_ + 1);
+    }
+    if (k < 0) k = findKey(s, name);
     if (k >= 0) {
+        lastKey_ = static_cast<size_t>(k);
         Line& l = s.lines[static_cast<size_t>(k)];
         if (!isLine(l.raw, name, value)) l = classify(std::string(name) + "=" + std::string(value));
         return;
@@ -280,6 +292,17 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     while (pos > 0 && s.lines[pos - 1].kind == Kind::Blank) --pos;
     s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(pos),
                    classify(std::string(name) + "=" + std::string(value)));
+    lastKey_ = pos;
+}
+
+bool IniDocument::keysUnique(const Section& s) {
+    // By the hashes: two names of one hash count as the same, which only forgoes the shortcut.
+    std::vector<uint32_t> hashes;
+    hashes.reserve(s.lines.size());
+    for (const Line& l : s.lines)
+        if (l.kind == Kind::Key) hashes.push_back(l.hash);
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
 }
 
 bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
@@ -288,6 +311,7 @@ bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
     const int k = findKey(sections_[s], key);
     if (k < 0) return false;
     sections_[s].lines.erase(sections_[s].lines.begin() + k);
+    lastKey_ = kNone;
     return true;
 }
 
@@ -312,6 +336,8 @@ void IniDocument::rewriteSection(std::string_view section,
     if (sections_.empty()) sections_.emplace_back();
     Section& s = appendSection(section);
     lastSet_ = sections_.size() - 1;
+    lastKey_ = kNone;
+    s.uniqueKeys = 1;
     s.lines.reserve(entries.size());
     // A key given twice is written once, where setValue would leave it: in its first place.
     std::unordered_map<uint32_t, std::vector<size_t>> seen;

@@ -78,6 +78,9 @@ private:
         bool erased = false;  // left in place so that erasing never moves the others
         uint64_t hash = 0;    // of the name without letter case
         size_t nextSame = kNone;  // the next section whose name has the same hash
+        // Whether no key name comes twice: 0 not known yet, 1 so, 2 not so. Writes keep it, as
+        // setValue adds a key only where its name is missing.
+        int uniqueKeys = 0;
         Line header;
         std::vector<Line> lines;
     };
@@ -86,6 +89,7 @@ private:
     // their hash without letter case, so a lookup copies nothing.
     size_t findSection(std::string_view section) const;
     static int findKey(const Section& s, std::string_view key);
+    static bool keysUnique(const Section& s);
     // A new section at the end, found from now on after those of its name before it.
     Section& appendSection(std::string_view name);
     void reindex();
@@ -93,6 +97,9 @@ private:
     std::unordered_map<uint64_t, size_t> index_;  // name hash -> first section with it
     // The section the last setValue wrote to: a save writes many keys of one section in a row.
     size_t lastSet_ = kNone;
+    // The line of that section the last setValue wrote: the next key is looked for after it
+    // first, as a save writes the keys in the order the file holds them.
+    size_t lastKey_ = kNone;
 };
 
 class IniFile {

@@ -223,3 +223,17 @@ TEST(IniFile, SameSectionComparesWhatReadsGive) {
         EXPECT_EQ(b.sameSection(a, "S"), c.same) << c.b << " | " << c.a;
     }
 }
+
+// Keys written in the file's order are found after the last one written; where the file holds a
+// name twice, the first still takes the write.
+TEST(IniFile, KeysWrittenInOrderStillGoToTheFirstOfTheirName) {
+    plat::IniDocument d("[S]\r\nb=1\r\na=1\r\nB=2\r\n[T]\r\nx=1\r\ny=1\r\n");
+    d.setValue("S", "a", "X");
+    d.setValue("S", "b", "Y");
+    d.setValue("T", "x", "2");
+    d.setValue("T", "y", "2");
+    d.setValue("T", "x", "3");  // back to an earlier line
+    d.setValue("T", "z", "1");
+    d.setValue("T", "y", "3");
+    EXPECT_EQ(d.serialize(), "[S]\r\nb=Y\r\na=X\r\nB=2\r\n[T]\r\nx=3\r\ny=3\r\nz=1\r\n");
+}
