@@ -222,7 +222,9 @@ private:
     }
 
     void rewrite(plat::IniDocument& doc, const TIniOp& op) {
-        checked_ = nullptr;
+        // A rewrite touches its own section only: the one whose keys are being written keeps
+        // its comparison.
+        if (checked_ && plat::AnsiSameText(*checked_, op.section)) checked_ = nullptr;
         TSetList list;
         if (isListSection(op.section, list)) {
             rewriteList(doc, op, list);
