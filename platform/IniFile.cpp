@@ -146,7 +146,15 @@ void IniDocument::parse(std::string_view bytes) {
 }
 
 std::string IniDocument::serialize() const {
+    // The size first, so that a file of megabytes is not copied as it grows.
+    size_t size = 0;
+    for (const auto& s : sections_) {
+        if (s.erased) continue;
+        if (s.hasHeader) size += s.header.raw.size() + 2;
+        for (const auto& l : s.lines) size += l.raw.size() + 2;
+    }
     std::string out;
+    out.reserve(size);
     for (const auto& s : sections_) {
         if (s.erased) continue;
         if (s.hasHeader) {
