@@ -1,10 +1,13 @@
 // Cost of Kordel's load and save of a large plant's Kordel.ini (500 workplaces, 2000
-// activities), against reading and writing the same bytes plainly: the load parses the file once
-// and fills the model; the save re-reads the file under its lock, merges and replaces it whole.
+// activities), against parsing the same file (read and parse into an INI document) and against
+// parsing and writing it (the same, then the bytes replaced whole with a sync): the load parses
+// the file once and fills the model; the save re-reads the file under its lock, merges and
+// replaces it whole. Each ratio is of one run.
 #include "KordelGen.h"
 #include "configuration/uSetSave.h"
 #include "configuration/uSetStart.h"
 #include "platform/Files.h"
+#include "platform/IniFile.h"
 #include "platform/FormatSettings.h"
 #include "platform/Prompt.h"
 
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -66,19 +70,26 @@ void BM_KordelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_KordelLoad)->Unit(benchmark::kMillisecond);
 
-void BM_PlainRead(benchmark::State& state) {
+bool readFile(const QString& path, std::string& out) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    out = f.readAll().toStdString();
+    return true;
+}
+
+void BM_ParseKordel(benchmark::State& state) {
     plat::ReplaceFileAtomic(kordelPath(), bytes());
     for (auto _ : state) {
-        QFile f(kordelPath());
-        if (!f.open(QIODevice::ReadOnly)) {
+        std::string b;
+        if (!readFile(kordelPath(), b)) {
             state.SkipWithError("open failed");
             break;
         }
-        QByteArray b = f.readAll();
-        benchmark::DoNotOptimize(b.data());
+        plat::IniDocument doc(b);
+        benchmark::DoNotOptimize(&doc);
     }
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseKordel)->Unit(benchmark::kMillisecond);
 
 // Every save changes one address, so that each one writes the whole file.
 void BM_KordelSave(benchmark::State& state) {
@@ -102,20 +113,23 @@ void BM_KordelSave(benchmark::State& state) {
 }
 BENCHMARK(BM_KordelSave)->Unit(benchmark::kMillisecond);
 
-void BM_PlainWrite(benchmark::State& state) {
-    // The saved file, written as a whole the same way (temporary, sync, rename).
-    const std::string saved = [] {
-        QFile f(kordelPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : bytes();
-    }();
+// The saved file parsed and written whole the same way (temporary, sync, rename).
+void BM_ParseWriteKordel(benchmark::State& state) {
     for (auto _ : state) {
-        if (!plat::ReplaceFileAtomic(kordelPath() + ".plain", saved)) {
+        std::string b;
+        if (!readFile(kordelPath(), b)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        plat::IniDocument doc(b);
+        benchmark::DoNotOptimize(&doc);
+        if (!plat::ReplaceFileAtomic(kordelPath() + ".plain", b)) {
             state.SkipWithError("write failed");
             break;
         }
     }
 }
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWriteKordel)->Unit(benchmark::kMillisecond);
 
 void printRatio(const RatioReporter& rep, const char* what, const char* slow, const char* fast) {
     double s, f;
@@ -135,10 +149,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    printRatio(reporter, "Kordel.ini of 500 workplaces / 2000 activities, load vs plain read, time ratio",
-               "BM_KordelLoad", "BM_PlainRead");
-    printRatio(reporter, "the same, save (merge, whole-file replace) vs plain atomic write, time ratio",
-               "BM_KordelSave", "BM_PlainWrite");
+    printRatio(reporter, "Kordel.ini of 500 workplaces / 2000 activities, load vs parsing it, time ratio",
+               "BM_KordelLoad", "BM_ParseKordel");
+    printRatio(reporter, "the same, save (merge, whole-file replace) vs parsing and writing it, time ratio",
+               "BM_KordelSave", "BM_ParseWriteKordel");
     plat::setPrompt(nullptr);
     benchmark::Shutdown();
     return 0;

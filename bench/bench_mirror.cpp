@@ -1,8 +1,8 @@
 // Tarvex's mirror of a running collector over loopback: 31 days of 10 MB day files fetched by
-// the scheduler and the fetch thread (list, then each file whole, parsed and merged) against a
-// plain HTTP download of the same files' bytes from the same server, as bytes per second and
-// their ratio; then the steady-state cost of following today's file, one incremental fetch of a
-// minute's new records at a time, as the client's CPU time per hour.
+// the scheduler and the fetch thread (list, then each file whole, taken from the answer and
+// merged) against downloading the same data.xml answers with the same client, as bytes per
+// second and their ratio; then the steady-state cost of following today's file, one
+// incremental fetch of a minute's new records at a time, as the client's CPU time per hour.
 #include "DayLogGen.h"
 #include "platform/HttpGet.h"
 #include "common/uLogFiles.h"
@@ -12,6 +12,7 @@
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/data/uWebGlob.h"
 #include "reporting/data/uWebThread.h"
+#include "tests/support/Ports.h"
 
 #include "BenchRatio.h"
 #include <benchmark/benchmark.h>
@@ -19,9 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -43,12 +42,6 @@ QString root() { return benchDir().path(); }
 QString coreData() { return root() + "/common/Velkaro/Tarvex/Data/"; }
 QString dayName(int i) { return QString::asprintf("Log2401%02d.tvkd", i + 1); }
 
-int freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 struct TCollector {
     QProcess proc;
     QString base;
@@ -67,7 +60,9 @@ struct TCollector {
             daylog::WriteDayLog(coreData() + dayName(i), opt, nullptr, &size);
             bytes += size;
         }
-        const int http = freePort();
+        // Ports below the range the kernel hands out for port 0: the outgoing connections of
+        // programs running beside the bench cannot take them first.
+        const int http = testsupport::freeFixedPort();
         auto ini = [](const QString& path, const std::string& text) {
             QFile f(path);
             f.open(QIODevice::WriteOnly);
@@ -76,7 +71,7 @@ struct TCollector {
         ini(cfg + "Ambrel.ini", "[Folders]\r\nLogDirModeStr=Common\r\nCoreDirSel=" + cfg.toStdString() +
                                     "\r\nCoreDirOwn=" + cfg.toStdString() + "\r\n");
         ini(cfg + "Kordel.ini", "[Glob]\r\nRunMonAuto=1\r\nHttpPort=" + std::to_string(http) + "\r\nInspPort=" +
-                                    std::to_string(freePort()) + "\r\nDataToDB=0\r\n");
+                                    std::to_string(testsupport::freeFixedPort()) + "\r\nDataToDB=0\r\n");
         QDir().mkpath(root() + "/run");
         qputenv(plat::kEnvCommonAppData, (root() + "/common").toUtf8());
         qputenv(plat::kEnvLocalAppData, (root() + "/local").toUtf8());
@@ -92,6 +87,9 @@ struct TCollector {
                              2000);
             if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
+        // Every day served once before anything is timed, so that neither side of a ratio meets
+        // the files cold.
+        for (int i = 0; ok && i < kDays; ++i) InetGetUrl(base + "data.xml?name=" + dayName(i) + "&size=-1&warm=1");
     }
     ~TCollector() {
         proc.terminate();
@@ -148,26 +146,38 @@ void BM_Mirror31Days(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * collector().bytes);
     AlertsFlush();
 }
-BENCHMARK(BM_Mirror31Days)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Mirror31Days)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int gPlainRound = 0;
+// The same data.xml answers the mirror takes (the list, then each day whole) through the same
+// libcurl transfer, only kept in memory, on a thread of their own as the fetch thread runs. The
+// collector refuses a query it answered less than a minute ago, so each round adds a parameter
+// of its own that the collector ignores.
 void BM_PlainDownload31Days(benchmark::State& state) {
     if (!collector().ok) return state.SkipWithError("the collector does not answer");
     int64_t got = 0;
+    const char* error = nullptr;
     for (auto _ : state) {
-        for (int i = 0; i < kDays; ++i) {
-            // The served file as it lies in the collector's configuration folder, through the
-            // same libcurl transfer the fetch uses.
-            const AnsiString body =
-                InetGetUrl(collector().base + "Data/" + dayName(i) + "?round=" + QString::number(gPlainRound));
-            if (body.rfind("Status:", 0) != 0) got += int64_t(body.size());
-        }
-        ++gPlainRound;
+        const QString round = "&round=" + QString::number(gPlainRound++);
+        int64_t roundBytes = 0;
+        std::thread([&] {
+            const AnsiString list = InetGetUrl(collector().base + "data.xml?name=logxxxxxx.tvkd&size=-1" + round);
+            if (list.rfind("Status:", 0) == 0) error = "the list was refused";
+            for (int i = 0; i < kDays && !error; ++i) {
+                const AnsiString body =
+                    InetGetUrl(collector().base + "data.xml?name=" + dayName(i) + "&size=-1" + round);
+                if (body.rfind("Status:", 0) == 0) error = "an answer was refused";
+                roundBytes += int64_t(body.size());
+            }
+        }).join();
+        // The answers hold the days encoded: at least their bytes.
+        if (!error && roundBytes < collector().bytes) error = "the answers came short";
+        if (error) return state.SkipWithError(error);
+        got += roundBytes;
     }
-    if (got != state.iterations() * collector().bytes) state.SkipWithError("a plain download came short");
     state.SetBytesProcessed(got);
 }
-BENCHMARK(BM_PlainDownload31Days)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlainDownload31Days)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 double processCpuSeconds() {
     timespec t{};
@@ -229,8 +239,9 @@ int main(int argc, char** argv) {
     double mirror, plain;
     if (reporter.pair("BM_Mirror31Days", "BM_PlainDownload31Days", mirror, plain)) {
         const double mb = double(collector().bytes) / 1e6;
-        std::printf("31 days of 10 MB: mirror %.1f MB/s vs plain download %.1f MB/s, time ratio %.2f\n", mb / mirror,
-                    mb / plain, mirror / plain);
+        std::printf("31 days of 10 MB: mirror %.1f MB/s vs downloading the data.xml answers %.1f MB/s, "
+                    "the mirror reaches %.3f of the download\n",
+                    mb / mirror, mb / plain, plain / mirror);
     }
     gCollector.reset();
     benchmark::Shutdown();

@@ -94,9 +94,9 @@ void TSetSink::element(const char* key, std::string_view value) {
 }
 
 void TSetSink::Text(const AnsiString& section, const char* key, std::string_view value) {
-    const AnsiString v = oneLine(value);
-    if (ops_) ops_->push_back({TIniOp::Kind::Set, section, key, v, {}});
+    AnsiString v = oneLine(value);
     element(key, v);
+    if (ops_) ops_->push_back({TIniOp::Kind::Set, section, key, std::move(v), {}});
 }
 
 void TSetSink::Int(const AnsiString& section, const char* key, int64_t value) { Text(section, key, AnIntToStr(value)); }

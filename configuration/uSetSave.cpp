@@ -9,6 +9,7 @@
 #include "common/udmDbAdoGlob.h"
 #include "configuration/uSetStart.h"
 #include "configuration/uSetUi.h"
+#include "platform/AnsiFold.h"
 #include "platform/Clock.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/Prompt.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -75,7 +77,10 @@ void writeList(TSetList list, const std::vector<TSetNode<Rec>>& nodes, const TSc
     for (const auto& node : nodes)
         if (!added(node)) names.emplace_back(K::ListKey(static_cast<int>(names.size())), RecName(node.R));
     TSetSink(&ops, nullptr).Rewrite(ListSectionName(list), "", "", std::move(names));
-    for (size_t n = 0; n < nodes.size(); ++n) {
+    for (size_t n = 0, first = ops.size(); n < nodes.size(); ++n) {
+        // Room for the others as many writes as the first entity made, so that a large plant's
+        // writes are not moved again and again as they grow.
+        if (n == 1) ops.reserve(ops.size() + (ops.size() - first) * (nodes.size() - 1) * 9 / 8);
         if (pending(nodes[n])) continue;
         if constexpr (kHasChangeFlag) {
             if (scope.changesOnly && !nodes[n].R.AnyChSave) continue;
@@ -120,10 +125,6 @@ void buildWrites(const TSetData& data, const TScope& scope, const QString& cfgGl
 
 // ---- Merge with what another program wrote meanwhile ----
 
-std::string keyOf(std::string_view section, std::string_view key) {
-    return plat::AnsiUpper(section) + '\x01' + plat::AnsiUpper(key);
-}
-
 using TEntries = std::vector<std::pair<AnsiString, AnsiString>>;
 
 TEntries sectionEntries(const plat::IniDocument& d, const AnsiString& section) {
@@ -145,16 +146,29 @@ bool isListSection(const AnsiString& section, TSetList& list) {
     return false;
 }
 
+// A key of a section, as the file finds it: without letter case.
+struct TKeyName {
+    std::string_view section, key;
+};
+struct TKeyNameHash {
+    size_t operator()(const TKeyName& k) const {
+        return static_cast<size_t>(plat::AnsiFoldHash(k.section) * 1099511628211ull ^ plat::AnsiFoldHash(k.key));
+    }
+};
+struct TKeyNameEqual {
+    bool operator()(const TKeyName& a, const TKeyName& b) const {
+        return plat::AnsiSameText(a.section, b.section) && plat::AnsiSameText(a.key, b.key);
+    }
+};
+
+using TNameSet = std::unordered_set<std::string_view, plat::AnsiFoldHasher, plat::AnsiFoldEqual>;
+
 class TMerge {
 public:
-    TMerge(const plat::IniDocument& base, const std::vector<TIniOp>& previous) : base_(base) {
-        for (const auto& op : previous) {
-            if (op.kind == TIniOp::Kind::Set)
-                prevSet_[keyOf(op.section, op.key)] = op.value;
-            else
-                prevRewrite_[plat::AnsiUpper(op.section)] = op.entries;
-        }
-    }
+    // `previous` gives the writes of the model as loaded: what Kordel itself would have written
+    // then. It is asked only when a section differs from the base, which a save seldom meets.
+    TMerge(const plat::IniDocument& base, std::function<std::vector<TIniOp>()> previous)
+        : base_(base), previous_(std::move(previous)) {}
 
     // Applies the writes to the document as it is on disk now.
     void apply(plat::IniDocument& doc, const std::vector<TIniOp>& ops) {
@@ -162,6 +176,7 @@ public:
         kept.clear();
         keptSections.clear();
         added.clear();
+        checked_ = nullptr;
         for (const TIniOp& op : ops) {
             if (op.kind == TIniOp::Kind::Set)
                 set(doc, op);
@@ -175,68 +190,110 @@ public:
     std::vector<std::pair<TSetList, AnsiString>> added;
 
 private:
+    // The section reads as it did at the load. A save writes the keys of a section in a row, so
+    // the section is compared once, at the first of them.
+    bool unchanged(const plat::IniDocument& doc, const AnsiString& section) {
+        if (!checked_ || *checked_ != section) {
+            checked_ = &section;
+            unchanged_ = doc.sameSection(base_, section);
+        }
+        return unchanged_;
+    }
+
     void set(plat::IniDocument& doc, const TIniOp& op) {
-        std::string cur, base;
-        const bool hasCur = doc.readValue(op.section, op.key, cur);
-        const bool hasBase = base_.readValue(op.section, op.key, base);
-        if (hasCur != hasBase || cur != base) {
-            // The other program changed this key since Kordel read the file.
-            const auto prev = prevSet_.find(keyOf(op.section, op.key));
-            const QString where = Wi("[" + op.section + "] " + op.key);
-            if (prev != prevSet_.end() && prev->second == op.value) {
-                kept << where;
-                keptSections.push_back(op.section);
-                return;
+        if (!unchanged(doc, op.section)) {
+            std::string cur, base;
+            const bool hasCur = doc.readValue(op.section, op.key, cur);
+            const bool hasBase = base_.readValue(op.section, op.key, base);
+            if (hasCur != hasBase || cur != base) {
+                // The other program changed this key since Kordel read the file.
+                const AnsiString* prev = previousSet(op.section, op.key);
+                const QString where = Wi("[" + op.section + "] " + op.key);
+                if (prev && *prev == op.value) {
+                    kept << where;
+                    keptSections.push_back(op.section);
+                    return;
+                }
+                if (hasCur && cur == op.value) return;
+                conflicts << where + " (" + Wi(hasCur ? cur : AnsiString("-")) + " -> " + Wi(op.value) + ")";
             }
-            if (hasCur && cur == op.value) return;
-            conflicts << where + " (" + Wi(hasCur ? cur : AnsiString("-")) + " -> " + Wi(op.value) + ")";
         }
         doc.setValue(op.section, op.key, op.value);
     }
 
     void rewrite(plat::IniDocument& doc, const TIniOp& op) {
+        // A rewrite touches its own section only: the one whose keys are being written keeps
+        // its comparison.
+        if (checked_ && plat::AnsiSameText(*checked_, op.section)) checked_ = nullptr;
         TSetList list;
         if (isListSection(op.section, list)) {
             rewriteList(doc, op, list);
             return;
         }
-        const TEntries cur = sectionEntries(doc, op.section);
-        if (cur != sectionEntries(base_, op.section)) {
-            const auto prev = prevRewrite_.find(plat::AnsiUpper(op.section));
+        if (!doc.sameSection(base_, op.section)) {
+            const TEntries* prev = previousRewrite(op.section);
             const QString where = Wi("[" + op.section + "]");
-            if (prev != prevRewrite_.end() && prev->second == op.entries) {
+            if (prev && *prev == op.entries) {
                 kept << where;
                 keptSections.push_back(op.section);
                 return;
             }
-            if (cur != op.entries) conflicts << where;
+            if (sectionEntries(doc, op.section) != op.entries) conflicts << where;
         }
-        replaceSection(doc, op.section, op.entries);
+        doc.rewriteSection(op.section, op.entries);
     }
 
     // A list keeps, after Kordel's names, the names another program added since the load.
     void rewriteList(plat::IniDocument& doc, const TIniOp& op, TSetList list) {
-        std::unordered_set<std::string> known;
-        for (const AnsiString& n : base_.sectionValues(op.section)) known.insert(plat::AnsiUpper(n));
-        for (const auto& e : op.entries) known.insert(plat::AnsiUpper(e.second));
+        if (doc.sameSection(base_, op.section)) {
+            doc.rewriteSection(op.section, op.entries);
+            return;
+        }
+        const std::vector<AnsiString> loaded = base_.sectionValues(op.section), now = doc.sectionValues(op.section);
+        TNameSet known(loaded.begin(), loaded.end());
+        for (const auto& e : op.entries) known.insert(e.second);
         TEntries entries = op.entries;
-        for (const AnsiString& n : doc.sectionValues(op.section)) {
-            if (!known.insert(plat::AnsiUpper(n)).second) continue;
+        for (const AnsiString& n : now) {
+            if (!known.insert(n).second) continue;
             entries.emplace_back(K::ListKey(static_cast<int>(entries.size())), n);
             added.emplace_back(list, n);
             kept << Wi("[" + op.section + "] " + n);
         }
-        replaceSection(doc, op.section, entries);
+        doc.rewriteSection(op.section, entries);
     }
 
-    static void replaceSection(plat::IniDocument& doc, const AnsiString& section, const TEntries& entries) {
-        doc.eraseSection(section);
-        for (const auto& e : entries) doc.setValue(section, e.first, e.second);
+    // What Kordel wrote to a key or a section as loaded; null when it wrote nothing there.
+    const AnsiString* previousSet(const AnsiString& section, const AnsiString& key) {
+        takePrevious();
+        const auto it = prevSet_.find({section, key});
+        return it == prevSet_.end() ? nullptr : it->second;
+    }
+    const TEntries* previousRewrite(const AnsiString& section) {
+        takePrevious();
+        const auto it = prevRewrite_.find(section);
+        return it == prevRewrite_.end() ? nullptr : it->second;
+    }
+    void takePrevious() {
+        if (previousTaken_) return;
+        previousTaken_ = true;
+        previousOps_ = previous_();
+        // The last write of a key wins, as it did in the file.
+        for (const auto& op : previousOps_) {
+            if (op.kind == TIniOp::Kind::Set)
+                prevSet_.insert_or_assign(TKeyName{op.section, op.key}, &op.value);
+            else
+                prevRewrite_.insert_or_assign(op.section, &op.entries);
+        }
     }
 
     const plat::IniDocument& base_;
-    std::unordered_map<std::string, AnsiString> prevSet_;
-    std::unordered_map<std::string, TEntries> prevRewrite_;
+    std::function<std::vector<TIniOp>()> previous_;
+    bool previousTaken_ = false;
+    std::vector<TIniOp> previousOps_;
+    std::unordered_map<TKeyName, const AnsiString*, TKeyNameHash, TKeyNameEqual> prevSet_;
+    std::unordered_map<std::string_view, const TEntries*, plat::AnsiFoldHasher, plat::AnsiFoldEqual> prevRewrite_;
+    const AnsiString* checked_ = nullptr;
+    bool unchanged_ = false;
 };
 
 // ---- The model after a merge ----
@@ -505,19 +562,24 @@ TSetSaveResult SaveAllSettings(TSetModel& m, TdmDbAdoGlob* db) {
 
     // 3. Kordel.ini in the folder used, merged with what is on disk. A new folder gets the whole
     // configuration, starting from the old file so that the collector's own keys move with it.
-    std::vector<TIniOp> ops, previous;
+    std::vector<TIniOp> ops;
     std::vector<TCfgRow> rows;
     bool secretFailed = false;
-    BuildKordelWrites(m, m.D, targetDir, switched, ops, &rows, &secretFailed);
-    BuildKordelWrites(m, m.Loaded, targetDir, true, previous, nullptr);
-    TMerge merge(m.KordelBase, previous);
+    // The `cfg` documents only for a database that takes them.
+    BuildKordelWrites(m, m.D, targetDir, switched, ops, db ? &rows : nullptr, &secretFailed);
+    TMerge merge(m.KordelBase, [&] {
+        std::vector<TIniOp> previous;
+        BuildKordelWrites(m, m.Loaded, targetDir, true, previous, nullptr);
+        return previous;
+    });
     plat::IniFile file(targetDir + K::FileName);
     plat::IniDocument written;
-    const bool ok = file.Modify([&](plat::IniDocument& doc) {
-        if (switched && m.KordelIni) doc = m.KordelIni->Snapshot();
-        merge.apply(doc, ops);
-        written = doc;
-    });
+    const bool ok = file.Modify(
+        [&](plat::IniDocument& doc) {
+            if (switched && m.KordelIni) doc = m.KordelIni->Snapshot();
+            merge.apply(doc, ops);
+        },
+        &written);
     result.KordelPath = file.fileName();
     if (!ok) {
         errorBox(u8("Nelze zapisovat do souboru ") + file.fileName());
@@ -538,7 +600,7 @@ TSetSaveResult SaveAllSettings(TSetModel& m, TdmDbAdoGlob* db) {
     takeOtherWrites(m, written, merge);
     for (auto& n : m.D.Units) n.R.AnyChSave = false;
     for (auto& n : m.D.Activity) n.R.AnyChSave = false;
-    m.KordelBase = written;
+    m.KordelBase = std::move(written);
     m.Loaded = m.D;
     if (!merge.added.empty() || !merge.keptSections.empty()) m.NotifyListsReloaded();
     result.Conflicts = merge.conflicts;

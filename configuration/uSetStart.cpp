@@ -204,7 +204,7 @@ bool SetInit(TSetModel& m) {
         checkSettingsFile(d.CfgGlobDirRef + KordelIni::FileName);
         checkSettingsFile(d.AppExeFolder + KordelAppIniName);
         m.KordelIni = std::make_unique<plat::IniFile>(d.CfgGlobDirRef + KordelIni::FileName);
-        const plat::IniDocument doc = m.KordelIni->Snapshot();
+        plat::IniDocument doc = m.KordelIni->ReadDocument();
         TSetGlob& g = m.D.Glob;
         m.D = TSetData{};
 
@@ -234,7 +234,7 @@ bool SetInit(TSetModel& m) {
         ReadGlobServices(doc, g);
         if (g.HttpGet.empty()) g.HttpGet = An(FirstAdapterHttpUrl(g.HttpPort));
 
-        m.KordelBase = doc;
+        m.KordelBase = std::move(doc);
         m.Loaded = m.D;
         SetApplyGlobals(m);
         ok = true;

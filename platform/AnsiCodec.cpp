@@ -1,4 +1,5 @@
 #include "AnsiCodec.h"
+#include "AnsiFold.h"
 
 #include <iconv.h>
 
@@ -124,5 +125,37 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
 bool AnsiSameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AnsiCompareText(a, b) == 0;
 }
+
+uint64_t AnsiFoldHash(std::string_view text) {
+    const auto& up = cp().upper;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    // Eight upper-case bytes to a word, each word mixed in with one multiplication: names are
+    // hashed on every lookup, so a byte-at-a-time chain would cost more than the lookup.
+    auto mix = [](uint64_t h, uint64_t w) {
+        h ^= w;
+        h *= 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    };
+    uint64_t h = 0x243F6A8885A308D3ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = 0;
+        for (size_t k = 0; k < 8; ++k) w |= static_cast<uint64_t>(up[b[i + k]]) << (8 * k);
+        h = mix(h, w);
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        for (size_t k = 0; i + k < n; ++k) w |= static_cast<uint64_t>(up[b[i + k]]) << (8 * k);
+        h = mix(h, w);
+    }
+    // The final avalanche, so that the low bits the tables use depend on every byte.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+bool AnsiFoldEqual::operator()(std::string_view a, std::string_view b) const { return AnsiSameText(a, b); }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace plat {
@@ -11,12 +12,26 @@ namespace {
 struct Sink {
     std::string* body;
     size_t max;
+    CURL* curl;
+    bool sized;
 };
+
+// Room for what the server announced is made once, at the first piece: a body of megabytes
+// grown piece by piece is copied and its memory touched again at every doubling. The room
+// stays within the limit and a size no honest answer here has, whatever the header says.
+constexpr size_t kMaxReserve = size_t(64) << 20;
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
     if (sink->body->size() + n > sink->max) return 0;  // ends the transfer
+    if (!sink->sized) {
+        sink->sized = true;
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0)
+            sink->body->reserve(std::min({static_cast<size_t>(announced), kMaxReserve, sink->max}));
+    }
     sink->body->append(data, n);
     return n;
 }
@@ -35,7 +50,7 @@ HttpGetResult HttpGet(const QString& url, const HttpGetLimits& limits) {
     r.started = true;
     const QByteArray u = url.toUtf8();
     char errbuf[CURL_ERROR_SIZE] = {};
-    Sink sink{&r.body, limits.maxBody};
+    Sink sink{&r.body, limits.maxBody, curl, false};
     curl_easy_setopt(curl, CURLOPT_URL, u.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);

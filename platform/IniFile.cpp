@@ -1,10 +1,12 @@
 #include "IniFile.h"
 
+#include "AnsiFold.h"
 #include "Files.h"
 #include "Numbers.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +27,13 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-std::string unquote(const std::string& v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
+// A value as it is read: one pair of enclosing quotes stripped.
+std::string_view unquoted(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
     return v;
 }
+
+std::string unquote(const std::string& v) { return std::string(unquoted(v)); }
 
 bool parseInt(std::string_view s, int& out) {
     int64_t v;
@@ -52,6 +56,20 @@ bool parseFloat(std::string_view text, double& out) {
     return true;
 }
 
+// Names are compared without letter case (code-page 1250 pairs), so they are hashed that way.
+uint64_t foldHash(std::string_view name) { return AnsiFoldHash(name); }
+
+uint32_t keyHash(std::string_view name) {
+    const uint64_t h = foldHash(name);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// The line "key=value" as setValue writes it.
+bool isLine(const std::string& raw, std::string_view key, std::string_view value) {
+    return raw.size() == key.size() + 1 + value.size() && raw.compare(0, key.size(), key) == 0 &&
+           raw[key.size()] == '=' && raw.compare(key.size() + 1, value.size(), value) == 0;
+}
+
 }  // namespace
 
 IniDocument::Line IniDocument::classify(std::string raw) {
@@ -70,23 +88,40 @@ IniDocument::Line IniDocument::classify(std::string raw) {
             l.kind = Kind::Key;
             l.name = std::string(trim(t.substr(0, eq)));
             l.value = std::string(trim(t.substr(eq + 1)));
+            l.hash = keyHash(l.name);
         }
     }
     l.raw = std::move(raw);
     return l;
 }
 
-std::string IniDocument::indexKey(std::string_view name) { return AnsiUpper(trim(name)); }
-
 void IniDocument::reindex() {
     index_.clear();
-    live_.clear();
-    for (size_t i = 0; i < sections_.size(); ++i) {
-        if (!sections_[i].hasHeader || sections_[i].erased) continue;
-        const std::string key = indexKey(sections_[i].header.name);
-        index_.emplace(key, i);
-        ++live_[key];
+    lastSet_ = lastKey_ = kNone;
+    // From the last section to the first, so that each chain runs in file order.
+    for (size_t i = sections_.size(); i-- > 0;) {
+        Section& s = sections_[i];
+        if (!s.hasHeader || s.erased) continue;
+        s.hash = foldHash(s.header.name);
+        auto [it, added] = index_.try_emplace(s.hash, i);
+        s.nextSame = added ? kNone : it->second;
+        it->second = i;
     }
+}
+
+IniDocument::Section& IniDocument::appendSection(std::string_view name) {
+    const size_t at = sections_.size();
+    Section& n = sections_.emplace_back();
+    n.hasHeader = true;
+    n.header = classify("[" + std::string(trim(name)) + "]");
+    n.hash = foldHash(n.header.name);
+    auto [it, added] = index_.try_emplace(n.hash, at);
+    if (!added) {
+        size_t last = it->second;
+        while (sections_[last].nextSame != kNone) last = sections_[last].nextSame;
+        sections_[last].nextSame = at;
+    }
+    return n;
 }
 
 void IniDocument::parse(std::string_view bytes) {
@@ -112,7 +147,15 @@ void IniDocument::parse(std::string_view bytes) {
 }
 
 std::string IniDocument::serialize() const {
+    // The size first, so that a file of megabytes is not copied as it grows.
+    size_t size = 0;
+    for (const auto& s : sections_) {
+        if (s.erased) continue;
+        if (s.hasHeader) size += s.header.raw.size() + 2;
+        for (const auto& l : s.lines) size += l.raw.size() + 2;
+    }
     std::string out;
+    out.reserve(size);
     for (const auto& s : sections_) {
         if (s.erased) continue;
         if (s.hasHeader) {
@@ -127,56 +170,73 @@ std::string IniDocument::serialize() const {
     return out;
 }
 
-const IniDocument::Section* IniDocument::findSection(std::string_view section) const {
-    auto it = index_.find(indexKey(section));
-    return it == index_.end() ? nullptr : &sections_[it->second];
-}
-
-IniDocument::Section* IniDocument::findSection(std::string_view section) {
-    auto it = index_.find(indexKey(section));
-    return it == index_.end() ? nullptr : &sections_[it->second];
+size_t IniDocument::findSection(std::string_view section) const {
+    const std::string_view want = trim(section);
+    auto it = index_.find(foldHash(want));
+    if (it == index_.end()) return kNone;
+    for (size_t i = it->second; i != kNone; i = sections_[i].nextSame)
+        if (!sections_[i].erased && AnsiSameText(sections_[i].header.name, want)) return i;
+    return kNone;
 }
 
 int IniDocument::findKey(const Section& s, std::string_view key) {
-    std::string_view want = trim(key);
-    for (size_t i = 0; i < s.lines.size(); ++i)
-        if (s.lines[i].kind == Kind::Key && AnsiSameText(s.lines[i].name, want)) return static_cast<int>(i);
+    const std::string_view want = trim(key);
+    const uint32_t h = keyHash(want);
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        const Line& l = s.lines[i];
+        if (l.kind == Kind::Key && l.hash == h && AnsiSameText(l.name, want)) return static_cast<int>(i);
+    }
     return -1;
 }
 
 bool IniDocument::readValue(std::string_view section, std::string_view key, std::string& value) const {
-    const Section* s = findSection(section);
-    if (!s) return false;
-    int k = findKey(*s, key);
+    const size_t s = findSection(section);
+    if (s == kNone) return false;
+    const int k = findKey(sections_[s], key);
     if (k < 0) return false;
-    value = unquote(s->lines[k].value);
+    value = unquote(sections_[s].lines[static_cast<size_t>(k)].value);
     return true;
 }
 
-bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) != nullptr; }
+bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) != kNone; }
 
 std::vector<std::string> IniDocument::sectionKeys(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section* s = findSection(section))
-        for (const auto& l : s->lines)
+    if (const size_t s = findSection(section); s != kNone)
+        for (const auto& l : sections_[s].lines)
             if (l.kind == Kind::Key) out.push_back(l.name);
     return out;
 }
 
 std::vector<std::string> IniDocument::sectionValues(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section* s = findSection(section))
-        for (const auto& l : s->lines)
+    if (const size_t s = findSection(section); s != kNone)
+        for (const auto& l : sections_[s].lines)
             if (l.kind == Kind::Key) out.push_back(unquote(l.value));
     return out;
+}
+
+bool IniDocument::sameSection(const IniDocument& other, std::string_view section) const {
+    static const std::vector<Line> kNoLines;
+    const size_t a = findSection(section), b = other.findSection(section);
+    // The key lines in order, as reads give them: what any read of the section finds. A missing
+    // section reads as one without keys.
+    const std::vector<Line>& x = a == kNone ? kNoLines : sections_[a].lines;
+    const std::vector<Line>& y = b == kNone ? kNoLines : other.sections_[b].lines;
+    for (size_t i = 0, j = 0;; ++i, ++j) {
+        while (i < x.size() && x[i].kind != Kind::Key) ++i;
+        while (j < y.size() && y[j].kind != Kind::Key) ++j;
+        if (i == x.size() || j == y.size()) return i == x.size() && j == y.size();
+        if (x[i].name != y[j].name || unquoted(x[i].value) != unquoted(y[j].value)) return false;
+    }
 }
 
 std::vector<std::string> IniDocument::sections() const {
     std::vector<std::string> out;
     for (size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
-        // The index names the first section of each name; later ones of the same name are skipped.
-        if (s.hasHeader && !s.erased && index_.at(indexKey(s.header.name)) == i) out.push_back(s.header.name);
+        // Only the first section of each name; later ones of the same name are skipped.
+        if (s.hasHeader && !s.erased && findSection(s.header.name) == i) out.push_back(s.header.name);
     }
     return out;
 }
@@ -204,61 +264,105 @@ double IniDocument::readFloat(std::string_view section, std::string_view key, do
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    Line line = classify(std::string(trim(key)) + "=" + std::string(value));
-    Section* s = findSection(section);
-    if (!s) {
+    const std::string_view name = trim(key);
+    size_t at = lastSet_;
+    if (at == kNone || sections_[at].erased || !AnsiSameText(sections_[at].header.name, trim(section)))
+        at = findSection(section);
+    if (at == kNone) {
         if (sections_.empty()) sections_.emplace_back();
-        Section& n = sections_.emplace_back();
-        n.hasHeader = true;
-        n.header = classify("[" + std::string(trim(section)) + "]");
-        n.lines.push_back(std::move(line));
-        const std::string key = indexKey(n.header.name);
-        index_.emplace(key, sections_.size() - 1);
-        ++live_[key];
+        appendSection(section);
+        at = sections_.size() - 1;
+        lastSet_ = at;
+        lastKey_ = 0;
+        sections_[at].lines.push_back(classify(std::string(name) + "=" + std::string(value)));
         return;
     }
-    int k = findKey(*s, key);
+    if (at != lastSet_) lastKey_ = kNone;
+    lastSet_ = at;
+    Section& s = sections_[at];
+    if (s.uniqueKeys == 0) s.uniqueKeys = keysUnique(s) ? 1 : 2;
+    int k = -1;
+    // The line after the last one written, when no other line can hold the name before it.
+    if (s.uniqueKeys == 1 && lastKey_ != kNone && lastKey_ + 1 < s.lines.size()) {
+        const Line& next = s.lines[lastKey_ + 1];
+        if (next.kind == Kind::Key && next.hash == keyHash(name) && AnsiSameText(next.name, name))
+            k = static_cast<int>(lastKey_ + 1);
+    }
+    if (k < 0) k = findKey(s, name);
     if (k >= 0) {
-        s->lines[k] = std::move(line);
+        lastKey_ = static_cast<size_t>(k);
+        Line& l = s.lines[static_cast<size_t>(k)];
+        if (!isLine(l.raw, name, value)) l = classify(std::string(name) + "=" + std::string(value));
         return;
     }
     // After the last line of the section that is not blank, so the blank line before the
     // next section stays where it is.
-    size_t pos = s->lines.size();
-    while (pos > 0 && s->lines[pos - 1].kind == Kind::Blank) --pos;
-    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(pos), std::move(line));
+    size_t pos = s.lines.size();
+    while (pos > 0 && s.lines[pos - 1].kind == Kind::Blank) --pos;
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(pos),
+                   classify(std::string(name) + "=" + std::string(value)));
+    lastKey_ = pos;
+}
+
+bool IniDocument::keysUnique(const Section& s) {
+    // By the hashes: two names of one hash count as the same, which only forgoes the shortcut.
+    std::vector<uint32_t> hashes;
+    hashes.reserve(s.lines.size());
+    for (const Line& l : s.lines)
+        if (l.kind == Kind::Key) hashes.push_back(l.hash);
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
 }
 
 bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
-    Section* s = findSection(section);
-    if (!s) return false;
-    int k = findKey(*s, key);
+    const size_t s = findSection(section);
+    if (s == kNone) return false;
+    const int k = findKey(sections_[s], key);
     if (k < 0) return false;
-    s->lines.erase(s->lines.begin() + k);
+    sections_[s].lines.erase(sections_[s].lines.begin() + k);
+    lastKey_ = kNone;
     return true;
 }
 
 bool IniDocument::eraseSection(std::string_view section) {
-    const std::string key = indexKey(section);
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    const size_t at = it->second;
+    const size_t at = findSection(section);
+    if (at == kNone) return false;
+    // A later section of the same name (a file written by hand) becomes the one that is found.
     sections_[at].erased = true;
     sections_[at].lines.clear();
-    // A later section of the same name (a file written by hand) becomes the one that is found.
-    if (--live_[key] == 0) {
-        index_.erase(it);
-        live_.erase(key);
-        return true;
-    }
-    for (size_t i = at + 1; i < sections_.size(); ++i) {
-        const Section& s = sections_[i];
-        if (s.hasHeader && !s.erased && indexKey(s.header.name) == key) {
-            it->second = i;
-            break;
-        }
-    }
     return true;
+}
+
+void IniDocument::rewriteSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    eraseSection(section);
+    // A file written by hand may hold the section twice: the keys then go where setValue puts
+    // them, into the later copy.
+    if (findSection(section) != kNone || entries.empty()) {
+        for (const auto& [key, value] : entries) setValue(section, key, value);
+        return;
+    }
+    if (sections_.empty()) sections_.emplace_back();
+    Section& s = appendSection(section);
+    lastSet_ = sections_.size() - 1;
+    lastKey_ = kNone;
+    s.uniqueKeys = 1;
+    s.lines.reserve(entries.size());
+    // A key given twice is written once, where setValue would leave it: in its first place.
+    std::unordered_map<uint32_t, std::vector<size_t>> seen;
+    for (const auto& [key, value] : entries) {
+        Line line = classify(std::string(trim(key)) + "=" + value);
+        std::vector<size_t>& same = seen[line.hash];
+        size_t k = kNone;
+        for (size_t i : same)
+            if (AnsiSameText(s.lines[i].name, line.name)) k = i;
+        if (k != kNone) {
+            s.lines[k] = std::move(line);
+            continue;
+        }
+        same.push_back(s.lines.size());
+        s.lines.push_back(std::move(line));
+    }
 }
 
 bool IniDocument::validSectionName(std::string_view name) {
@@ -353,11 +457,21 @@ IniDocument IniFile::Snapshot() const {
     return doc_;
 }
 
+IniDocument IniFile::ReadDocument() const {
+    IniDocument doc;
+    QFile f(path_);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        doc.parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    return doc;
+}
+
 QString IniFile::ReadStringW(const QString& section, const QString& key, const QString& def) const {
     return AnsiToWide(ReadString(WideToAnsi(section), WideToAnsi(key), WideToAnsi(def)));
 }
 
-bool IniFile::Modify(const std::function<void(IniDocument&)>& change) {
+bool IniFile::Modify(const std::function<void(IniDocument&)>& change, IniDocument* written) {
     std::lock_guard g(mutex_);
     QByteArray name = QFile::encodeName(path_);
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -386,7 +500,11 @@ bool IniFile::Modify(const std::function<void(IniDocument&)>& change) {
         const bool ok = out == bytes || ReplaceFileAtomic(path_, out, a.st_mode & 07777);
         ::close(fd);
         if (ok) {
-            doc_ = std::move(doc);
+            // The caller's copy or ours, read again at the next read (a large file is not copied).
+            if (written)
+                *written = std::move(doc);
+            else
+                doc_ = std::move(doc);
             for (auto& s : stamp_) s = -2;  // stat again at the next read
         }
         return ok;

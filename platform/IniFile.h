@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -53,32 +54,52 @@ public:
     static bool validKeyName(std::string_view name);
     static bool validValue(std::string_view value);
 
+    // Erases the section and writes it anew at the end of the file with these keys in this
+    // order: what eraseSection and a setValue for each key in turn do, in one pass.
+    void rewriteSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
+    // The keys of the section read the same in both documents (same keys, same values as reads
+    // give them, same order); a missing section reads as one without keys.
+    bool sameSection(const IniDocument& other, std::string_view section) const;
+
 private:
     enum class Kind { Blank, Comment, Section, Key, Other };
     struct Line {
         std::string raw;
         Kind kind = Kind::Other;
+        uint32_t hash = 0;  // of a key's name without letter case
         std::string name;   // section or key name as written (trimmed)
         std::string value;  // key value, trimmed, quotes kept
     };
+    static constexpr size_t kNone = static_cast<size_t>(-1);
     // One section: its header line and the lines up to the next header. The first section of a
     // document has no header; it holds what stands before the first header.
     struct Section {
         bool hasHeader = false;
         bool erased = false;  // left in place so that erasing never moves the others
+        uint64_t hash = 0;    // of the name without letter case
+        size_t nextSame = kNone;  // the next section whose name has the same hash
+        // Whether no key name comes twice: 0 not known yet, 1 so, 2 not so. Writes keep it, as
+        // setValue adds a key only where its name is missing.
+        int uniqueKeys = 0;
         Line header;
         std::vector<Line> lines;
     };
     static Line classify(std::string raw);
-    static std::string indexKey(std::string_view name);
-    // The first section of that name, or nullptr.
-    const Section* findSection(std::string_view section) const;
-    Section* findSection(std::string_view section);
+    // The first section of that name that is not erased, or kNone. Names are found through
+    // their hash without letter case, so a lookup copies nothing.
+    size_t findSection(std::string_view section) const;
     static int findKey(const Section& s, std::string_view key);
+    static bool keysUnique(const Section& s);
+    // A new section at the end, found from now on after those of its name before it.
+    Section& appendSection(std::string_view name);
     void reindex();
     std::vector<Section> sections_;
-    std::unordered_map<std::string, size_t> index_;  // upper-cased name -> first live section
-    std::unordered_map<std::string, int> live_;      // upper-cased name -> live sections of it
+    std::unordered_map<uint64_t, size_t> index_;  // name hash -> first section with it
+    // The section the last setValue wrote to: a save writes many keys of one section in a row.
+    size_t lastSet_ = kNone;
+    // The line of that section the last setValue wrote: the next key is looked for after it
+    // first, as a save writes the keys in the order the file holds them.
+    size_t lastKey_ = kNone;
 };
 
 class IniFile {
@@ -114,12 +135,16 @@ public:
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
     // The document as it is on disk now (a reader that takes many values in one pass).
     IniDocument Snapshot() const;
+    // The same for a caller that keeps the document (a large file read once): parsed straight
+    // into the result, not kept for this object's reads.
+    IniDocument ReadDocument() const;
     bool EraseSection(std::string_view section);
     bool DeleteKey(std::string_view section, std::string_view key);
 
     // Several changes in one re-read and rewrite (a whole entity saved by the editor). The
-    // function may be called again if another writer replaced the file meanwhile.
-    bool Modify(const std::function<void(IniDocument&)>& change);
+    // function may be called again if another writer replaced the file meanwhile. When given,
+    // `written` takes the document as written.
+    bool Modify(const std::function<void(IniDocument&)>& change, IniDocument* written = nullptr);
 
 private:
     void refresh() const;  // re-reads the file when it changed on disk

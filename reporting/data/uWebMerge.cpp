@@ -12,13 +12,20 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebThread.h"
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -53,30 +60,255 @@ int64_t attrInt(xmlNodePtr n, const char* name, int64_t def) {
     return ok ? r : -1;
 }
 
-AnsiString cdataOf(xmlNodePtr n) {
-    for (xmlNodePtr c = n->children; c; c = c->next)
-        if (c->type == XML_CDATA_SECTION_NODE && c->content)
-            return DeCodeCData(reinterpret_cast<const char*>(c->content));
-    return AnsiString();
+// ---- The data section of an answer ----
+
+constexpr std::string_view kCDataOpen = "<![CDATA[";
+constexpr std::string_view kCDataClose = "]]>";
+
+// Where the first CDATA section of a document opens, found by walking its markup: tags (with
+// their quoted attribute values), comments and processing instructions. npos when there is none,
+// or when a document type declaration would need the whole reader.
+size_t firstCDataOpen(std::string_view b) {
+    size_t p = 0;
+    while ((p = b.find('<', p)) != std::string_view::npos) {
+        const std::string_view at = b.substr(p);
+        if (at.starts_with(kCDataOpen)) return p;
+        size_t next = std::string_view::npos;
+        if (at.starts_with("<!--")) {
+            next = b.find("-->", p + 4);
+            if (next != std::string_view::npos) next += 3;
+        } else if (at.starts_with("<?")) {
+            next = b.find("?>", p + 2);
+            if (next != std::string_view::npos) next += 2;
+        } else if (!at.starts_with("<!")) {
+            char quote = 0;
+            for (size_t i = p + 1; i < b.size() && next == std::string_view::npos; ++i) {
+                const char c = b[i];
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    next = i + 1;
+            }
+        }
+        if (next == std::string_view::npos) return std::string_view::npos;
+        p = next;
+    }
+    return std::string_view::npos;
 }
 
-// Every LF without a CR before it becomes CR LF.
-AnsiString crlf(const AnsiString& in) {
-    AnsiString out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out += '\r';
-        out += in[i];
+// A character no document may hold: the controls other than tab and the line ends.
+bool forbiddenControl(unsigned char c) { return c < 32 && c != '\t' && c != '\n' && c != '\r'; }
+
+// The end ("]]>") of the CDATA section whose text starts at `from`; false when the section is not
+// closed or holds a character that makes the document no document.
+bool cdataClose(std::string_view b, size_t from, size_t& end, AnsiString& error) {
+    const char* const s = b.data();
+    size_t i = from;
+    auto look = [&](size_t k) {
+        if (s[k] == ']') return b.substr(k).starts_with(kCDataClose) ? 1 : 0;
+        if (forbiddenControl(static_cast<unsigned char>(s[k]))) return -1;
+        return 0;
+    };
+    auto found = [&](int r, size_t k) {
+        if (r < 0) {
+            error = "invalid character in the CDATA section";
+            return false;
+        }
+        end = k;
+        return true;
+    };
+#if defined(__SSE2__)
+    // The collector encodes every control and bracket, so its data hold neither but at the end.
+    const __m128i rb = _mm_set1_epi8(']'), below = _mm_set1_epi8(31);
+    for (; i + 16 <= b.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, rb), _mm_cmpeq_epi8(_mm_min_epu8(v, below), v));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m != 0; m &= m - 1) {
+            const size_t k = i + static_cast<size_t>(__builtin_ctz(m));
+            if (const int r = look(k)) return found(r, k);
+        }
     }
-    return out;
+#endif
+    for (; i < b.size(); ++i)
+        if (const int r = look(i)) return found(r, i);
+    error = "CDATA section not finished";
+    return false;
 }
+
+xmlNodePtr firstCData(xmlNodePtr n) {
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next) {
+        if (c->type == XML_CDATA_SECTION_NODE) return c;
+        if (c->type == XML_ELEMENT_NODE)
+            if (xmlNodePtr f = firstCData(c)) return f;
+    }
+    return nullptr;
+}
+
+// Decodes the text of a CDATA section into spans given to out(const char*, size_t), which
+// returns false to stop: line ends as the XML reader reads them (CR LF and a lone CR become LF),
+// then the collector's code undone (DeCodeCData: the byte 127 and two letters from '@' to 'O'
+// are one byte, a 127 without them and bytes above 127 are dropped), then every LF without a CR
+// before it stored as CR LF.
+template <typename Out>
+void decodeCData(std::string_view in, Out&& out) {
+    constexpr size_t kBuf = 65536;
+    char buf[kBuf + 64];  // room for the stores of one block beyond its end
+    char* w = buf;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+    const unsigned char* const end = p + in.size();
+    bool lastCr = false;  // the last decoded byte was CR
+    bool rawCr = false;   // the last byte read was a CR, whose LF the reader swallows
+    auto put = [&](char c) {
+        if (c == '\n' && !lastCr) *w++ = '\r';
+        *w++ = c;
+        lastCr = c == '\r';
+    };
+    auto nib = [](unsigned char c) { return c >= '@' && c <= 'O'; };
+    // The byte at q, which is no plain text; the bytes it takes.
+    auto special = [&](const unsigned char* q) -> size_t {
+        const unsigned char c = *q;
+        const bool cr = rawCr;
+        rawCr = false;
+        if (c == 127) {
+            if (end - q < 3 || !nib(q[1]) || !nib(q[2])) return 1;
+            put(static_cast<char>((q[1] - 64) * 16 + (q[2] - 64)));
+            return 3;
+        }
+        if (c == '\r') {
+            put('\n');
+            rawCr = true;
+        } else if (c == '\n') {
+            if (!cr) put('\n');
+        } else if (c < 127) {
+            put(static_cast<char>(c));  // a tab
+        }
+        return 1;  // bytes from 128 up are dropped
+    };
+    while (p < end) {
+        if (w - buf >= static_cast<ptrdiff_t>(kBuf)) {
+            if (!out(buf, static_cast<size_t>(w - buf))) return;
+            w = buf;
+        }
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: the plain text between the bytes that need a look is copied
+        // whole. A block reads up to sixteen bytes beyond itself, so the last 31 bytes go
+        // byte by byte.
+        if (end - p >= 32) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes from 128 up count as below 32, as they must.
+            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(32)), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)))));
+            size_t at = 0;
+            for (; m != 0; m &= m - 1) {
+                const size_t k = static_cast<size_t>(__builtin_ctz(m));
+                if (k < at) continue;
+                if (k > at) {
+                    std::memcpy(w, p + at, 16);
+                    w += k - at;
+                    lastCr = rawCr = false;
+                }
+                at = k + special(p + k);
+            }
+            if (at < 16) {
+                std::memcpy(w, p + at, 16);
+                w += 16 - at;
+                lastCr = rawCr = false;
+                at = 16;
+            }
+            p += at;
+            continue;
+        }
+#endif
+        if (*p >= 32 && *p < 127) {
+            *w++ = static_cast<char>(*p++);
+            lastCr = rawCr = false;
+        } else {
+            p += special(p);
+        }
+    }
+    if (w > buf) out(buf, static_cast<size_t>(w - buf));
+}
+
+// The data of a file answer: its CDATA text decoded, without a leading "<![CDATA[" and a trailing
+// "]]>". A first pass that keeps nothing gives the length and the ends; the data are decoded
+// again where they go.
+class TPayload {
+public:
+    explicit TPayload(std::string_view text) : text_(text) {
+        std::string head, tail;
+        int64_t total = 0;
+        decodeCData(text_, [&](const char* s, size_t n) {
+            if (head.size() < kCDataOpen.size()) head.append(s, std::min(n, kCDataOpen.size() - head.size()));
+            const size_t keep = std::min(n, kCDataClose.size());
+            tail.append(s + n - keep, keep);
+            if (tail.size() > kCDataClose.size()) tail.erase(0, tail.size() - kCDataClose.size());
+            total += static_cast<int64_t>(n);
+            return true;
+        });
+        from_ = head == kCDataOpen ? int64_t(kCDataOpen.size()) : 0;
+        to_ = total;
+        if (to_ - from_ >= int64_t(kCDataClose.size()) && tail == kCDataClose) to_ -= int64_t(kCDataClose.size());
+    }
+    int64_t size() const { return to_ - from_; }
+    bool empty() const { return size() == 0; }
+    // The first n bytes.
+    AnsiString head(int64_t n) const {
+        AnsiString out;
+        decodeRange(from_, std::min(to_, from_ + std::max<int64_t>(n, 0)), [&](const char* s, size_t k) {
+            out.append(s, k);
+            return true;
+        });
+        return out;
+    }
+    void dropFront(int64_t n) { from_ = std::min(to_, from_ + std::max<int64_t>(n, 0)); }
+    // Decodes the data into the file (when given, from its current position) and a copy (when
+    // asked for). `written` counts the bytes the file took; a write that fails ends the file's
+    // part and leaves its message in `error`.
+    void store(QFile* file, AnsiString* copy, int64_t& written, QString& error) const {
+        written = 0;
+        if (copy) copy->reserve(static_cast<size_t>(size()));
+        decodeRange(from_, to_, [&](const char* s, size_t k) {
+            if (copy) copy->append(s, k);
+            if (file) {
+                const qint64 w = file->write(s, static_cast<qint64>(k));
+                if (w < 0) {
+                    error = file->errorString();
+                    file = nullptr;
+                } else {
+                    written += w;
+                    if (w < static_cast<qint64>(k)) file = nullptr;
+                }
+            }
+            return file || copy;
+        });
+    }
+
+private:
+    // The decoded bytes [from, to) in spans.
+    template <typename Out>
+    void decodeRange(int64_t from, int64_t to, Out&& out) const {
+        if (from >= to) return;
+        int64_t at = 0;
+        decodeCData(text_, [&](const char* s, size_t n) {
+            const int64_t b = std::max(at, from), e = std::min(at + static_cast<int64_t>(n), to);
+            const bool go = e > b ? out(s + (b - at), static_cast<size_t>(e - b)) : true;
+            at += static_cast<int64_t>(n);
+            return go && at < to;
+        });
+    }
+
+    std::string_view text_;
+    int64_t from_ = 0, to_ = 0;
+};
 
 AnsiString q(const QString& s) { return "\"" + An(s) + "\""; }
 AnsiString n2s(int64_t v) { return AnIntToStr(v); }
 
 class TMerge {
 public:
-    TMerge(xmlDocPtr doc, const QString& name, int64_t size) : doc_(doc), Name_(name), Size_(size) {}
+    TMerge(const TCoreAnswer& answer, const QString& name, int64_t size) : answer_(answer), Name_(name), Size_(size) {}
     void run();
 
 private:
@@ -84,7 +316,7 @@ private:
     void list(xmlNodePtr dir);
     void file(xmlNodePtr data);
 
-    xmlDocPtr doc_;
+    const TCoreAnswer& answer_;
     QString Name_;
     int64_t Size_;
     AnsiString err_;
@@ -92,7 +324,7 @@ private:
 };
 
 void TMerge::run() {
-    const xmlNodePtr first = firstElement(xmlDocGetRootElement(doc_));
+    const xmlNodePtr first = firstElement(xmlDocGetRootElement(answer_.Doc()));
     if (!first) fail(LngAn("CoreFetchXMLNema", "CoreFetchXML nemá <root>"));
     else if (IsListName(Name_)) list(first);
     else file(first);
@@ -213,11 +445,8 @@ void TMerge::file(xmlNodePtr dataNode) {
     if (!attr(node, "CheStrSize", cheAttr)) return fail(LngAn("VCoreFetchXMLChy", "V CoreFetchXML chybí ") + "CheStrSize");
     const int64_t che = attrInt(node, "CheStrSize", -1);
 
-    AnsiString data = cdataOf(node);
-    if (data.rfind("<![CDATA[", 0) == 0) data.erase(0, 9);
-    if (data.size() >= 3 && data.compare(data.size() - 3, 3, "]]>") == 0) data.resize(data.size() - 3);
-    data = crlf(data);
-    const int64_t len = static_cast<int64_t>(data.size());
+    TPayload data(answer_.CDataOf(node));
+    const int64_t len = data.size();
 
     if (!block) {
         if (data.empty()) {
@@ -243,7 +472,8 @@ void TMerge::file(xmlNodePtr dataNode) {
     QFile f(target);
     const bool existed = f.exists();
     if (readOnly && !existed) return fail("Neexistuje soubor (1) " + An(target));
-    if (!f.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite))
+    // Unbuffered: the decoded data go to the file in large pieces of their own.
+    if (!f.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite | QIODevice::Unbuffered))
         return fail(LngAn("NepodariloSeOtev", "Nepodařilo se otevřít soubor ") + An(target));
     const int64_t n = f.size();
     if (block) {
@@ -257,7 +487,7 @@ void TMerge::file(xmlNodePtr dataNode) {
         }
         if (che > 0) {
             const AnsiString ctl = GetLastLogLines(f.handle(), n);
-            const AnsiString head = data.substr(0, static_cast<size_t>(che));
+            const AnsiString head = data.head(che);
             if (ctl != head) {
                 f.close();
                 if (readOnly)
@@ -265,28 +495,29 @@ void TMerge::file(xmlNodePtr dataNode) {
                 RenameFiToErrInfo(folder, name, ctl, head);
                 return fail(LngAn("NesediKontrolniD", "Nesedí kontrolní data, přejmenován soubor ") + An(target));
             }
-            data.erase(0, static_cast<size_t>(che));
-        }
-        if (IsTodayName(name)) {
-            std::lock_guard g(csFetchHandOver);
-            OnlineTextBlock += data;
+            data.dropFront(che);
         }
     }
-    int64_t written = static_cast<int64_t>(data.size());
-    if (!readOnly) {
+    // Today's new lines also go to the on-line state, and an incremental answer's to the journal.
+    const bool keepText = !block && IsTodayName(name);
+    AnsiString text;
+    int64_t written = 0;
+    QString writeError;
+    QFile* const out = !readOnly && f.seek(block ? seek : n) ? &f : nullptr;
+    if (out || keepText) data.store(out, keepText ? &text : nullptr, written, writeError);
+    if (!writeError.isEmpty()) {
         written = 0;
-        if (f.seek(block ? seek : n)) {
-            const qint64 w = f.write(data.data(), static_cast<qint64>(data.size()));
-            if (w < 0 || !f.flush())
-                fail(AnU8("Chyba v při zápisu ") + An(f.errorString()) + "\r" + "Do souboru " + An(target));
-            else
-                written = w;
-        }
+        fail(AnU8("Chyba v při zápisu ") + An(writeError) + "\r" + "Do souboru " + An(target));
+    }
+    if (readOnly) written = data.size();
+    if (keepText) {
+        std::lock_guard g(csFetchHandOver);
+        OnlineTextBlock += text;
     }
     f.close();
     AnsiString journal;
     if (IsTodayName(name) && localFi > 0)
-        journal = data;
+        journal = std::move(text);
     else
         journal = FormatDateTime("hh:nn:ss", Now(), vFmtISO) + " FileName = " + An(name) +
                   ",  Data Length = " + n2s(static_cast<int64_t>(data.size()));
@@ -323,8 +554,60 @@ void TMerge::file(xmlNodePtr dataNode) {
 
 }  // namespace
 
-void TWebThread::AddCoreToLocalData(xmlDocPtr doc, const QString& name, int64_t size) {
-    TMerge m(doc, name, size);
+// ---- TCoreAnswer ----
+
+TCoreAnswer::~TCoreAnswer() {
+    if (doc_) xmlFreeDoc(doc_);
+}
+
+// The XML reader gets the answer with its data section cut down to one byte: the section's text
+// is the only large part, and it needs nothing of the reader but the check of its characters.
+bool TCoreAnswer::Read(std::string_view bytes) {
+    if (doc_) xmlFreeDoc(doc_);
+    doc_ = nullptr;
+    slot_ = nullptr;
+    data_ = {};
+    error_.clear();
+    std::string envelope;
+    std::string_view xml = bytes;
+    const size_t open = firstCDataOpen(bytes);
+    if (open != std::string_view::npos) {
+        const size_t from = open + kCDataOpen.size();
+        size_t close = 0;
+        if (!cdataClose(bytes, from, close, error_)) return false;
+        data_ = bytes.substr(from, close - from);
+        const std::string_view after = bytes.substr(close + kCDataClose.size());
+        envelope.reserve(open + after.size() + 16);
+        envelope.append(bytes.substr(0, open)).append("<![CDATA[.]]>").append(after);
+        xml = envelope;
+    }
+    if (xml.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        error_ = "the answer is too large";
+        return false;
+    }
+    doc_ = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "data.xml", nullptr,
+                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (!doc_ || !xmlDocGetRootElement(doc_)) {
+        const xmlError* e = xmlGetLastError();
+        if (e && e->message) error_ = e->message;
+        return false;
+    }
+    // The first CDATA section of the document is the one cut down.
+    if (open != std::string_view::npos) slot_ = firstCData(xmlDocGetRootElement(doc_));
+    return true;
+}
+
+std::string_view TCoreAnswer::CDataOf(xmlNodePtr node) const {
+    for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next) {
+        if (c->type != XML_CDATA_SECTION_NODE) continue;
+        if (c == slot_) return data_;
+        if (c->content) return reinterpret_cast<const char*>(c->content);
+    }
+    return {};
+}
+
+void TWebThread::AddCoreToLocalData(const TCoreAnswer& answer, const QString& name, int64_t size) {
+    TMerge m(answer, name, size);
     try {
         m.run();
     } catch (const std::exception& e) {

@@ -215,9 +215,11 @@ void TWebThread::attemptLoop(bool share) {
     const TBranchTexts& tx = share ? kShareTexts : kHttpTexts;
     busyStart();
     trace(tx.start + quoted(ThrFeURL));
-    while (true) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!ThrFeRun && ThrFeToutMgr.IsTimeout()) {
+    // The first attempt starts at once, also within the millisecond the job was started in; the
+    // loop then looks every 10 ms.
+    for (bool first = true;; first = false) {
+        if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ThrFeRun && (first || ThrFeToutMgr.IsTimeout())) {
             ThrFeRun = true;
             ThrFeToutMgr.Start(1000);
             if (share)
@@ -279,12 +281,10 @@ void TWebThread::HttpGet_onData() {
     } else if (FeDataStr.empty() || FeDataStr.rfind("Status:", 0) == 0 || noteJob) {
         // A failed attempt.
     } else {
-        xmlDocPtr doc = xmlReadMemory(FeDataStr.data(), static_cast<int>(FeDataStr.size()), "data.xml", nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-        if (!doc || !xmlDocGetRootElement(doc)) {
-            const xmlError* e = xmlGetLastError();
-            if (!doc) AddStrToAlerts("Parse XML not OK");
-            if (e && e->message) AddStrToAlerts("Parse XML Error Message:|" + AnsiString(e->message) + "|");
+        TCoreAnswer answer;
+        if (!answer.Read(FeDataStr)) {
+            if (!answer.Doc()) AddStrToAlerts("Parse XML not OK");
+            if (!answer.Error().empty()) AddStrToAlerts("Parse XML Error Message:|" + answer.Error() + "|");
             AddStrToAlerts("URL:|" + An(ThrFeURL.left(200)) + "|");
             AddStrToAlerts("Data:|" + FeDataStr.substr(0, 200) + "|");
             AddStrToAlerts("-----------------");
@@ -294,14 +294,13 @@ void TWebThread::HttpGet_onData() {
             SetOnlineDataUntil(0);
         } else {
             try {
-                AddCoreToLocalData(doc, ThrFeName, ThrFeSize);
+                AddCoreToLocalData(answer, ThrFeName, ThrFeSize);
                 VenOK = true;
             } catch (const std::exception&) {
                 AddStrToAlerts("CoreToDataXmlAndHistVst Error");
                 SetOnlineDataUntil(0);
             }
         }
-        if (doc) xmlFreeDoc(doc);
     }
     ++onDataCnt;
     // A good answer wins over the failed attempts before it.

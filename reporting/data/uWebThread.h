@@ -28,11 +28,14 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 typedef struct _xmlDoc xmlDoc;
 typedef xmlDoc* xmlDocPtr;
+typedef struct _xmlNode xmlNode;
+typedef xmlNode* xmlNodePtr;
 
 // ---- Fetch kinds and their states ----
 constexpr int FetchKindCount = 6;  // 0 today, 1 yesterday, 2 list, 3 older file, 4 Kordel.ini, 5 note
@@ -127,6 +130,32 @@ QString RenameFiToErrInfo(const QString& folder, const QString& name, const Ansi
 // dropped connection, a time-out); empty only when no transfer could be set up.
 AnsiString InetGetUrl(const QString& url);
 
+// A data.xml answer of the collector read for the merge. The answer is a few lines of XML around
+// one CDATA section that holds a whole day file: only the XML around it is parsed, and the
+// section's bytes stay where they arrived, to be decoded once, straight into the file.
+class TCoreAnswer {
+public:
+    TCoreAnswer() = default;
+    ~TCoreAnswer();
+    TCoreAnswer(const TCoreAnswer&) = delete;
+    TCoreAnswer& operator=(const TCoreAnswer&) = delete;
+
+    // Reads an answer whose bytes outlive this object. False when it is no well-formed document
+    // with a root element; Error() then says why when that is known.
+    bool Read(std::string_view bytes);
+    xmlDocPtr Doc() const { return doc_; }
+    const AnsiString& Error() const { return error_; }
+    // The text of the first CDATA section of node: the received bytes of the answer's data
+    // section, or what the XML reader made of another one; empty when node has none.
+    std::string_view CDataOf(xmlNodePtr node) const;
+
+private:
+    xmlDocPtr doc_ = nullptr;
+    xmlNodePtr slot_ = nullptr;  // stands in for the data section in the parsed document
+    std::string_view data_;      // the data section's bytes, in the answer
+    AnsiString error_;
+};
+
 class TWebThread {
 public:
     // Marks the kind running and WebThreadRun set.
@@ -153,9 +182,9 @@ public:
     void HttpGet_onData();
     void ShareDir_onData();
 
-    // Merges a parsed data.xml answer to the request of name with size into the mirror; every
-    // problem becomes one alert and puts the online-until time to 0.
-    static void AddCoreToLocalData(xmlDocPtr doc, const QString& name, int64_t size);
+    // Merges a data.xml answer to the request of name with size into the mirror; every problem
+    // becomes one alert and puts the online-until time to 0.
+    static void AddCoreToLocalData(const TCoreAnswer& answer, const QString& name, int64_t size);
     // Copies one file, or for a list name the index Ostiva.ini, from the shared folder.
     void ShareDir_AddCoreToLocalData(const QString& name, int64_t size);
 

@@ -1,5 +1,6 @@
 // Save-all: the files it writes, byte for byte where other programs read them, the merge with
 // the collector's writes, the folder switch and its confirmation, and the failures it reports.
+#include "KordelGen.h"
 #include "common/uDataLink.h"
 #include "configuration/uSetLists.h"
 #include "configuration/uSetSave.h"
@@ -8,6 +9,7 @@
 #include "platform/SecretStore.h"
 #include "tests/configuration/SetTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 using settest::findNode;
@@ -32,6 +34,19 @@ protected:
         TSetSaveResult r = SaveAllSettings(m, nullptr);
         if (r.Completed) m.AfterSave();
         return r;
+    }
+    // The saved Kordel.ini against the digest and size of its bytes, with the test's folders
+    // written as @CFG@ and @TMP@; a differing file is left in the temporary folder for a look.
+    void expectPinned(const char* sha256, size_t size) {
+        std::string b = portable(kordel());
+        const std::string root = An(tmp.path());
+        for (size_t p; (p = b.find(root)) != std::string::npos;) b.replace(p, root.size(), "@TMP@");
+        const std::string digest =
+            QCryptographicHash::hash(QByteArray::fromStdString(b), QCryptographicHash::Sha256).toHex().toStdString();
+        const QString keep = QDir::tempPath() + "/velkaro-saved-" + QString::fromStdString(digest) + ".ini";
+        if (digest != sha256) writeBytes(keep, b);
+        EXPECT_EQ(b.size(), size);
+        EXPECT_EQ(digest, sha256) << "the saved file is in " << keep.toStdString();
     }
     // The file with the test's folder written as @CFG@.
     std::string portable(std::string bytes) {
@@ -154,6 +169,48 @@ TEST_F(SaveTest, KeysTheCollectorWroteSinceTheLoadAreKeptAndAConflictIsReported)
     EXPECT_TRUE(saveAll().Conflicts.isEmpty());
     EXPECT_EQ(ini.ReadInteger("ModulNameCfg - Lis 1", "SerialNo", 0), 101);
     EXPECT_EQ(ini.ReadString("ActivityNameList", "A3", ""), "(AUTO-7)");
+}
+
+// A large plant's file through a save with edits of every kind and the collector's writes since
+// the load, then loaded again and saved whole: the bytes of both saves are pinned by their
+// digests (the generator always gives the same bytes).
+TEST_F(SaveTest, LargeConfigurationSavesTheSameBytes) {
+    writeKordel(kordelgen::MakeKordelIni({500, 2000}));
+    ASSERT_TRUE(start());
+    {
+        plat::IniFile collector(cfg() + "Kordel.ini");
+        ASSERT_TRUE(collector.Modify([](plat::IniDocument& d) {
+            d.setValue(cp("ModulNameCfg - Pracoviště 71"), "SerialNo", "9071");
+            d.setValue(cp("ModulNameCfg - Pracoviště 72"), "ProductID", "232");
+            d.setValue(cp("ModulNameCfg - Pracoviště 63"), "SerialNo", "9063");
+            d.setValue("ActivityNameList", "A2000", "(AUTO-1)");
+            d.setValue("ActivityNameCfg - (AUTO-1)", "BeginCode", "(AUTO-1");
+        }));
+    }
+    m.D.Units[60].R.IpAdr = "10.9.9.9";
+    m.D.Units[61].R.Groups.push_back({true, "Sklad"});
+    m.D.Units[65].R.NotePreSet = {cp("Údržba"), "Pauza", "Test"};
+    m.D.Units[62].R.SerialNo = 7777;  // also changed by the collector: a conflict
+    m.D.Activity[100].R.Name = cp("Výrobek přejmenovaný");
+    m.D.Activity.erase(m.D.Activity.begin() + 200);
+    TSetNode<TvstActivityRec> added;
+    added.Checked = true;
+    added.R.Name = cp("Nový");
+    added.R.BeginCode = "N1";
+    m.D.Activity.push_back(added);
+    const TSetSaveResult r = saveAll();
+    ASSERT_TRUE(r.Completed);
+    EXPECT_EQ(r.Conflicts.size(), 1);
+
+    expectPinned("4c4825f9a0cfaea434a7302c27227790ceb3142a7628fa1dcb9363ed4a3d875e", 1216291);
+
+    // Loaded again and saved whole: the sections the collector wrote get every key now.
+    TSetModel again;
+    SetFormCreateFolders(again, env);
+    ASSERT_TRUE(SetInit(again));
+    again.PrepareSaveAll();
+    ASSERT_TRUE(SaveAllSettings(again, nullptr).Completed);
+    expectPinned("ef2bfba4792edeeb1f7e419b0bc7f628f52210ffbf5a6bd8eebf97b940d78a8e", 1216624);
 }
 
 TEST_F(SaveTest, SupervisionFileKeepsTheViewersKeys) {

@@ -172,3 +172,74 @@ TEST(IniFile, ErasedSectionsLeaveTheOthersInPlace) {
     EXPECT_EQ(d.sections(), (std::vector<std::string>{"a", "C", "B"}));
     EXPECT_FALSE(d.eraseSection("A") && d.eraseSection("A"));
 }
+
+// A section rewritten in one pass gives the bytes of erasing it and writing each key in turn,
+// also where the file repeats the section, a key comes twice in another letter case, or no key
+// is left.
+TEST(IniFile, RewrittenSectionWritesWhatErasingAndSettingWrite) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* file;
+        std::string section;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "a", {{"x", "9"}, {"z", "3"}}},
+        {"[A]\r\nx=1\r\n[B]\r\ny=2\r\n[a]\r\nw=4\r\n", "A", {{"x", "9"}, {"w", "5"}}},  // into the later copy
+        {"[A]\r\nx=1\r\n", "A", {{"k", "1"}, {" K ", "2"}, {"m", "3"}}},                 // one line for k, last value
+        {"[A]\r\nx=1\r\n[B]\r\ny=2\r\n", "B", {}},
+        {"; only a comment\r\n", cp("Seřízení"), {{cp("Čas"), "5"}}},
+        {"", "New", {{"a", "\"quoted\""}}},
+    };
+    for (const auto& c : cases) {
+        plat::IniDocument slow(c.file), fast(c.file);
+        slow.eraseSection(c.section);
+        for (const auto& [k, v] : c.entries) slow.setValue(c.section, k, v);
+        fast.rewriteSection(c.section, c.entries);
+        EXPECT_EQ(fast.serialize(), slow.serialize()) << c.file;
+        // Later writes find the same lines.
+        slow.setValue(c.section, "k", "after");
+        fast.setValue(c.section, "k", "after");
+        EXPECT_EQ(fast.serialize(), slow.serialize()) << c.file;
+    }
+}
+
+// Two documents hold a section alike when every read of it gives the same: the key lines in
+// order, values as read; blank lines and comments do not count, and no section reads as one
+// without keys.
+TEST(IniFile, SameSectionComparesWhatReadsGive) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"[S]\r\nx=1\r\ny=2\r\n", "[s]\r\n; note\r\nx = 1\r\n\r\ny=2\r\n", true},
+        {"[S]\r\nx=1\r\n", "[S]\r\nx=\"1\"\r\n", true},
+        {"[S]\r\nx=1\r\ny=2\r\n", "[S]\r\ny=2\r\nx=1\r\n", false},
+        {"[S]\r\nx=1\r\n", "[S]\r\nX=1\r\n", false},
+        {"[S]\r\nx=1\r\n", "[S]\r\nx=1\r\nz=\r\n", false},
+        {"[S]\r\nx=1\r\n", "[T]\r\nx=1\r\n", false},
+        {"[S]\r\n; none\r\n", "[T]\r\nx=1\r\n", true},
+        {"[T]\r\n", "[U]\r\n", true},
+    };
+    for (const auto& c : cases) {
+        const plat::IniDocument a(c.a), b(c.b);
+        EXPECT_EQ(a.sameSection(b, "S"), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(b.sameSection(a, "S"), c.same) << c.b << " | " << c.a;
+    }
+}
+
+// Keys written in the file's order are found after the last one written; where the file holds a
+// name twice, the first still takes the write.
+TEST(IniFile, KeysWrittenInOrderStillGoToTheFirstOfTheirName) {
+    plat::IniDocument d("[S]\r\nb=1\r\na=1\r\nB=2\r\n[T]\r\nx=1\r\ny=1\r\n");
+    d.setValue("S", "a", "X");
+    d.setValue("S", "b", "Y");
+    d.setValue("T", "x", "2");
+    d.setValue("T", "y", "2");
+    d.setValue("T", "x", "3");  // back to an earlier line
+    d.setValue("T", "z", "1");
+    d.setValue("T", "y", "3");
+    EXPECT_EQ(d.serialize(), "[S]\r\nb=Y\r\na=X\r\nB=2\r\n[T]\r\nx=3\r\ny=3\r\nz=1\r\n");
+}

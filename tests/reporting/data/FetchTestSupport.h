@@ -9,8 +9,6 @@
 #include "reporting/data/uWebThread.h"
 #include "tests/reporting/data/DayTestSupport.h"
 
-#include <libxml/parser.h>
-
 #include <QDir>
 #include <QFile>
 
@@ -67,11 +65,10 @@ protected:
     }
     // Merges one answer to the request of name with size; the alerts it gave.
     std::string merge(const std::string& answer, const QString& name, int64_t size) {
-        xmlDocPtr doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()), "a.xml", nullptr, XML_PARSE_NONET);
-        EXPECT_NE(doc, nullptr) << answer;
-        if (!doc) return "unparsed";
-        TWebThread::AddCoreToLocalData(doc, name, size);
-        xmlFreeDoc(doc);
+        TCoreAnswer read;
+        EXPECT_TRUE(read.Read(answer)) << read.Error() << "\n" << answer;
+        if (!read.Doc()) return "unparsed";
+        TWebThread::AddCoreToLocalData(read, name, size);
         return AlertsFlush().alerts;
     }
     std::string local(const QString& name) { return testsupport::readBytes(LogDataDir + name); }

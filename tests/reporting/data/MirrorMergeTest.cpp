@@ -84,6 +84,8 @@ TEST_F(MergeTest, AnswersThatDoNotFitTheRequestAreRefusedAndNothingIsWritten) {
          "nesedí velikost CData"},
         {"control size beyond the data", fileAnswer("name=\"" + n + "\"" + sizes + " CheStrSize=\"99999\"", kMore),
          "nesedí velikost CData"},
+        {"a code with a letter it cannot have", [&] { std::string a = good; a.replace(a.find("\x7f@M"), 3, "\x7fZM"); return a; }(),
+         "nesedí velikost CData"},
         {"another day", [&] { std::string a = good; a.replace(a.find(n), n.size(), "Log240314.tvkd"); return a; }(),
          "Neodpovídá jméno souboru Name(parametr v HTTP-GET) \"Log240315.tvkd\" a name(hodnota v XML) \"Log240314.tvkd\""},
         {"a path", [&] { std::string a = good; a.replace(a.find(n), n.size(), "../../Log240315.tvkd"); return a; }(),
@@ -101,6 +103,66 @@ TEST_F(MergeTest, AnswersThatDoNotFitTheRequestAreRefusedAndNothingIsWritten) {
         EXPECT_FALSE(QDir(tmp_.path() + "local").exists("Log240315.tvkd"));
         EXPECT_EQ(GetOnlineDataUntil(), 0.0);
     }
+}
+
+// The data are read as the collector's XML says them: every form a line end may take there is
+// stored as CR LF, the collector's codes are undone, bytes it never sends are dropped, and marks
+// of a section left inside the data are taken off.
+TEST_F(MergeTest, TheDataAreStoredAsTheAnswerSaysThem) {
+    struct Case {
+        const char* what;
+        std::string cdata;  // as it stands between the section's marks
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"escaped CR LF", "a\x7f@M\x7f@Jb", "a\r\nb"},
+        {"escaped LF alone", "\x7f@Ja\x7f@Jb", "\r\na\r\nb"},
+        {"raw CR LF", "a\r\nb", "a\r\nb"},
+        {"raw CR alone", "a\rb\r", "a\r\nb\r\n"},
+        {"raw LF", "a\nb", "a\r\nb"},
+        {"escaped CR, raw LF", "a\x7f@M\nb", "a\r\nb"},
+        {"tab", "a\tb", "a\tb"},
+        {"bytes from 128 up", "a\x80\xE8" "b", "ab"},
+        {"a code without its letters", "a\x7fZb\x7f@", "aZb@"},
+        {"section marks inside", "\x7f" "CL!\x7f" "EKCDATA\x7f" "EKab\x7f" "EM\x7f" "EM\x7f" "CN", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(LogDataDir + "Log240301.tvkd");
+        const std::string answer =
+            "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<root>\n\t<data>\n\t\t<day name=\"Log240301.tvkd\" "
+            "CoreFiSize=\"" + std::to_string(c.stored.size()) + "\" LocalFiSize=\"-1\" CheStrSize=\"0\"><![CDATA[" +
+            c.cdata + "]]></day>\n\t</data>\n</root>\n";
+        EXPECT_EQ(merge(answer, "Log240301.tvkd", -1), "");
+        EXPECT_EQ(local("Log240301.tvkd"), c.stored);
+    }
+
+    // A day far larger than the pieces the data are decoded in, its line ends in every form.
+    std::string day, cdata;
+    const char* ends[] = {"\x7f@M\x7f@J", "\r\n", "\n", "\r", "\x7f@J"};
+    for (int i = 0; day.size() < 300000; ++i) {
+        const std::string line = "\"07:00:" + std::to_string(i % 60) + "\";\"3\";\"31\";\"Lis " + std::to_string(i) + "\";";
+        day += line + "\r\n";
+        cdata += EnCodeCData(line) + ends[i % 5];
+    }
+    QFile::remove(LogDataDir + "Log240302.tvkd");
+    const std::string answer = fileAnswer("name=\"Log240302.tvkd\" CoreFiSize=\"" + std::to_string(day.size()) +
+                                              "\" LocalFiSize=\"-1\" CheStrSize=\"0\"",
+                                          "x");
+    std::string big = answer;
+    big.replace(big.find("<![CDATA[") + 9, big.find("]]>") - big.find("<![CDATA[") - 9, cdata);
+    EXPECT_EQ(merge(big, "Log240302.tvkd", -1), "");
+    EXPECT_TRUE(local("Log240302.tvkd") == day) << "the large day differs";
+
+    // Markup the collector does not write is still read as XML reads it: a section mark inside
+    // a comment is no section, and the data are the day node's own section.
+    QFile::remove(LogDataDir + "Log240303.tvkd");
+    const std::string odd =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><!-- <![CDATA[ --><?pi <![CDATA[ ?>\n<root><data>"
+        "<day name=\"Log240303.tvkd\" CoreFiSize=\"4\" LocalFiSize=\"-1\" CheStrSize=\"0\" note=\"a > b\">"
+        "<x><![CDATA[not this]]></x><![CDATA[ab\x7f@M\x7f@J]]></day></data></root>\n";
+    EXPECT_EQ(merge(odd, "Log240303.tvkd", -1), "");
+    EXPECT_EQ(local("Log240303.tvkd"), "ab\r\n");
 }
 
 TEST_F(MergeTest, KordelIniIsReplacedWholeAndThePreviousCopyKept) {

@@ -67,6 +67,9 @@ TEST_F(WebThreadTest, AJobEndsAfterItsThirdFailedAttemptWhateverTheServerDoes) {
         {"empty answer", {200, "", 0, false}},
         {"slow answer", {200, good, 1200, false}},
         {"dropped connection", {200, good, 0, true}},
+        {"data section not closed", {200, good.substr(0, good.find("]]>")), 0, false}},
+        {"a control character in the data",
+         {200, [&] { std::string a = good; a.insert(a.find("\x7f@M"), "\x01"); return a; }(), 0, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +81,11 @@ TEST_F(WebThreadTest, AJobEndsAfterItsThirdFailedAttemptWhateverTheServerDoes) {
         SetOnlineDataUntil(Now() + 1);
         runJob(0, Today().c_str(), int64_t(kFirst.size()));
         EXPECT_EQ(srv.targets().size(), 3u);
-        EXPECT_THAT(AlertsFlush().alerts, HasSubstr("!!! Pozor !!! - HTTP Get"));
+        const std::string alerts = AlertsFlush().alerts;
+        EXPECT_THAT(alerts, HasSubstr("!!! Pozor !!! - HTTP Get"));
+        if (c.reply.status == 200 && !c.reply.body.empty() && !c.reply.drop && c.reply.delayMs == 0) {
+            EXPECT_THAT(alerts, HasSubstr("Parse XML not OK")) << "a body that is no document";
+        }
         EXPECT_FALSE(FetchEnabled.load());
         EXPECT_EQ(GetOnlineDataUntil(), 0.0);
         EXPECT_EQ(local(Today().c_str()), kFirst) << "nothing half-received is merged";
