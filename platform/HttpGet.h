@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -16,6 +17,8 @@ struct HttpGetLimits {
     long totalTimeoutMs = 10000;
     size_t maxBody = size_t(1) << 20;  // a longer answer is cut off and counts as incomplete
     const char* userAgent = nullptr;   // none: libcurl sends no User-Agent line
+    // Set by another thread, ends the transfer within a fraction of a second (incomplete).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpGetResult {

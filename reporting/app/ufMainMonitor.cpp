@@ -2,6 +2,7 @@
 
 #include "common/uAnsiCompat.h"
 #include "common/uLanguage.h"
+#include "common/uErrLog.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "reporting/app/ufAppMonStart.h"
@@ -18,6 +19,7 @@
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
 #include "reporting/app/ufSqlDbSet.h"
+#include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAutoExport.h"
@@ -158,6 +160,9 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
 
 TfMainMonitor::~TfMainMonitor() {
     tmr1_->stop();
+    // A transfer is cut short at once; a merge into the mirror or a copy from the shared folder
+    // is let finish.
+    if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
     InstallDetailWindows(nullptr);
     InstallFilterViews(nullptr);
     InstallFetchViews(nullptr);

@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -147,6 +148,7 @@ AnsiString InetGetUrl(const QString& url) {
     limits.totalTimeoutMs = InetTotalTimeout.load();
     limits.maxBody = size_t(1) << 30;  // far above any day file: a server that streams without end is cut off
     limits.userAgent = "InetURL:/1.0";
+    limits.cancel = &WebThreadTerminate;
     plat::HttpGetResult r = plat::HttpGet(u, limits);
     // A body cut short is no answer: merging half a day file would corrupt the mirror.
     if (!r.started) return AnsiString();
@@ -163,12 +165,33 @@ TWebThread::TWebThread(int fetchType) : ThreadStateNo(fetchType) {
     WebThreadRun.store(true);
 }
 
+namespace {
+std::mutex liveLock;
+std::condition_variable liveEnded;
+int liveThreads = 0;  // under liveLock
+}  // namespace
+
 void TWebThread::Start() {
+    {
+        std::lock_guard g(liveLock);
+        ++liveThreads;
+    }
     std::thread([this] {
         plat::SetCurrentThreadName("WebThread");
         Execute();
         delete this;
+        std::lock_guard g(liveLock);
+        --liveThreads;
+        liveEnded.notify_all();
     }).detach();
+}
+
+bool WebThreadsEnd(int waitMs) {
+    WebThreadTerminate.store(true);
+    std::unique_lock g(liveLock);
+    const bool ended = liveEnded.wait_for(g, std::chrono::milliseconds(waitMs), [] { return liveThreads == 0; });
+    if (ended) WebThreadTerminate.store(false);
+    return ended;
 }
 
 void TWebThread::Execute() {

@@ -46,6 +46,10 @@ extern std::atomic<bool> FetchDoneDue;
 extern std::atomic<bool> FetchEnabled;
 // Asks a running fetch thread to end after its current attempt (program end, tests).
 extern std::atomic<bool> WebThreadTerminate;
+// Sets WebThreadTerminate and waits up to waitMs until no fetch thread runs any more, then clears
+// it; false when one still runs. The window calls it before it goes, so that no fetch thread
+// outlives what it reports to, nor stops half-way through writing the mirror at the program's end.
+bool WebThreadsEnd(int waitMs);
 
 // ---- Settings of the fetch (Tarvex.ini; set at start-up) ----
 extern bool CliMonReadShare;   // shared-folder mode

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 TEST(HttpGetTest, OnlyAWholeAnswerWithinTheBoundsIsComplete) {
@@ -40,6 +43,25 @@ TEST(HttpGetTest, OnlyAWholeAnswerWithinTheBoundsIsComplete) {
         EXPECT_LE(r.body.size(), c.maxBody);
         EXPECT_EQ(srv.targets(), std::vector<std::string>{"/x?a=1"});
     }
+}
+
+// A program that closes does not wait out a slow transfer: the cancel flag ends it, incomplete.
+TEST(HttpGetTest, ACancelEndsASlowTransferIncomplete) {
+    scripted::HttpServer srv;
+    srv.push({200, "late", 600000, false});
+    std::atomic<bool> cancel{false};
+    std::thread closer([&] {
+        while (srv.targets().empty()) std::this_thread::yield();
+        cancel.store(true);
+    });
+    plat::HttpGetLimits limits;
+    limits.totalTimeoutMs = 600000;
+    limits.cancel = &cancel;
+    const plat::HttpGetResult r = plat::HttpGet(QString::fromStdString(srv.base() + "slow"), limits);
+    closer.join();
+    EXPECT_FALSE(r.complete);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.body.empty());
 }
 
 TEST(HttpGetTest, OtherSchemesAreNotFollowed) {

@@ -92,6 +92,25 @@ TEST_F(WebThreadTest, AJobEndsAfterItsThirdFailedAttemptWhateverTheServerDoes) {
     }
 }
 
+// The main window's close ends a job that waits on a slow server at once, and nothing of it
+// reaches the mirror.
+TEST_F(WebThreadTest, TheCloseEndsAJobWaitingOnASlowServer) {
+    InetTotalTimeout.store(600000);
+    srv_.push({200, goodAnswer(), 600000, false});
+    auto* t = new TWebThread(0);
+    t->ThrFeURL = QString::fromStdString(url_);
+    t->ThrFeName = Today().c_str();
+    t->ThrFeSize = int64_t(kFirst.size());
+    t->ThrFeToutMgr.Restart();
+    t->Start();
+    while (srv_.targets().empty()) std::this_thread::yield();
+    EXPECT_TRUE(WebThreadsEnd(60000));
+    EXPECT_FALSE(WebThreadRun.load());
+    EXPECT_FALSE(WebThreadTerminate.load()) << "a later window's jobs run again";
+    EXPECT_EQ(srv_.targets().size(), 1u) << "no further attempt";
+    EXPECT_EQ(local(Today().c_str()), kFirst);
+}
+
 TEST_F(WebThreadTest, AGoodAnswerAfterFailedAttemptsCompletesTheJob) {
     srv_.push({503, "", 0, false});
     srv_.push({200, "", 0, false});
