@@ -181,7 +181,7 @@ QWidget* TfMainMonitor::buildTopPanel() {
         return e;
     };
     edtSelGroup_ = edit("edtSelGroup", 150);
-    edtDatum_ = edit("edtDatum", 90);
+    edtDatum_ = edit("edtDatum", 150);  // room for a from-to "d.m.20YY..d.m.20YY"
     edtOd_ = edit("edtOd", 56);
     edtDo_ = edit("edtDo", 56);
     lblDeyName_ = named<QLabel>(pnl, "lblDeyName");
@@ -190,7 +190,8 @@ QWidget* TfMainMonitor::buildTopPanel() {
     h->addSpacing(8);
     h->addWidget(named<QLabel>(pnl, "lbl3", u("Datum")));
     h->addWidget(edtDatum_);
-    h->addWidget(named<QLabel>(pnl, "lblVceraDnes"));
+    lblVceraDnes_ = named<QLabel>(pnl, "lblVceraDnes");
+    h->addWidget(lblVceraDnes_);
     h->addWidget(lblDeyName_);
     h->addSpacing(8);
     h->addWidget(named<QLabel>(pnl, "lbl2", u("Čas  od")));
@@ -528,8 +529,11 @@ void TfMainMonitor::OdDoSetText() {
 void TfMainMonitor::MainGridsSetRows() {
     HourSumGridsSize();
     const QString day = SelDayFiName.isEmpty() ? lstDayList1.Selected() : SelDayFiName;
-    edtDatum_->setText(FiNameToDateStr(day));
-    lblDeyName_->setText(day.isEmpty() ? QString() : FiNameToDayName(day));
+    const TMainDayTexts t = MainDayTexts(day);
+    edtDatum_->setText(t.Datum);
+    lblVceraDnes_->setText(t.VceraDnes);
+    lblDeyName_->setText(t.DayName);
+    lblDeyName_->setContentsMargins(0, t.VceraDnes.isEmpty() ? 0 : 6, 0, 0);
     edtSelGroup_->setText(FtrSelGroupText.isEmpty() ? Wi(L_Vse) : FtrSelGroupText);
     HourGridRepaint();
     dwgSum_->viewport()->update();

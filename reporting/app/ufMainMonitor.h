@@ -160,6 +160,7 @@ private:
     QLineEdit* edtOd_;
     QLineEdit* edtDo_;
     QLabel* lblDeyName_;
+    QLabel* lblVceraDnes_;
     QLabel* img1_;
     QLabel* img2_;
     QLabel* lbl6_;

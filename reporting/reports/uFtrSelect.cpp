@@ -3,6 +3,7 @@
 // grids and the activity view show.
 #include "common/uAnsiCompat.h"
 #include "common/uLanguage.h"
+#include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -250,4 +251,20 @@ void FtrSelectAll(bool activities, bool byGroup, bool all) {
     FtrSelectionApply(activities ? (byGroup ? TFtrSender::ChklGrpAct : TFtrSender::ChklSelAct)
                                  : (byGroup ? TFtrSender::ChklGrpTvk : TFtrSender::ChklSelTvk));
     FtrOld_SaveToIni();
+}
+
+TMainDayTexts MainDayTexts(const QString& day) {
+    TMainDayTexts t;
+    if (FtrDayMode == 2) {
+        t.Datum = FiNameToDateStr(lstDayListOd.Selected()) + ".." + FiNameToDateStr(lstDayListDo.Selected());
+        return t;
+    }
+    t.Datum = FiNameToDateStr(day);
+    if (day.isEmpty()) return t;
+    t.DayName = FiNameToDayName(day);
+    if (day == TodayDayLogName() || day == TodayCsvLogName())
+        t.VceraDnes = LngWi("dnes", "dnes");
+    else if (day == YesterdayDayLogName() || day == YesterdayCsvLogName())
+        t.VceraDnes = LngWi("vcera", "včera");
+    return t;
 }

@@ -232,5 +232,13 @@ void FtrSelectAll(bool activities, bool byGroup, bool all);
 // The main window's group text: the checked workplace groups joined by ",", empty in single mode.
 extern QString FtrSelGroupText;
 
+// The main window's day texts. One day (FtrDayMode 1): the date of `day` (d.m.20YY), its weekday,
+// and "dnes" or "včera" when it is today's or yesterday's day log (either form), else nothing.
+// From-to: the from date, "..", the to date; weekday and mark empty.
+struct TMainDayTexts {
+    QString Datum, DayName, VceraDnes;
+};
+TMainDayTexts MainDayTexts(const QString& day);
+
 // The filter back to its start (program start, tests).
 void FilterReset();

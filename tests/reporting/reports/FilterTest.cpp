@@ -33,6 +33,33 @@ TEST_F(FilterTest, DayListsAreNewestFirstAndKeepTheSelectedDay) {
     EXPECT_EQ(DayFilter().DayListSelected(), "Log240313.tvkd") << "the day loading reads the filter's day";
 }
 
+TEST_F(FilterTest, TheMainWindowSaysTodayAndYesterdayOfTheShownDay) {
+    at(10, 0);
+    struct Case {
+        const char* day;
+        const char* datum;
+        const char* mark;
+    } cases[] = {
+        {"Log240315.tvkd", "15.3.2024", "dnes"},
+        {"Log240315.csv", "15.3.2024", "dnes"},
+        {"Log240314.csv", "14.3.2024", "včera"},
+        {"Log240313.tvkd", "13.3.2024", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const TMainDayTexts t = MainDayTexts(c.day);
+        EXPECT_EQ(t.Datum, c.datum) << c.day;
+        EXPECT_EQ(t.VceraDnes, QString::fromUtf8(c.mark)) << c.day;
+        EXPECT_EQ(t.DayName.isEmpty(), *c.day == 0) << c.day;
+    }
+    FtrDayMode = 2;
+    lstDayListOd.Items = lstDayListDo.Items = {"Log240315.tvkd", "Log240312.tvkd"};
+    lstDayListOd.ItemIndex = 1, lstDayListDo.ItemIndex = 0;
+    const TMainDayTexts range = MainDayTexts("Log240315.tvkd");
+    EXPECT_EQ(range.Datum, "12.3.2024..15.3.2024");
+    EXPECT_TRUE(range.DayName.isEmpty() && range.VceraDnes.isEmpty()) << "no weekday or mark for a range";
+}
+
 TEST_F(FilterTest, TimeWindowsOfTheButtonsAndShifts) {
     days({"Log240315.tvkd"});
     UpdateFiltrDateFile();
