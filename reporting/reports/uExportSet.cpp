@@ -23,16 +23,32 @@ bool ReportByActAddDuration = false;
 std::vector<AnsiString> aIdentHedSum, aIdentHedCntSum;
 
 const TReportTypeInfo kReportTypes[9] = {
-    {"ReportBasic", "Základní univerzální sestava"},
-    {"ReportShiftPlace", "Sestava podle času, směn a pracovišť"},
-    {"ReportByMinutes", "Základní sestava - po minutách"},
-    {"RepWPlaceBreakTotalSum", "Sestava po pracovištích, s prostoji a celkovými součty"},
-    {"ReportByActivities", "Sestava po aktivitách, s celkovými součty"},
-    {"ReportByPlaceAndActiv", "Sestava po pracovištích a aktivitách - sledování využití prostojů"},
-    {"ReportBySummaryDetail", "Sestava souhrnných detailů po pracovištích - za vybrané období"},
-    {"ReportByIdentAndBreak", "Sestava podle aktivit typu Ident, obsahující souhrny prostojů"},
-    {"ReportByIdentAndPlan", "Sestava podle aktivit typu Ident, obsahující čísla plánů"},
+    {"ReportBasic", "Základní univerzální sestava", "DaySummary.xsl", "DaySummary.xml", "DaySummaryCsv.xsl", 1},
+    {"ReportShiftPlace", "Sestava podle času, směn a pracovišť", "ReportShiftPlace.xsl", "ReportShiftPlace.xml",
+     "ReportShiftPlaceCsv.xsl", 3},
+    {"ReportByMinutes", "Základní sestava - po minutách", "ReportByMinutes.xsl", "ReportByMinutes.xml",
+     "ReportByMinutesCsv.xsl", 1},
+    {"RepWPlaceBreakTotalSum", "Sestava po pracovištích, s prostoji a celkovými součty", "RepWPlaceBreakTotalSum.xsl",
+     "RepWPlaceBreakTotalSum.xml", "RepWPlaceBreakTotalSumCsv.xsl", 1},
+    {"ReportByActivities", "Sestava po aktivitách, s celkovými součty", "ReportByActivities.xsl",
+     "ReportByActivities.xml", "ReportByActivitiesCsv.xsl", 1},
+    {"ReportByPlaceAndActiv", "Sestava po pracovištích a aktivitách - sledování využití prostojů",
+     "ReportByPlaceAndActiv.xsl", "ReportByPlaceAndActiv.xml", "ReportByPlaceAndActivCsv.xsl", 1},
+    {"ReportBySummaryDetail", "Sestava souhrnných detailů po pracovištích - za vybrané období",
+     "ReportBySummaryDetail.xsl", "ReportBySummaryDetail.xml", "ReportBySummaryDetailCsv.xsl", 1},
+    {"ReportByIdentAndBreak", "Sestava podle aktivit typu Ident, obsahující souhrny prostojů",
+     "ReportByIdentAndBreak.xsl", "ReportByIdentAndBreak.xml", "ReportByIdentAndBreakCsv.xsl", 3},
+    {"ReportByIdentAndPlan", "Sestava podle aktivit typu Ident, obsahující čísla plánů", "ReportByIdentAndPlan.xsl",
+     "ReportByIdentAndPlan.xml", "ReportByIdentAndPlanCsv.xsl", 3},
 };
+
+TReportFiles ReportTypeFiles(const AnsiString& type) {
+    const int i = ReportTypeIndex(type);
+    if (i < 0) return {};
+    if (i == 0 && ReportBasicAfterHours) return {"DayHourSummary.xsl", "DayHourSummary.xml", "DayHourSummaryCsv.xsl"};
+    const TReportTypeInfo& t = kReportTypes[i];
+    return {t.Stylesheet, t.Document, t.CsvStylesheet};
+}
 
 std::vector<AnsiString> ParseNameList(const AnsiString& text) {
     std::vector<AnsiString> out;

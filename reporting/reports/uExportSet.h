@@ -28,14 +28,26 @@ void ReportIdentHedCntSumProc();
 void ReportIdentHedSumProc();
 std::vector<AnsiString> ParseNameList(const AnsiString& text);
 
-// The nine report types: Tarvex.ini value and the caption of its radio button.
+// The nine report types: Tarvex.ini value, the caption of its radio button, and its files in the
+// report folder (the per-minute report's in its subfolder "ReportByMinutes", its document there
+// being numbered pages). The basic report by hours has files of its own (ReportTypeFiles).
 struct TReportTypeInfo {
     const char* Value;
     const char* Caption;  // UTF-8
+    const char* Stylesheet;
+    const char* Document;
+    const char* CsvStylesheet;
+    int PassesPerDay;  // 3 for the shift-wise types: one load per shift
 };
 extern const TReportTypeInfo kReportTypes[9];
 // 0..8; -1 for a value that names no type.
 int ReportTypeIndex(const AnsiString& type);
+// The files of a type as the current options choose them (ReportBasicAfterHours for the basic
+// report); all empty for a value that names no type.
+struct TReportFiles {
+    QString Stylesheet, Document, CsvStylesheet;
+};
+TReportFiles ReportTypeFiles(const AnsiString& type);
 // The page of special options for a type: 1 none, 2 per minute, 3 Ident with breaks, 4 Ident
 // with plans, 5 basic, 6 activities.
 int ReportOptionsPage(const AnsiString& type);

@@ -62,6 +62,16 @@ TEST_F(ExportSetTest, EachTypeHasItsPageAndColumns) {
     EXPECT_EQ(ReportColumnsNote("ReportByPlaceAndActiv"), QString::fromUtf8("P. = Práce, A. = Alarm, O. = Operátorský čas"));
 }
 
+TEST_F(ExportSetTest, TheBasicReportByHoursHasFilesOfItsOwn) {
+    ReportBasicAfterHours = true;
+    EXPECT_EQ(ReportTypeFiles("ReportBasic").Document, "DayHourSummary.xml");
+    EXPECT_EQ(ReportTypeFiles("ReportBasic").CsvStylesheet, "DayHourSummaryCsv.xsl");
+    ReportBasicAfterHours = false;
+    EXPECT_EQ(ReportTypeFiles("ReportBasic").Stylesheet, "DaySummary.xsl");
+    EXPECT_EQ(ReportTypeFiles("ReportByIdentAndPlan").CsvStylesheet, "ReportByIdentAndPlanCsv.xsl");
+    EXPECT_TRUE(ReportTypeFiles("ReportOld").Document.isEmpty());
+}
+
 TEST_F(ExportSetTest, SavingWritesTheTypeAndOptionsInTheirOrder) {
     testsupport::writeBytes(CfgDirLo + "Tarvex.ini", "[Glob]\r\nColorMode=2\r\n");
     ReportBroMaxLi = 700;
