@@ -166,30 +166,38 @@ TWebThread::TWebThread(int fetchType) : ThreadStateNo(fetchType) {
 }
 
 namespace {
-std::mutex liveLock;
-std::condition_variable liveEnded;
-int liveThreads = 0;  // under liveLock
+// The fetch threads alive. Never destroyed: a detached thread may still signal its end while
+// the program's statics are torn down.
+struct TLiveThreads {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0;  // under lock
+};
+TLiveThreads& live() {
+    static TLiveThreads* l = new TLiveThreads;
+    return *l;
+}
 }  // namespace
 
 void TWebThread::Start() {
     {
-        std::lock_guard g(liveLock);
-        ++liveThreads;
+        std::lock_guard g(live().lock);
+        ++live().count;
     }
     std::thread([this] {
         plat::SetCurrentThreadName("WebThread");
         Execute();
         delete this;
-        std::lock_guard g(liveLock);
-        --liveThreads;
-        liveEnded.notify_all();
+        std::lock_guard g(live().lock);
+        --live().count;
+        live().ended.notify_all();
     }).detach();
 }
 
 bool WebThreadsEnd(int waitMs) {
     WebThreadTerminate.store(true);
-    std::unique_lock g(liveLock);
-    const bool ended = liveEnded.wait_for(g, std::chrono::milliseconds(waitMs), [] { return liveThreads == 0; });
+    std::unique_lock g(live().lock);
+    const bool ended = live().ended.wait_for(g, std::chrono::milliseconds(waitMs), [] { return live().count == 0; });
     if (ended) WebThreadTerminate.store(false);
     return ended;
 }

@@ -31,7 +31,9 @@ TEST_F(CollectorTest, StartsIdentifiesWatchesAndClosesTheRealCollector) {
     ASSERT_TRUE(Inspektor_Init());
     const pid_t pid = CoreProcessInfo.dwProcessId;
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(suptest::runUntil([] { return Inspektor_TickOK; }, 300000)) << log().toStdString();
+    // The first good tick may come before the collector's answer that names it.
+    ASSERT_TRUE(suptest::runUntil([] { return Inspektor_TickOK && Inspektor_CoreProcessID != 0; }, 300000))
+        << log().toStdString();
     EXPECT_EQ(Inspektor_CoreExeName, "QuillonServer");
     EXPECT_EQ(Inspektor_CoreProcessID, static_cast<uint32_t>(pid));
     EXPECT_EQ(Inspektor_CoreWinHandle, pid);
