@@ -30,9 +30,27 @@ TfBarFok::TfBarFok(QWidget* parent) : QDialog(parent) {
     sgBar_->verticalHeader()->setDefaultSectionSize(18);
     sgBar_->horizontalHeader()->setDefaultSectionSize(90);
     sgBar_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The columns exist from the start, so that the widths restored at start-up outlive the fills.
+    sgBar_->setColumnCount(static_cast<int>(BarFokRows(0, -1).front().size()));
     v->addWidget(sgBar_);
     Language->RewriteForm(this);
     resize(480, 260);
+}
+
+void TfBarFok::RestorePlacement(const TTarvexIniStart& start) {
+    // A size of nothing (a file edited by hand) would leave a window that cannot be seen.
+    const int w = start.BarFokWidth.value_or(0), h = start.BarFokHeight.value_or(0);
+    resize(w > 0 ? w : width(), h > 0 ? h : height());
+    for (int c = 0; c < sgBar_->columnCount() && c < static_cast<int>(start.BarFokColWidths.size()); ++c)
+        if (const std::optional<int>& cw = start.BarFokColWidths[static_cast<size_t>(c)]; cw && *cw > 0)
+            sgBar_->setColumnWidth(c, *cw);
+}
+
+void TfBarFok::SavePlacement(TMainFormState& state) const {
+    state.BarFokWidth = width();
+    state.BarFokHeight = height();
+    state.BarFokColWidths.clear();
+    for (int c = 0; c < sgBar_->columnCount(); ++c) state.BarFokColWidths.push_back(sgBar_->columnWidth(c));
 }
 
 void TfBarFok::showEvent(QShowEvent* e) {

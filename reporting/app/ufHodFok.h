@@ -2,6 +2,7 @@
 // The hour detail of a workplace (TfHodFok) with its notes, and the list of the hour's bar codes
 // (TfBarFok). They show what reporting/views computes; the note's sending is the logic's too.
 #include "reporting/views/uHodFok.h"
+#include "reporting/views/uTarvexIni.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -16,6 +17,9 @@ class TfBarFok : public QDialog {
     Q_OBJECT
 public:
     explicit TfBarFok(QWidget* parent = nullptr);
+    // The size and column widths of the last run, and what this run hands on to the next.
+    void RestorePlacement(const TTarvexIniStart& start);
+    void SavePlacement(TMainFormState& state) const;
     int _PracY = -1;
     int _HodX = 0;
 

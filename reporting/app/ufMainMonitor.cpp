@@ -354,6 +354,7 @@ void TfMainMonitor::closeEvent(QCloseEvent* e) {
     s.dwgHodLeft = std::max(1, dwgHod_->columnAt(0) + 1);
     s.dwgHodTop = std::max(1, dwgSum_->rowAt(0) + 1);
     s.TimerLast = mon_.TimerLast;
+    details_->HodFok().BarFok().SavePlacement(s);
     mon_.FormClose(s);
     start_->hide();
     events_->hide();
@@ -387,6 +388,13 @@ void TfMainMonitor::ApplyPlacement(const TTarvexIniStart& start) {
     }
     const TRectI r = MainFormPlacement(start, rectI(screenRect(geometry())), rectI(desktop), screens);
     setGeometry(r.left, r.top, r.width, r.height);
+    // The activity view saves its frame's top-left when it hides, and gets it back so.
+    const TRectI a = WinPlacement(start.ActivityMon, TRectI{activityMon_->x(), activityMon_->y(), activityMon_->width(),
+                                                             activityMon_->height()},
+                                  rectI(desktop), screens);
+    activityMon_->resize(a.width, a.height);
+    activityMon_->move(a.left, a.top);
+    details_->HodFok().BarFok().RestorePlacement(start);
     gridLeft_ = std::max(1, start.dwgHodLeft.value_or(1));
     gridTop_ = std::max(1, start.dwgHodTop.value_or(1));
 }

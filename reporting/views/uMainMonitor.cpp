@@ -150,6 +150,10 @@ QString SinceText(TDateTime since, TDateTime now) {
 }
 
 TRectI MainFormPlacement(const TTarvexIniStart& saved, TRectI current, TRectI desktop, const std::vector<TRectI>& screens) {
+    return WinPlacement({saved.Width, saved.Height, saved.Top, saved.Left}, current, desktop, screens);
+}
+
+TRectI WinPlacement(const TWinPlace& saved, TRectI current, TRectI desktop, const std::vector<TRectI>& screens) {
     TRectI r = current;
     r.width = saved.Width.value_or(current.width);
     r.height = saved.Height.value_or(current.height);

@@ -170,3 +170,5 @@ struct TRectI {
     int left = 0, top = 0, width = 0, height = 0;
 };
 TRectI MainFormPlacement(const TTarvexIniStart& saved, TRectI current, TRectI desktop, const std::vector<TRectI>& screens);
+// The same for any window with a section of its own (the activity view's [fActivityMon]).
+TRectI WinPlacement(const TWinPlace& saved, TRectI current, TRectI desktop, const std::vector<TRectI>& screens);

@@ -262,6 +262,22 @@ bool TarvexIniDate(const std::string& text, TDateTime& date) {
 
 std::string TarvexIniDateText(TDateTime date) { return date <= 0 ? "0" : FormatDateTime("yyyy-mm-dd", date, vFmtISO); }
 
+// [fBarFoksgBar] Width<n> by column n; columns without a key keep their width.
+static void readBarFokColWidths(const plat::IniDocument& doc, TTarvexIniStart& start) {
+    const TReader cols(doc, "fBarFoksgBar");
+    for (const std::string& key : doc.sectionKeys("fBarFoksgBar")) {
+        if (key.size() < 6 || QString::fromStdString(key.substr(0, 5)).compare("Width", Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int n = QString::fromStdString(key.substr(5)).toInt(&ok);
+        // A grid of a few columns: a far-off number is no column of it.
+        if (!ok || n < 0 || n >= 64) continue;
+        const size_t i = static_cast<size_t>(n);
+        if (start.BarFokColWidths.size() <= i) start.BarFokColWidths.resize(i + 1);
+        start.BarFokColWidths[i] = cols.opt(key.c_str());
+    }
+}
+
 bool TarvexIniLoad(TTarvexIniStart& start, QString* error) {
     try {
         const plat::IniDocument doc = plat::IniFile(TarvexIniPath()).Snapshot();
@@ -278,6 +294,12 @@ bool TarvexIniLoad(TTarvexIniStart& start, QString* error) {
         start.Left = mf.opt("Left");
         start.dwgHodLeft = mf.opt("dwgHodLeft");
         start.dwgHodTop = mf.opt("dwgHodTop");
+        const TReader act(doc, "fActivityMon");
+        start.ActivityMon = {act.opt("Width"), act.opt("Height"), act.opt("Top"), act.opt("Left")};
+        const TReader bar(doc, "fBarFok");
+        start.BarFokWidth = bar.opt("Width");
+        start.BarFokHeight = bar.opt("Height");
+        readBarFokColWidths(doc, start);
         readRightsStateMenu(doc, g, start);
         readFilter(doc, g, start);
         return true;
@@ -303,5 +325,9 @@ bool TarvexIniSaveOnClose(const TMainFormState& s) {
         num(G, "AlertsToLogFile", AlertsToLogFile.load() ? 1 : 0);
         num(G, "OnLineMode", OnLineMode);
         d.setValue(G, "CloseDate", TarvexIniDateText(DateOf(s.TimerLast)));
+        num("fBarFok", "Width", s.BarFokWidth);
+        num("fBarFok", "Height", s.BarFokHeight);
+        for (size_t i = 0; i < s.BarFokColWidths.size(); ++i)
+            num("fBarFoksgBar", ("Width" + std::to_string(i)).c_str(), s.BarFokColWidths[i]);
     });
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The standard width of an hour column of the main grid.
 constexpr int HodColWidthDef = 65;
@@ -63,6 +64,11 @@ QString DefaultCmdLiToCore();
 bool TarvexIniDate(const std::string& text, TDateTime& date);
 std::string TarvexIniDateText(TDateTime date);
 
+// A window's placement as saved; a missing key keeps what the window has.
+struct TWinPlace {
+    std::optional<int> Width, Height, Top, Left;
+};
+
 // What the start-up takes from the file for its windows and the filter.
 struct TTarvexIniStart {
     // [MainForm]: placement and the first scrolling column / top row of the main grids.
@@ -75,6 +81,11 @@ struct TTarvexIniStart {
     int32_t FtrHourOfs = 0;
     QString RbTime = "rb24Hour";
     QStringList FromToList;  // "name=value" lines of [FromToList]
+    TWinPlace ActivityMon;   // [fActivityMon], written when the activity view hides
+    // The bar-code detail: [fBarFok] Width and Height, and [fBarFoksgBar] Width0, Width1, ...
+    // by column.
+    std::optional<int> BarFokWidth, BarFokHeight;
+    std::vector<std::optional<int>> BarFokColWidths;
 };
 
 // Reads the whole file (a missing file gives every default) into the globals, in the order of
@@ -89,7 +100,10 @@ struct TMainFormState {
     int Top = 0, Left = 0, Width = 0, Height = 0;
     int dwgHodLeft = 1, dwgHodTop = 1;
     TDateTime TimerLast = 0;
+    int BarFokWidth = 0, BarFokHeight = 0;
+    std::vector<int> BarFokColWidths;
 };
-// [MainForm] and the [Glob] state keys (TodayFiRePos, the events switches, OnLineMode,
-// CloseDate) in one write; false when the file could not be written.
+// [MainForm], the [Glob] state keys (TodayFiRePos, the events switches, OnLineMode, CloseDate)
+// and the bar-code detail's size and column widths in one write; false when the file could not
+// be written.
 bool TarvexIniSaveOnClose(const TMainFormState& state);

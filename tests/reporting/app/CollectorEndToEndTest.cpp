@@ -1,8 +1,10 @@
 // Tarvex on a running collector: QuillonServer collects from the device simulator, the main
 // window (offscreen, with nothing set but the collector's address in TarvoToCore.ini) mirrors
 // its day file and loads today; the grid model's counts and worked minutes of each workplace and
-// hour are what the simulator sent. Real time throughout (the collector runs on it): a minute
-// and a half or so, bounded by a hang guard.
+// hour are what the simulator sent; a note written in the hour detail goes back to the collector,
+// into its day file and, with note rows on, into table `log` of its database (SQLite, and
+// PostgreSQL when the test server is given). Real time throughout (the collector runs on it): a
+// minute and a half or so, bounded by a hang guard.
 #include "VarnelSim.h"
 #include "common/uAnsiCompat.h"
 #include "common/uLogFiles.h"
@@ -13,6 +15,7 @@
 #include "reporting/data/uWebThread.h"
 #include "reporting/views/uMainGrids.h"
 #include "tests/reporting/app/AppTestSupport.h"
+#include "tests/reporting/data/DbTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Ports.h"
 
@@ -22,7 +25,10 @@
 #include <QPushButton>
 #include <QTime>
 
+#include <QSqlQuery>
+
 #include <map>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -65,8 +71,8 @@ protected:
         sim_.setInput(0, 2, true);  // Lis 1 works the whole time, Lis 2 stands
     }
     // share: the collector also keeps a backup of its day files with Kordel.ini and its index in
-    // a shared folder.
-    void startCollector(bool share = false) {
+    // a shared folder; glob: more lines of its [Glob].
+    void startCollector(bool share = false, const std::string& glob = {}) {
         const QString cfg = tmp_.path() + "collector/Velkaro/Tarvex/";
         QDir().mkpath(cfg + "Data");
         QDir().mkpath(tmp_.path() + "run");
@@ -76,7 +82,7 @@ protected:
                                                      cfg.toStdString() + "\nCoreDirOwn=" + cfg.toStdString() + "\n")));
         std::string kordel = "[Glob]\nRunMonAuto=1\nIpOrMac=1\nHttpPort=" + std::to_string(http_) +
                              "\nInspPort=" + std::to_string(testsupport::freeFixedPort()) +
-                             "\nDataToDB=0\n";
+                             "\nDataToDB=0\n" + glob;
         if (share)
             kordel += "ShareDataSw=1\nBakDataSw=1\nBakDataDir=" + shareDir().toStdString() + "\n";
         kordel += "[ModuleNameList]\nA0=Lis 1\nA1=Lis 2\n";
@@ -247,5 +253,95 @@ TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSentAndANoteGoesBack) 
 }
 
 TEST_F(CollectorEndToEndTest, FromTheSharedFolderTheGridsShowWhatTheSimulatorSent) { followTheCollector(true); }
+
+// With note rows on, the collector files a note it is sent in table `log` of its database too.
+class CollectorNoteRowTest : public CollectorEndToEndTest, public testing::WithParamInterface<const char*> {
+protected:
+    struct TNoteRow {
+        QString name, value, xml;
+        QDateTime at;
+    };
+    // The note rows of the collector's database; false when there is none yet.
+    bool noteRows(TdmDbAdoGlob& db, const QString& udl, std::vector<TNoteRow>& rows) {
+        rows.clear();
+        const QString saved = CfgNameDB;
+        CfgNameDB = udl;
+        QString err = db.ConnectToDB();
+        if (err.isEmpty())
+            err = db.SelectRows("SELECT name, value, xmlmix, datetime FROM log WHERE input = ?", {"N"},
+                                [&](QSqlQuery& q) {
+                                    rows.push_back({q.value(0).toString(), q.value(1).toString(),
+                                                    q.value(2).toString(), q.value(3).toDateTime()});
+                                });
+        db.ReleaseThreadConnection();
+        CfgNameDB = saved;
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        return !rows.empty();
+    }
+};
+
+TEST_P(CollectorNoteRowTest, ANoteFromTheHourDetailIsALogRowOfTheCollector) {
+    if (!QFileInfo(collectorExe()).isExecutable()) GTEST_SKIP() << "QuillonServer is not built";
+    const bool pg = std::string(GetParam()) == "PostgreSQL";
+    const auto pgSettings = dbtest::pgSettings();
+    if (pg && pgSettings.empty()) GTEST_SKIP() << "VELKARO_TEST_PG is not set";
+
+    // The collector's database with its tables, reached through its own data link.
+    const QString udl = tmp_.path() + "collector-db.udl";
+    TdmDbAdoGlob db;
+    std::optional<dbtest::PgScratchDb> scratch;
+    std::string glob = "NoteToDB=1\nCfgNameDB=" + udl.toStdString() + "\n";
+    {
+        const QString saved = CfgNameDB;
+        CfgNameDB = udl;
+        if (pg) {
+            scratch.emplace(db, "quillonnote");
+            ASSERT_TRUE(scratch->ok());
+            db.PassIniFile = CfgGlobDirX + "Kordel.ini";
+            glob += "DBPass=" + pgSettings.at("password").toStdString() + "\n";
+        } else {
+            ASSERT_TRUE(dbtest::useSqlite(db, tmp_.path() + "collector.db"));
+        }
+        db.ReleaseThreadConnection();
+        CfgNameDB = saved;
+    }
+
+    startSimulator();
+    startCollector(false, glob);
+    ASSERT_TRUE(sim_.waitConnected(0, true, 30000));
+    testsupport::writeBytes(env_.ExeDir + "TarvoToCore.ini", "[Glob]\r\nHttpGet=" + address().toStdString() + "\r\n");
+    QDir().mkpath(cfgDirLo());
+    ASSERT_TRUE(open());
+    // The hour detail of Lis 1 in the hour the collector has records of it.
+    int col = 0, row = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            row = rowOf("Lis 1") + 1;
+            col = QTime::currentTime().hour() - FtrHourOfs + 1;
+            THodFokTexts t;
+            return row > 0 && HodFokFill(col, row, t) && t.TvkY >= 0;
+        },
+        180000))
+        << "Lis 1 did not reach the grid";
+    HodFokShow(col, row);
+    TfHodFok& d = win_->Details().HodFok();
+    d.findChild<QComboBox*>("cbbNote")->setEditText(QString::fromUtf8("Výměna nože"));
+    d.findChild<QPushButton*>("btn4")->click();
+    auto* state = d.findChild<QLabel*>("lblNoteStt");
+    const QString answered = QString::fromUtf8("Poznámka úspěšně odeslána");
+    ASSERT_TRUE(runUntil([&] { return state->text() == answered; }, 60000)) << state->text().toStdString();
+
+    std::vector<TNoteRow> rows;
+    ASSERT_TRUE(runUntil([&] { return noteRows(db, udl, rows); }, 60000)) << "no note row in table log";
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "Lis 1");
+    EXPECT_EQ(rows[0].value, QString::fromUtf8("Výměna nože"));
+    EXPECT_TRUE(rows[0].xml.contains("<Source>Server</Source>")) << rows[0].xml.toStdString();
+    EXPECT_EQ(rows[0].at.date(), QDate::currentDate());
+    EXPECT_EQ(rows[0].at.time().hour(), col + FtrHourOfs - 1) << "filed under the hour of the detail";
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CollectorNoteRowTest, testing::Values("SQLite", "PostgreSQL"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

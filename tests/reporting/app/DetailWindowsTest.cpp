@@ -1,28 +1,36 @@
 // The detail windows on a generated busy day, offscreen: the hour detail of a workplace with its
-// minute detail and bar codes, the summary detail with its chart by hours, the properties; the
-// activity view with its hour, summary, properties and period details; the running activities
-// and the activity list. Each shows what the logic computed and is kept as a picture to look at.
+// minute detail and bar codes and its notes (also against a collector that refuses, garbles or
+// keeps silent), the summary detail with its chart by hours, the properties; the activity view
+// with its hour, summary, properties and period details; the running activities and the
+// activity list. Each shows what the logic computed and is kept as a picture to look at.
 #include "DayLogGen.h"
 #include "common/uAnsiCompat.h"
 #include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufDetailWindows.h"
+#include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufGraf.h"
 #include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMinFok.h"
 #include "reporting/app/ufMonActRun.h"
 #include "reporting/app/ufSumFok.h"
+#include "reporting/data/uAppMonStart.h"
+#include "reporting/data/uWebThread.h"
 #include "reporting/views/uActivityMon.h"
 #include "reporting/views/uHodFok.h"
 #include "reporting/views/uMainGrids.h"
 #include "reporting/views/uMonActRun.h"
 #include "tests/reporting/app/AppTestSupport.h"
+#include "tools/scripted-http/ScriptedHttp.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTableWidget>
+
+#include <thread>
 
 using apptest::MainWindowTest;
 
@@ -57,6 +65,31 @@ protected:
                     return {col, row};
             }
         return {0, 0};
+    }
+    // Ends the fetch under way (the start-up's settings fetch) and leaves nothing wanted, so that
+    // the next fetch is the note's, to srv; the regular fetch comes round in half a minute.
+    void fetchOnlyTo(const scripted::HttpServer& srv) {
+        WebThreadTerminate.store(true);
+        waitFetchThread();
+        WebThreadTerminate.store(false);
+        for (auto& k : AnyFeState) k.store(feIdle);
+        FetchDoneDue.store(false);
+        FetchNote = tFetchNote{};
+        FetchStartWanted = false;
+        FetchReArmTime = Now() + 30000.0 * OneMillisecond;
+        FetchEnabled.store(true);
+        CmdLiToCore = QString::fromStdString(srv.base());
+    }
+    // Waits for the fetch thread to end. Its attempts are a second apart on the clock, which
+    // moves on 100 ms for every 10 ms waited: far less than the minute a note's answer may take.
+    void waitFetchThread() {
+        QElapsedTimer guard;
+        guard.start();
+        while (WebThreadRun.load(std::memory_order_acquire) && guard.elapsed() < 30000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            clock_.advanceMs(100);
+        }
+        ASSERT_FALSE(WebThreadRun.load()) << "the fetch thread did not end";
     }
     daylog::TDayLogTruth truth_;
 };
@@ -123,6 +156,75 @@ TEST_F(DetailWindowsTest, ANoteWaitsForTheCollectorAndASecondIsRefused) {
     FetchNote = tFetchNote{};
     AnyFeState[5].store(feIdle);
     FetchStartWanted = false;
+}
+
+// A note that does not get through: the state label says so at once, the note stays in the list
+// without a time of storing, the events window tells why, and once the answer's time is over a
+// new note may be written.
+TEST_F(DetailWindowsTest, ANoteTheCollectorRefusesGarblesOrLeavesUnansweredIsToldAndMayBeWrittenAgain) {
+    struct Case {
+        const char* what;
+        scripted::Reply reply;
+        const char* stateAfter;  // once the answer's time is over
+        const char* event;
+    } cases[] = {
+        {"refused", {200, "2024-03-15 15:40:12Err", 0, false}, "", "Server hlásí chybu \"2024-03-15 15:40:12Err\""},
+        {"garbled", {200, "<html><body>?</body></html>", 0, false}, "Server nereaguje",
+         "Vypršel timeout pro HTTP Get : \"Log240315.tvkd , "},
+        {"silent", {200, "2024-03-15 15:40:12OK", 60000, false}, "Server nereaguje",
+         "Vypršel timeout pro HTTP Get : \"Log240315.tvkd , "},
+    };
+    const auto [col, row] = busyHour(false);
+    ASSERT_GT(row, 0);
+    struct TotalTimeout {
+        long saved = InetTotalTimeout.exchange(300);  // the silent collector is given up on soon
+        ~TotalTimeout() { InetTotalTimeout.store(saved); }
+    } shortWait;
+    scripted::HttpServer srv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        srv.setHandler([&c](const std::string& target) {
+            return target.rfind("/note.xml", 0) == 0 ? c.reply : scripted::Reply{404, "", 0, false};
+        });
+        fetchOnlyTo(srv);
+        HodFokShow(col, row);
+        TfHodFok& d = win_->Details().HodFok();
+        const QString note = QString("Porucha %1").arg(c.what);
+        d.findChild<QComboBox*>("cbbNote")->setEditText(note);
+        auto* send = d.findChild<QPushButton*>("btn4");
+        send->click();
+        ASSERT_EQ(label(d, "lblNoteStt"), QString::fromUtf8("odesílá se"));
+        tick();  // the note goes out
+        waitFetchThread();
+        // A fetch that failed waits for the regular fetch to come round before it is taken over.
+        clock_.set(std::max(Now(), FetchReArmTime) + OneMillisecond);
+        tick();
+        EXPECT_EQ(label(d, "lblNoteStt"), QString::fromUtf8("Chyba při odeslání poznámky"));
+        testsupport::SaveShot(d, QString("tarvex-hour-detail-note-") + c.what);
+        HodFokShow(col, row);
+        auto* notes = d.findChild<QTableWidget*>("sgNote");
+        EXPECT_EQ(notes->item(0, 1)->text(), note);
+        EXPECT_TRUE(notes->item(0, 2)->text().isEmpty()) << "not stored";
+
+        clock_.advanceMs(5001);
+        tick();
+        EXPECT_EQ(label(d, "lblNoteStt"), QString::fromUtf8(c.stateAfter));
+        tick();  // the alerts of a tick reach the events window with the next one
+        const QString events = win_->Events().Lines().join('\n');
+        EXPECT_TRUE(events.contains(QString::fromUtf8(c.event))) << events.toStdString();
+        if (*c.stateAfter) {
+            EXPECT_TRUE(events.contains(note + "\"")) << "the time-out names the note";
+        }
+
+        d.findChild<QComboBox*>("cbbNote")->setEditText(note + " znovu");
+        send->click();
+        EXPECT_EQ(label(d, "lblNoteStt"), QString::fromUtf8("odesílá se")) << "a new note is taken";
+    }
+    const std::vector<std::string> targets = srv.targets();
+    const auto notes = std::count_if(targets.begin(), targets.end(),
+                                     [](const std::string& t) { return t.rfind("/note.xml", 0) == 0; });
+    EXPECT_EQ(notes, 1 + 3 + 3) << "a refusal is taken at once, the others are tried three times";
+    fetchOnlyTo(srv);
 }
 
 TEST_F(DetailWindowsTest, TheSummaryDetailItsChartAndTheProperties) {

@@ -1,8 +1,11 @@
 // The program's other windows offscreen: the events window with its switches and line limit,
 // the countdown dialog of the automatic export and what its buttons leave, the database
 // connection dialog, each kept as a picture.
+#include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
+#include "reporting/app/ufDetailWindows.h"
 #include "reporting/app/ufFiEvents.h"
+#include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebGlob.h"
 #include "tests/reporting/app/AppTestSupport.h"
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTextEdit>
 
 using apptest::MainWindowTest;
@@ -50,6 +54,34 @@ TEST_F(WindowsTest, TheEventsWindowShowsAlertsAndKeepsItsNewestLines) {
 
     ev.findChild<QCheckBox*>("chkShDebugEv")->click();
     EXPECT_TRUE(ShowDebugToo.load()) << "a switch is stored at once";
+}
+
+// The activity view comes back where and as large as it was left (written when it hides), the
+// bar-code detail as large and with the column widths it had (written when the program ends).
+TEST_F(WindowsTest, TheActivityViewAndTheBarCodeDetailOpenAsTheyWereLeft) {
+    win_->findChild<QAction*>("mniAktivity")->trigger();
+    tick();
+    ASSERT_TRUE(win_->ActivityMon().isVisible());
+    const QRect place(60, 40, 700, 420);
+    win_->ActivityMon().resize(place.size());
+    win_->ActivityMon().move(place.topLeft());
+    win_->ActivityMon().hide();
+    TfBarFok& bars = win_->Details().HodFok().BarFok();
+    bars.resize(520, 310);
+    bars.findChild<QTableWidget*>("sgBar")->setColumnWidth(2, 140);
+    win_->close();
+    win_.reset();  // the program ends before it starts again
+
+    ASSERT_TRUE(open());
+    TfActivityMon& view = win_->ActivityMon();
+    EXPECT_EQ(QRect(view.pos(), view.size()), place);
+    win_->findChild<QAction*>("mniAktivity")->trigger();
+    EXPECT_EQ(QRect(view.pos(), view.size()), place) << "showing it keeps its place";
+    TfBarFok& again = win_->Details().HodFok().BarFok();
+    EXPECT_EQ(again.size(), QSize(520, 310));
+    auto* grid = again.findChild<QTableWidget*>("sgBar");
+    EXPECT_EQ(grid->columnWidth(2), 140);
+    EXPECT_EQ(grid->columnWidth(1), 90) << "a column left alone keeps the standard width";
 }
 
 TEST_F(WindowsTest, TheCountdownDialogPostponesOrSkipsTheExport) {

@@ -1,5 +1,6 @@
 // The hour detail of a workplace on small hand-worked hours: its times, counts and rates for the
 // chosen window, the hours of the neighbouring days, the notes and their sending, the bar codes.
+#include "common/udmDbAdoGlob.h"
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/views/uHodFok.h"
@@ -156,6 +157,36 @@ TEST_F(HodFokTest, ANoteIsFiledUnderTheClockHourOfItsOwnDay) {
     EXPECT_EQ(rows[0], QStringList({"No.", QString::fromUtf8("Text poznámky"), QString::fromUtf8("Čas uložení")}));
     EXPECT_EQ(rows[1], QStringList({"3", "treti", "2024-03-15 07:15:02"})) << "newest first, stamped when stored";
     EXPECT_EQ(rows[3][0], "1");
+}
+
+// With note rows on, the note is also queued for table `log` as this computer's, under the same
+// day and clock hour as the collector files it.
+TEST_F(HodFokTest, WithNoteRowsOnANoteOfTheDayBeforeIsQueuedUnderItsOwnDayAndHour) {
+    TdmDbAdoGlob module;  // no database: the row stays queued
+    dmDbAdoGlob = &module;
+    NoteToDB = true;
+    const QString computer = ComputerName, user = CompUserName;
+    ComputerName = "pc 1", CompUserName = "jana";
+    FtrHourOfs = -2, FtrMinFrom = -120;
+    workedHour(-1);
+    open(-1);
+    EXPECT_EQ(NoteSend(QString::fromUtf8("výměna nože")), QString::fromUtf8("odesílá se"));
+    std::vector<TDbLogRec> rows;
+    {
+        std::lock_guard g(csDbLogRec);
+        rows.assign(aDbLogRec.begin(), aDbLogRec.end());
+        aDbLogRec.clear();
+    }
+    NoteToDB = false;
+    dmDbAdoGlob = nullptr;
+    ComputerName = computer, CompUserName = user;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].DTstr, "2024-03-14 23:01:00");
+    EXPECT_EQ(rows[0].nm, "Lis 1");
+    EXPECT_EQ(rows[0].inp, "N");
+    EXPECT_EQ(rows[0].val, AnU8("výměna nože"));
+    for (const char* part : {"<Source>Client</Source>", "<CompUserName>jana</CompUserName>", "<ComputerName>pc 1</ComputerName>"})
+        EXPECT_NE(rows[0].xml.find(part), std::string::npos) << rows[0].xml;
 }
 
 TEST_F(HodFokTest, NotesThatCannotBeSentLeaveNothingBehind) {

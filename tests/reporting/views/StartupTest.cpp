@@ -131,8 +131,12 @@ TEST_F(MonitorTest, TheCloseDateSurvivesALocaleChange) {
     ASSERT_TRUE(start());
     mon_->TimerLast = EncodeDateTime(2024, 3, 4, 22, 10, 0, 0);
     OnLineMode = 1;
-    mon_->FormClose({100, 50, 1000, 700, 3, 2, mon_->TimerLast});
+    mon_->FormClose({100, 50, 1000, 700, 3, 2, mon_->TimerLast, 520, 310, {90, 90, 140}});
     const std::string file = tarvexIniBytes();
+    EXPECT_NE(file.find("[fBarFok]\r\nWidth=520\r\nHeight=310\r\n[fBarFoksgBar]\r\nWidth0=90\r\nWidth1=90\r\n"
+                        "Width2=140\r\n"),
+              std::string::npos)
+        << file;
     EXPECT_NE(file.find("CloseDate=2024-03-04\r\n"), std::string::npos) << file;
     EXPECT_NE(file.find("[MainForm]\r\nTop=100\r\nLeft=50\r\nWidth=1000\r\nHeight=700\r\ndwgHodLeft=3\r\ndwgHodTop=2\r\n"),
               std::string::npos)
