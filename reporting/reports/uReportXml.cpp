@@ -1,0 +1,232 @@
+#include "reporting/reports/uReportXml.h"
+
+#include "common/uAnsiCompat.h"
+#include "common/uXmlUtils.h"
+#include "platform/Files.h"
+#include "reporting/data/uDayEval.h"
+#include "reporting/data/uSumArrMon.h"
+#include "reporting/reports/uMonFiltr.h"
+
+#include <QFile>
+#include <libxml/parser.h>
+
+#include <cstdlib>
+
+namespace {
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+std::string utf8(std::string_view ansi) {
+    const QByteArray b = plat::AnsiToWide(ansi).toUtf8();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// The value of an attribute as libxml2 keeps it (one text child), compared without copying.
+bool attrEquals(xmlNodePtr node, const char* key, const std::string& value) {
+    for (xmlAttrPtr a = node->properties; a; a = a->next) {
+        if (!xmlStrEqual(a->name, X(key)) || a->ns) continue;
+        const xmlNode* t = a->children;
+        if (!t) return value.empty();
+        if (t->type == XML_TEXT_NODE && !t->next)
+            return xmlStrEqual(t->content, reinterpret_cast<const xmlChar*>(value.c_str())) != 0;
+        xmlChar* whole = xmlNodeListGetString(node->doc, a->children, 1);
+        const bool eq = xmlStrEqual(whole, reinterpret_cast<const xmlChar*>(value.c_str())) != 0;
+        xmlFree(whole);
+        return eq;
+    }
+    return false;
+}
+
+xmlDocPtr parse(const char* bytes, size_t n, const char* url) {
+    // Blank text between elements is dropped so that the saved document is indented afresh.
+    return xmlReadMemory(bytes, static_cast<int>(n), url, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+}
+
+}  // namespace
+
+// ---- TReportDoc ----
+
+AnsiString TReportDoc::InitialText(const QString& stylesheet) {
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r<?xml-stylesheet href=\"" +
+           XmlEscAn(plat::WideToAnsi(stylesheet), xeQuot) + "\" type=\"text/xsl\"?>\r<root/>";
+}
+
+TReportDoc TReportDoc::New(const QString& stylesheet) {
+    const AnsiString text = InitialText(stylesheet);
+    xmlDocPtr doc = parse(text.data(), text.size(), "new.xml");
+    if (!doc) throw EReportXml("the initial text of a report document does not parse");
+    return TReportDoc(doc);
+}
+
+TReportDoc TReportDoc::Open(const QString& path, const QString& stylesheet) {
+    QFile f(path);
+    if (!f.exists()) return New(stylesheet);
+    if (!f.open(QIODevice::ReadOnly)) throw EReportXml("cannot open " + path.toStdString());
+    const QByteArray bytes = f.readAll();
+    xmlDocPtr doc = parse(bytes.constData(), static_cast<size_t>(bytes.size()), QFile::encodeName(path).constData());
+    if (!doc || !xmlDocGetRootElement(doc)) {
+        if (doc) xmlFreeDoc(doc);
+        throw EReportXml("not a report document: " + path.toStdString());
+    }
+    return TReportDoc(doc);
+}
+
+xmlNodePtr TReportDoc::Find(xmlNodePtr parent, const char* name, const char* key, std::string_view value) {
+    if (!parent) return nullptr;
+    const std::string v = utf8(value);
+    for (xmlNodePtr c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, X(name)) && attrEquals(c, key, v)) return c;
+    return nullptr;
+}
+
+xmlNodePtr TReportDoc::Child(xmlNodePtr parent, const char* name, const char* key, std::string_view value,
+                             bool* added) {
+    xmlNodePtr c = Find(parent, name, key, value);
+    if (added) *added = c == nullptr;
+    if (c) return c;
+    c = xmlNewChild(parent, nullptr, X(name), nullptr);
+    Set(c, key, value);
+    return c;
+}
+
+void TReportDoc::Set(xmlNodePtr node, const char* attr, std::string_view value) {
+    AnsiString clean(value);
+    for (char& ch : clean)
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') ch = ' ';
+    xmlSetProp(node, X(attr), reinterpret_cast<const xmlChar*>(utf8(clean).c_str()));
+}
+
+AnsiString TReportDoc::Text() const {
+    const char* oldIndent = xmlTreeIndentString;
+    const int oldIndentOutput = xmlIndentTreeOutput;
+    xmlTreeIndentString = "\t";
+    xmlIndentTreeOutput = 1;
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc_.get(), &mem, &size, "windows-1250", 1);
+    xmlTreeIndentString = oldIndent;
+    xmlIndentTreeOutput = oldIndentOutput;
+    if (!mem) throw EReportXml("a report document could not be serialized");
+    AnsiString out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
+    xmlFree(mem);
+    return out;
+}
+
+void TReportDoc::Save(const QString& path) const {
+    if (!plat::ReplaceFileAtomic(path, Text())) throw EReportXml("cannot write " + path.toStdString());
+}
+
+// ---- Texts of values ----
+
+AnsiString ReportDateText(const QString& dayFileName) {
+    const AnsiString n = plat::WideToAnsi(dayFileName);
+    if (n.size() < 9) return {};
+    return "20" + n.substr(3, 2) + "-" + n.substr(5, 2) + "-" + n.substr(7, 2);
+}
+
+AnsiString ReportDayText() { return ReportDateText(SelDayFiName); }
+
+AnsiString ReportMinText(int minutes) {
+    const int a = std::abs(minutes);
+    char b[32];
+    std::snprintf(b, sizeof b, "%s%02d:%02d", minutes < 0 ? "-" : "", a / 60, a % 60);
+    return b;
+}
+
+AnsiString ReportIntText(int64_t value) { return AnIntToStr(value); }
+AnsiString ReportRealText(double value) { return AnFloatToStr(value); }
+
+AnsiString ReportShiftText() {
+    const int s = MinOdDoShiftNo();
+    return s >= 1 && s <= 3 ? AnIntToStr(s) : AnsiString("-");
+}
+
+xmlNodePtr ReportFilterNode(TReportDoc& doc) {
+    bool added = false;
+    xmlNodePtr f = doc.Child(doc.Root(), "filter", "from", ReportIntText(FtrMinFrom), &added);
+    if (added) {
+        TReportDoc::Set(f, "to", ReportIntText(RepMinTo));
+        TReportDoc::Set(f, "shift", ReportShiftText());
+    }
+    return f;
+}
+
+TReportPlaceSel::TReportPlaceSel() {
+    for (const auto& [name, value] : SelPlaceList) {
+        if (value == "1") sel_.insert(name);
+        else sel_.erase(name);
+    }
+}
+
+// ---- Stylesheets ----
+
+namespace {
+constexpr const char* kEol = "\r\n";
+}
+
+AnsiString XslEsc(std::string_view text) { return XmlEscAn(text, xeQuot | xeApos | xeCtrlBlank); }
+
+AnsiString XslValueCell(std::string_view path) {
+    return "<td><xsl:value-of select=\"" + AnsiString(path) + "\"/></td>";
+}
+
+AnsiString XslHeadCell(std::string_view text, int colspan) {
+    const AnsiString open = colspan > 0 ? "<th colspan=\"" + AnIntToStr(colspan) + "\">" : AnsiString("<th>");
+    return open + XslEsc(text) + "</th>";
+}
+
+AnsiString XslText(const TXslTable& t) {
+    AnsiString s;
+    const auto line = [&s](int indent, std::string_view text) {
+        s.append(static_cast<size_t>(indent), ' ');
+        s += text;
+        s += kEol;
+    };
+    s += "<?xml version=\"1.0\" encoding=\"windows-1250\"?>";
+    s += kEol;
+    s += "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+    s += kEol;
+    s += "<xsl:output method=\"html\" encoding=\"windows-1250\"/>";
+    s += kEol;
+    s += kEol;
+    line(0, "<xsl:template match=\"root\">");
+    line(0, "<html>");
+    line(2, "<body>");
+    line(4, "<table border=\"1\">");
+    line(8, "<tr>");
+    for (const auto& row : t.extraRows) {
+        line(8, "<tr>");
+        for (const AnsiString& cell : row) line(12, cell);
+        line(8, "</tr>");
+    }
+    for (const TXslColumn& c : t.columns) line(12, XslHeadCell(c.heading));
+    line(8, "</tr>");
+    int indent = 8;
+    for (const AnsiString& loop : t.loops) {
+        line(indent, "<xsl:for-each select=\"" + loop + "\" >");
+        indent += 2;
+    }
+    line(indent, "<tr>");
+    for (const TXslColumn& c : t.columns) line(indent + 2, c.cell);
+    line(indent, "</tr>");
+    for (size_t i = 0; i < t.loops.size(); ++i) {
+        indent -= 2;
+        line(indent, "</xsl:for-each>");
+    }
+    line(4, "</table>");
+    line(2, "</body>");
+    line(0, "</html>");
+    line(0, "</xsl:template>");
+    s += "</xsl:stylesheet>";
+    return s;
+}
+
+bool XslFileWrite(const QString& path, const AnsiString& text) {
+    QFile f(path);
+    if (f.exists() && f.open(QIODevice::ReadOnly)) {
+        const QByteArray old = f.readAll();
+        if (old.size() == static_cast<qsizetype>(text.size()) && std::string_view(old.constData(), text.size()) == text)
+            return true;
+    }
+    return plat::ReplaceFileAtomic(path, text);
+}
