@@ -32,6 +32,13 @@ bool ReadToEnd(int fd, std::string& out);
 
 // The size of the file, -1 when it does not exist or cannot be looked at.
 int64_t FileSize(const QString& path);
+// One version of a file: a replaced or rewritten file has another stamp (a rename gives another
+// inode, a write another size or time). All -1 when the file does not exist.
+struct FileStamp {
+    int64_t dev = -1, ino = -1, size = -1, mtimeNs = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfFile(const QString& path);
 // A regular file (a link is followed); its size when size is given.
 bool IsRegularFile(const QString& path, int64_t* size = nullptr);
 // The path with every link, "." and ".." resolved, as the system's bytes (they need not be

@@ -130,7 +130,7 @@ void pageSave(TReportDoc& page) {
     xmlNodePtr filter = TReportDoc::Find(page.Root(), "filter", "from", ReportIntText(FtrMinFrom));
     if (filter) TReportDoc::Set(filter, "LiNum", ReportIntText(PageReportCntLi));
     QDir().mkpath(ReportByMinutesDir());
-    page.Save(ReportByMinutesPagePath(PageBrowserCnt));
+    std::move(page).Save(ReportByMinutesPagePath(PageBrowserCnt));
 }
 
 // The minutes with data of one hour of a workplace under its hour element.
@@ -154,9 +154,7 @@ void minuteRows(xmlNodePtr hour, const TTvk_H_ourSumRec& r, TReportDoc& page) {
 
 // ---- Types 1 and 2 ----
 
-void ReportBasic_DayToXml() {
-    const AnsiString type = "ReportBasic";
-    TReportDoc d = openDocument(type);
+void ReportBasic_DayInto(TReportDoc& d) {
     ReportFilterNode(d);
     const TReportPlaceSel sel;
     const AnsiString day = ReportDayText();
@@ -191,7 +189,13 @@ void ReportBasic_DayToXml() {
             }
         }
     }
-    d.Save(documentPath(type));
+}
+
+void ReportBasic_DayToXml() {
+    const AnsiString type = "ReportBasic";
+    TReportDoc d = openDocument(type);
+    ReportBasic_DayInto(d);
+    std::move(d).Save(documentPath(type));
 }
 
 void ReportShiftPlace_DayToXml() {
@@ -209,7 +213,7 @@ void ReportShiftPlace_DayToXml() {
     const TReportPlaceSel sel;
     for (const TTvk_E_valDayRec& e : aTvk_Eval)
         if (sel(e.E_TvkName)) placeFromEval(d.Child(pass, "place", "Name", e.E_TvkName), e);
-    d.Save(documentPath(type));
+    std::move(d).Save(documentPath(type));
 }
 
 // ---- Type 3 ----
@@ -287,7 +291,7 @@ void RepWPlaceBreakTotalSum_DayToXml() {
         addPositive(t.T_In3AlarmStt, e.E_In3AlarmStt);
         addPositive(t.T_InXConOkSum, e.E_InXConOkSum);
     }
-    d.Save(documentPath(type));
+    std::move(d).Save(documentPath(type));
 }
 
 void RepWPlaceBreakTotalSum_TotalToXml() {
@@ -300,7 +304,7 @@ void RepWPlaceBreakTotalSum_TotalToXml() {
         placeFigures(d.Child(date, "place", "Name", t.T_TvkName), "=", t.T_In1CntSumR, t.T_In2StatSum, t.T_In3AlarmCnt,
                      t.T_In3AlarmStt, t.T_InXConOkSum);
     }
-    d.Save(documentPath(type));
+    std::move(d).Save(documentPath(type));
 }
 
 // ---- Types not written here yet ----

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class TReportDoc;
+
 // Day writers.
 void ReportBasic_DayToXml();
 void ReportShiftPlace_DayToXml();
@@ -20,6 +22,10 @@ void ReportByPlaceAndActiv_DayToXml();
 void TvkTotSum_AddDay();
 void ReportByIdentAndBreak_DayToXml();
 void ReportByIdentAndPlan_DayToXml();
+
+// The basic report's elements of the loaded day in an open document (its day writer opens the
+// document before and saves it after).
+void ReportBasic_DayInto(TReportDoc& doc);
 
 // Totals writers.
 void RepWPlaceBreakTotalSum_TotalToXml();

@@ -9,14 +9,22 @@
 
 #include <QFile>
 #include <libxml/parser.h>
+#include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 std::string utf8(std::string_view ansi) {
+    // Numbers and most names are ASCII, the same bytes in both codes.
+    if (std::all_of(ansi.begin(), ansi.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        return std::string(ansi);
     const QByteArray b = plat::AnsiToWide(ansi).toUtf8();
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
@@ -37,6 +45,48 @@ bool attrEquals(xmlNodePtr node, const char* key, const std::string& value) {
     return false;
 }
 
+// The document saved last and the stamp of the file it wrote (main thread only).
+struct TSavedDoc {
+    QString path;
+    plat::FileStamp stamp;
+    std::shared_ptr<xmlDoc> doc;
+};
+TSavedDoc& savedDoc() {
+    static TSavedDoc s;
+    return s;
+}
+
+// UTF-8 text of a serialized document appended in windows-1250; a character the code page
+// lacks becomes a character reference (the document holds no such character in a name).
+void Utf8ToCp1250(std::string_view in, AnsiString& out) {
+    static const std::unordered_map<uint32_t, char> high = [] {
+        std::unordered_map<uint32_t, char> m;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char ch = static_cast<char>(b);
+            const QString w = plat::AnsiToWide(std::string_view(&ch, 1));
+            if (w.size() == 1 && w[0] != QChar::ReplacementCharacter) m.emplace(w[0].unicode(), ch);
+        }
+        return m;
+    }();
+    out.reserve(out.size() + in.size());
+    for (size_t i = 0; i < in.size();) {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        uint32_t cp = b & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+        for (int k = 1; k < len && i + static_cast<size_t>(k) < in.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(in[i + static_cast<size_t>(k)]) & 0x3F);
+        i += static_cast<size_t>(len);
+        const auto it = high.find(cp);
+        if (it != high.end()) out += it->second;
+        else out += "&#" + std::to_string(cp) + ";";
+    }
+}
+
 xmlDocPtr parse(const char* bytes, size_t n, const char* url) {
     // Blank text between elements is dropped so that the saved document is indented afresh.
     return xmlReadMemory(bytes, static_cast<int>(n), url, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -55,10 +105,14 @@ TReportDoc TReportDoc::New(const QString& stylesheet) {
     const AnsiString text = InitialText(stylesheet);
     xmlDocPtr doc = parse(text.data(), text.size(), "new.xml");
     if (!doc) throw EReportXml("the initial text of a report document does not parse");
-    return TReportDoc(doc);
+    return Own(doc);
 }
 
 TReportDoc TReportDoc::Open(const QString& path, const QString& stylesheet) {
+    // Taken out of the cache, so that a writer failing halfway leaves the file to be read again.
+    TSavedDoc saved = std::exchange(savedDoc(), {});
+    if (saved.doc && saved.path == path && saved.stamp.size >= 0 && saved.stamp == plat::StampOfFile(path))
+        return TReportDoc(std::move(saved.doc));
     QFile f(path);
     if (!f.exists()) return New(stylesheet);
     if (!f.open(QIODevice::ReadOnly)) throw EReportXml("cannot open " + path.toStdString());
@@ -68,7 +122,7 @@ TReportDoc TReportDoc::Open(const QString& path, const QString& stylesheet) {
         if (doc) xmlFreeDoc(doc);
         throw EReportXml("not a report document: " + path.toStdString());
     }
-    return TReportDoc(doc);
+    return Own(doc);
 }
 
 xmlNodePtr TReportDoc::Find(xmlNodePtr parent, const char* name, const char* key, std::string_view value) {
@@ -97,23 +151,34 @@ void TReportDoc::Set(xmlNodePtr node, const char* attr, std::string_view value) 
 }
 
 AnsiString TReportDoc::Text() const {
+    // Written as UTF-8 and converted here: libxml2's own windows-1250 output moves its buffer
+    // on every flush, which made saving a long run's document the larger part of a day's step.
     const char* oldIndent = xmlTreeIndentString;
     const int oldIndentOutput = xmlIndentTreeOutput;
     xmlTreeIndentString = "\t";
     xmlIndentTreeOutput = 1;
-    xmlChar* mem = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc_.get(), &mem, &size, "windows-1250", 1);
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (buf) xmlBufferSetAllocationScheme(buf, XML_BUFFER_ALLOC_DOUBLEIT);
+    xmlSaveCtxtPtr ctx = buf ? xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL) : nullptr;
+    const bool ok = ctx && xmlSaveDoc(ctx, doc_.get()) >= 0;
+    if (ctx) xmlSaveClose(ctx);
     xmlTreeIndentString = oldIndent;
     xmlIndentTreeOutput = oldIndentOutput;
-    if (!mem) throw EReportXml("a report document could not be serialized");
-    AnsiString out(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
-    xmlFree(mem);
+    if (!ok) {
+        if (buf) xmlBufferFree(buf);
+        throw EReportXml("a report document could not be serialized");
+    }
+    AnsiString out = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
+    Utf8ToCp1250(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                                  static_cast<size_t>(xmlBufferLength(buf))),
+                 out);
+    xmlBufferFree(buf);
     return out;
 }
 
-void TReportDoc::Save(const QString& path) const {
+void TReportDoc::Save(const QString& path) && {
     if (!plat::ReplaceFileAtomic(path, Text())) throw EReportXml("cannot write " + path.toStdString());
+    savedDoc() = {path, plat::StampOfFile(path), std::move(doc_)};
 }
 
 // ---- Texts of values ----

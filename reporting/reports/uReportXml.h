@@ -31,7 +31,9 @@ public:
     static TReportDoc New(const QString& stylesheet);
     // The document of the file when it exists, else a new one; throws EReportXml for a file
     // that cannot be read or is no XML (a broken document is never silently started afresh:
-    // the days it held would be lost).
+    // the days it held would be lost). The document saved last is kept in memory and taken
+    // from there while its file is the one that save wrote: a run's day writers would
+    // otherwise parse a document that grows with every day once per day.
     static TReportDoc Open(const QString& path, const QString& stylesheet);
 
     xmlNodePtr Root() const { return xmlDocGetRootElement(doc_.get()); }
@@ -50,12 +52,14 @@ public:
     // The whole document as it is saved: windows-1250, one tab per nesting level.
     AnsiString Text() const;
     // Replaces the file in one step, so that a reader never sees a half-written document;
-    // throws EReportXml when it cannot be written.
-    void Save(const QString& path) const;
+    // throws EReportXml when it cannot be written. The last act on a document: it is then kept
+    // for the next Open of the path, and this object holds none.
+    void Save(const QString& path) &&;
 
 private:
-    explicit TReportDoc(xmlDocPtr doc) : doc_(doc, xmlFreeDoc) {}
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_;
+    explicit TReportDoc(std::shared_ptr<xmlDoc> doc) : doc_(std::move(doc)) {}
+    static TReportDoc Own(xmlDocPtr doc) { return TReportDoc(std::shared_ptr<xmlDoc>(doc, xmlFreeDoc)); }
+    std::shared_ptr<xmlDoc> doc_;
 };
 
 // ---- Texts of values ----

@@ -41,7 +41,7 @@ TEST_F(ReportXmlTest, ADocumentKeepsItsChildrenAcrossSaves) {
         xmlNodePtr p = d.Child(day, "place", "Name", AnU8("Frézka \"A\" <1> & co"));
         TReportDoc::Set(p, "Count", ReportRealText(2.5));
         TReportDoc::Set(p, "Group", "a\x01" "b");
-        d.Save(file);
+        std::move(d).Save(file);
     }
     {
         TReportDoc d = TReportDoc::Open(file, "DaySummary.xsl");
@@ -57,7 +57,7 @@ TEST_F(ReportXmlTest, ADocumentKeepsItsChildrenAcrossSaves) {
         TReportDoc::Set(p, "Count", "7");
         d.Child(day, "place", "Name", "Lis 002", &added);
         EXPECT_TRUE(added);
-        d.Save(file);
+        std::move(d).Save(file);
     }
     EXPECT_EQ(testsupport::readBytes(file),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n"
@@ -72,6 +72,38 @@ TEST_F(ReportXmlTest, ADocumentKeepsItsChildrenAcrossSaves) {
               "</root>\n");
 }
 
+// The document saved last is reused only while its file is the one written: changes of a writer
+// that did not save, and a file replaced or deleted meanwhile, are never hidden.
+TEST_F(ReportXmlTest, ADocumentKeptInMemoryNeverHidesTheFile) {
+    const QString file = path("DaySummary.xml");
+    const auto dates = [&] {
+        TReportDoc d = TReportDoc::Open(file, "DaySummary.xsl");
+        int n = 0;
+        for (xmlNodePtr c = d.Root()->children; c; c = c->next) n += c->type == XML_ELEMENT_NODE;
+        std::move(d).Save(file);
+        return n;
+    };
+    {
+        TReportDoc d = TReportDoc::New("DaySummary.xsl");
+        d.Child(d.Root(), "date", "day", "1");
+        std::move(d).Save(file);
+    }
+    {
+        TReportDoc d = TReportDoc::Open(file, "DaySummary.xsl");
+        d.Child(d.Root(), "date", "day", "2");  // a writer that fails before its save
+    }
+    EXPECT_EQ(dates(), 1);
+    // Replaced by another program, with a letter windows-1250 lacks: kept as a reference.
+    testsupport::writeBytes(file, "<root><date day=\"1\"/><date day=\"&#241;\xC3\xA1\"/><date day=\"4\"/></root>");
+    EXPECT_EQ(dates(), 3) << "replaced by another program";
+    EXPECT_NE(testsupport::readBytes(file).find("<date day=\"&#241;\xE1\"/>"), std::string::npos);
+    QFile::remove(file);
+    EXPECT_EQ(dates(), 0) << "deleted by the start of a run";
+    EXPECT_EQ(testsupport::readBytes(file),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n"
+              "<?xml-stylesheet href=\"DaySummary.xsl\" type=\"text/xsl\"?>\n<root/>\n");
+}
+
 TEST_F(ReportXmlTest, ABrokenDocumentIsAnErrorNotANewStart) {
     const QString file = path("DaySummary.xml");
     testsupport::writeBytes(file, "<?xml version=\"1.0\"?><root><date day=\"2024-03-15\">");
@@ -79,7 +111,7 @@ TEST_F(ReportXmlTest, ABrokenDocumentIsAnErrorNotANewStart) {
     EXPECT_EQ(testsupport::readBytes(file), "<?xml version=\"1.0\"?><root><date day=\"2024-03-15\">") << "left for the user";
     // A folder that cannot hold the file.
     TReportDoc d = TReportDoc::New("DaySummary.xsl");
-    EXPECT_THROW(d.Save(CfgDirLo + "no/such/folder/x.xml"), EReportXml);
+    EXPECT_THROW(std::move(d).Save(CfgDirLo + "no/such/folder/x.xml"), EReportXml);
 }
 
 TEST_F(ReportXmlTest, TextsOfValues) {
