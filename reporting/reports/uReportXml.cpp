@@ -57,8 +57,9 @@ TSavedDoc& savedDoc() {
 }
 
 // UTF-8 text of a serialized document appended in windows-1250; a character the code page
-// lacks becomes a character reference (the document holds no such character in a name).
-void Utf8ToCp1250(std::string_view in, AnsiString& out) {
+// lacks becomes a character reference (the document holds no such character in a name). The
+// bytes used: an incomplete character at the end waits for the rest.
+size_t Utf8ToCp1250(std::string_view in, AnsiString& out) {
     static const std::unordered_map<uint32_t, char> high = [] {
         std::unordered_map<uint32_t, char> m;
         for (int b = 0x80; b <= 0xFF; ++b) {
@@ -68,24 +69,43 @@ void Utf8ToCp1250(std::string_view in, AnsiString& out) {
         }
         return m;
     }();
-    out.reserve(out.size() + in.size());
-    for (size_t i = 0; i < in.size();) {
+    size_t i = 0;
+    while (i < in.size()) {
+        size_t ascii = i;
+        while (ascii < in.size() && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+        out.append(in.data() + i, ascii - i);
+        i = ascii;
+        if (i == in.size()) break;
         const unsigned char b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        const int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        const size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (i + len > in.size()) break;
         uint32_t cp = b & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-        for (int k = 1; k < len && i + static_cast<size_t>(k) < in.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(in[i + static_cast<size_t>(k)]) & 0x3F);
-        i += static_cast<size_t>(len);
+        for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+        i += len;
         const auto it = high.find(cp);
         if (it != high.end()) out += it->second;
         else out += "&#" + std::to_string(cp) + ";";
     }
+    return i;
 }
+
+// Where the serializer's output goes: converted as it comes.
+struct TCp1250Sink {
+    AnsiString out;
+    std::string carry;
+};
+int sinkWrite(void* context, const char* buffer, int len) {
+    auto* s = static_cast<TCp1250Sink*>(context);
+    std::string_view in(buffer, static_cast<size_t>(len));
+    if (s->carry.empty()) {
+        s->carry.assign(in.substr(Utf8ToCp1250(in, s->out)));
+    } else {
+        s->carry.append(in);
+        s->carry.erase(0, Utf8ToCp1250(s->carry, s->out));
+    }
+    return len;
+}
+int sinkClose(void*) { return 0; }
 
 xmlDocPtr parse(const char* bytes, size_t n, const char* url) {
     // Blank text between elements is dropped so that the saved document is indented afresh.
@@ -151,29 +171,21 @@ void TReportDoc::Set(xmlNodePtr node, const char* attr, std::string_view value) 
 }
 
 AnsiString TReportDoc::Text() const {
-    // Written as UTF-8 and converted here: libxml2's own windows-1250 output moves its buffer
-    // on every flush, which made saving a long run's document the larger part of a day's step.
+    // Written as UTF-8 and converted as it comes: libxml2's own windows-1250 output moves its
+    // buffer on every flush, which made saving a long run's document the larger part of a day.
     const char* oldIndent = xmlTreeIndentString;
     const int oldIndentOutput = xmlIndentTreeOutput;
     xmlTreeIndentString = "\t";
     xmlIndentTreeOutput = 1;
-    xmlBufferPtr buf = xmlBufferCreate();
-    if (buf) xmlBufferSetAllocationScheme(buf, XML_BUFFER_ALLOC_DOUBLEIT);
-    xmlSaveCtxtPtr ctx = buf ? xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL) : nullptr;
+    TCp1250Sink sink;
+    sink.out = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
+    xmlSaveCtxtPtr ctx = xmlSaveToIO(sinkWrite, sinkClose, &sink, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
     const bool ok = ctx && xmlSaveDoc(ctx, doc_.get()) >= 0;
     if (ctx) xmlSaveClose(ctx);
     xmlTreeIndentString = oldIndent;
     xmlIndentTreeOutput = oldIndentOutput;
-    if (!ok) {
-        if (buf) xmlBufferFree(buf);
-        throw EReportXml("a report document could not be serialized");
-    }
-    AnsiString out = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
-    Utf8ToCp1250(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buf)),
-                                  static_cast<size_t>(xmlBufferLength(buf))),
-                 out);
-    xmlBufferFree(buf);
-    return out;
+    if (!ok || !sink.carry.empty()) throw EReportXml("a report document could not be serialized");
+    return std::move(sink.out);
 }
 
 void TReportDoc::Save(const QString& path) && {
