@@ -1,9 +1,11 @@
 // Cost of a report run's writing: the basic report by hours over 1, 31 and 365 days of 50
 // workplaces, each day opening the document, adding its rows and saving it whole (so a long
-// range costs more per day), against building the same document in one pass and saving it once.
-// The day model is made by hand, so that only the writer is measured.
+// range costs more per day), against building the same document in one pass and saving it once;
+// and the per-minute report of one day of 50 workplaces in pages against writing its rows as
+// CSV lines directly. The day model is made by hand, so that only the writer is measured.
 #include "common/uAnsiCompat.h"
 #include "common/uTvgGlob.h"
+#include "platform/Files.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uExportSet.h"
 #include "reporting/reports/uMonFiltr.h"
@@ -30,8 +32,11 @@ QString dayName(int d) {
     return "Log" + Wi(AnFormatDateTime("yymmdd", day)) + ".tvkd";
 }
 
-// Every workplace with a record in each hour of the day; the figures change with the day.
+// Every workplace with a record in each hour of the day and a count in every minute; the
+// figures change with the day.
 void fillDayModel(int d) {
+    aTvk_Eval.resize(kWorkplaces);
+    for (int w = 0; w < kWorkplaces; ++w) aTvk_Eval[static_cast<size_t>(w)].E_TvkName = "Lis " + AnIntToStr(w + 1);
     for (int h = 0; h < 24; ++h) {
         auto& slot = aTvk_Hod[h];
         slot.resize(kWorkplaces);
@@ -42,6 +47,10 @@ void fillDayModel(int d) {
             r.H_In1CntSumR = (d * 7 + h * 13 + w) % 500 + 0.5;
             r.H_In2StatMinSum = (d + h + w) % 61;
             r.H_In3AlarmCnt[static_cast<size_t>((d + w) % 60)] = static_cast<uint8_t>(h % 3);
+            for (size_t m = 0; m < 60; ++m) {
+                r.H_In1CntMinR[m] = static_cast<double>((m + static_cast<size_t>(w)) % 9);
+                r.H_In2StatMin[m] = m % 7 ? 255 : 0;
+            }
         }
     }
     SelDayFiName = dayName(d);
@@ -80,6 +89,36 @@ void BM_WrittenOnce(benchmark::State& state, int days) {
     state.SetLabel(std::to_string(days) + " days");
 }
 
+// One day of the per-minute report: its pages of ReportBroMaxLi lines.
+void BM_MinutePages(benchmark::State& state) {
+    fillDayModel(0);
+    for (auto _ : state) {
+        ReportByMinutes_RunStart();
+        ReportByMinutes_DayToXml();
+    }
+    state.SetLabel(std::to_string(TotalReportCnt) + " rows in " + std::to_string(PageBrowserCnt) + " pages");
+}
+BENCHMARK(BM_MinutePages)->Unit(benchmark::kMillisecond);
+
+// The same rows as CSV lines written straight to one file.
+void BM_MinuteCsvDirect(benchmark::State& state) {
+    fillDayModel(0);
+    const AnsiString day = ReportDayText(), shift = ReportShiftText();
+    for (auto _ : state) {
+        AnsiString csv;
+        for (const TTvk_E_valDayRec& e : aTvk_Eval)
+            for (int h = 0; h < 24; ++h) {
+                const TTvk_H_ourSumRec& r = aTvk_Hod[h][static_cast<size_t>(&e - aTvk_Eval.data())];
+                for (size_t m = 0; m < 60; ++m)
+                    csv += day + ";" + AnIntToStr(h) + ";" + AnIntToStr(static_cast<int64_t>(m)) + ";" + shift + ";" +
+                           e.E_TvkName + ";" + r.H_GroupName + ";" + ReportRealText(r.H_In1CntMinR[m]) + ";" +
+                           (r.H_In2StatMin[m] ? "ano" : "ne") + ";" + (r.H_In3AlarmStt[m] ? "ano" : "ne") + "\r\n";
+            }
+        plat::ReplaceFileAtomic(CfgDirLo + "minutes.csv", csv);
+    }
+}
+BENCHMARK(BM_MinuteCsvDirect)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +143,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
+    double pages = 0, direct = 0;
+    if (reporter.pair("BM_MinutePages", "BM_MinuteCsvDirect", pages, direct))
+        std::printf("per-minute report, one day of %d workplaces: pages %.3f s, CSV lines directly %.3f s, ratio %.2f\n",
+                    kWorkplaces, pages, direct, direct / pages);
     for (int days : kDays) {
         const std::string n = std::to_string(days);
         double s = 0, f = 0;

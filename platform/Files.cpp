@@ -157,7 +157,7 @@ AtomicWriteResult WriteFileAtomic(const QString& path, std::string_view bytes, c
     if (fd < 0 && errno == EEXIST && ::unlink(tmp.constData()) == 0) fd = create();
     if (fd < 0) return AtomicWriteResult::Failed;
     // The mode given to open() passes the umask; the file's bits are set before its content.
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && (!options.sync || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     AtomicWriteResult result = AtomicWriteResult::Failed;
     if (ok && options.replace) {

@@ -67,6 +67,10 @@ struct AtomicWriteOptions {
     // false: an existing file stays as it is (the new one is linked, never renamed, into place)
     // and the result is Exists; of two writers at once, the second finds the first one's file.
     bool replace = true;
+    // false: the bytes are not forced to disk first. Readers still see the old file or the new
+    // one whole; only a crash of the machine may leave the old one. For output made again on
+    // demand (report documents), where a sync per file costs more than the writing.
+    bool sync = true;
 };
 enum class AtomicWriteResult { Written, Exists, Failed };
 

@@ -189,7 +189,12 @@ AnsiString TReportDoc::Text() const {
 }
 
 void TReportDoc::Save(const QString& path) && {
-    if (!plat::ReplaceFileAtomic(path, Text())) throw EReportXml("cannot write " + path.toStdString());
+    // Not synced: a report is made again by its next run, and a sync per day or page was most of
+    // a run's time.
+    plat::AtomicWriteOptions o;
+    o.sync = false;
+    if (plat::WriteFileAtomic(path, Text(), o) != plat::AtomicWriteResult::Written)
+        throw EReportXml("cannot write " + path.toStdString());
     savedDoc() = {path, plat::StampOfFile(path), std::move(doc_)};
 }
 
