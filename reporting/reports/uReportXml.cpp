@@ -89,6 +89,83 @@ size_t Utf8ToCp1250(std::string_view in, AnsiString& out) {
     return i;
 }
 
+// Only processing instructions, elements without namespaces and attributes of plain text.
+bool plainTree(xmlNodePtr n) {
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (c->type == XML_PI_NODE) continue;
+        if (c->type != XML_ELEMENT_NODE || c->ns || c->nsDef) return false;
+        for (xmlAttrPtr a = c->properties; a; a = a->next)
+            if (a->ns || (a->children && (a->children->type != XML_TEXT_NODE || a->children->next))) return false;
+        if (!plainTree(c)) return false;
+    }
+    return true;
+}
+
+// An attribute value as libxml2 writes it (markup characters and line breaks as references),
+// in windows-1250.
+void writeAttrValue(const xmlChar* v, AnsiString& out) {
+    if (!v) return;
+    const char* s = reinterpret_cast<const char*>(v);
+    const char* run = s;
+    const auto flush = [&](const char* end) {
+        if (end > run) Utf8ToCp1250(std::string_view(run, static_cast<size_t>(end - run)), out);
+    };
+    for (; *s; ++s) {
+        const char* ref = nullptr;
+        switch (*s) {
+            case '<': ref = "&lt;"; break;
+            case '>': ref = "&gt;"; break;
+            case '&': ref = "&amp;"; break;
+            case '"': ref = "&quot;"; break;
+            case '\n': ref = "&#10;"; break;
+            case '\r': ref = "&#13;"; break;
+            case '\t': ref = "&#9;"; break;
+            default: continue;
+        }
+        flush(s);
+        out += ref;
+        run = s + 1;
+    }
+    flush(s);
+}
+
+// One node of a plain tree, indented by a tab per level, without its line end.
+void writeNode(xmlNodePtr n, int depth, AnsiString& out) {
+    out.append(static_cast<size_t>(depth), '\t');
+    if (n->type == XML_PI_NODE) {
+        out += "<?";
+        out += reinterpret_cast<const char*>(n->name);
+        if (n->content) {
+            out += ' ';
+            Utf8ToCp1250(reinterpret_cast<const char*>(n->content), out);
+        }
+        out += "?>";
+        return;
+    }
+    out += '<';
+    out += reinterpret_cast<const char*>(n->name);
+    for (xmlAttrPtr a = n->properties; a; a = a->next) {
+        out += ' ';
+        out += reinterpret_cast<const char*>(a->name);
+        out += "=\"";
+        if (a->children) writeAttrValue(a->children->content, out);
+        out += '"';
+    }
+    if (!n->children) {
+        out += "/>";
+        return;
+    }
+    out += ">\n";
+    for (xmlNodePtr c = n->children; c; c = c->next) {
+        writeNode(c, depth + 1, out);
+        out += '\n';
+    }
+    out.append(static_cast<size_t>(depth), '\t');
+    out += "</";
+    out += reinterpret_cast<const char*>(n->name);
+    out += '>';
+}
+
 // Where the serializer's output goes: converted as it comes.
 struct TCp1250Sink {
     AnsiString out;
@@ -171,21 +248,32 @@ void TReportDoc::Set(xmlNodePtr node, const char* attr, std::string_view value) 
 }
 
 AnsiString TReportDoc::Text() const {
-    // Written as UTF-8 and converted as it comes: libxml2's own windows-1250 output moves its
-    // buffer on every flush, which made saving a long run's document the larger part of a day.
-    const char* oldIndent = xmlTreeIndentString;
-    const int oldIndentOutput = xmlIndentTreeOutput;
-    xmlTreeIndentString = "\t";
-    xmlIndentTreeOutput = 1;
-    TCp1250Sink sink;
-    sink.out = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
-    xmlSaveCtxtPtr ctx = xmlSaveToIO(sinkWrite, sinkClose, &sink, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
-    const bool ok = ctx && xmlSaveDoc(ctx, doc_.get()) >= 0;
-    if (ctx) xmlSaveClose(ctx);
-    xmlTreeIndentString = oldIndent;
-    xmlIndentTreeOutput = oldIndentOutput;
-    if (!ok || !sink.carry.empty()) throw EReportXml("a report document could not be serialized");
-    return std::move(sink.out);
+    AnsiString out = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n";
+    // The writers' documents hold elements with attributes only, written here directly; a file
+    // of another shape (text, comments) goes through libxml2's serializer.
+    if (plainTree(reinterpret_cast<xmlNodePtr>(doc_.get()))) {
+        for (xmlNodePtr n = doc_->children; n; n = n->next) {
+            writeNode(n, 0, out);
+            out += '\n';
+        }
+    } else {
+        // Written as UTF-8 and converted as it comes: libxml2's own windows-1250 output moves
+        // its buffer on every flush.
+        const char* oldIndent = xmlTreeIndentString;
+        const int oldIndentOutput = xmlIndentTreeOutput;
+        xmlTreeIndentString = "\t";
+        xmlIndentTreeOutput = 1;
+        TCp1250Sink sink;
+        sink.out = std::move(out);
+        xmlSaveCtxtPtr ctx = xmlSaveToIO(sinkWrite, sinkClose, &sink, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL);
+        const bool ok = ctx && xmlSaveDoc(ctx, doc_.get()) >= 0;
+        if (ctx) xmlSaveClose(ctx);
+        xmlTreeIndentString = oldIndent;
+        xmlIndentTreeOutput = oldIndentOutput;
+        if (!ok || !sink.carry.empty()) throw EReportXml("a report document could not be serialized");
+        out = std::move(sink.out);
+    }
+    return out;
 }
 
 void TReportDoc::Save(const QString& path) && {

@@ -97,6 +97,10 @@ TEST_F(ReportXmlTest, ADocumentKeptInMemoryNeverHidesTheFile) {
     testsupport::writeBytes(file, "<root><date day=\"1\"/><date day=\"&#241;\xC3\xA1\"/><date day=\"4\"/></root>");
     EXPECT_EQ(dates(), 3) << "replaced by another program";
     EXPECT_NE(testsupport::readBytes(file).find("<date day=\"&#241;\xE1\"/>"), std::string::npos);
+    // A shape the writers never make still comes back as it was.
+    testsupport::writeBytes(file, "<root><!--c--><date day=\"1\">x</date></root>");
+    EXPECT_EQ(dates(), 1);
+    EXPECT_NE(testsupport::readBytes(file).find("\t<!--c-->\n\t<date day=\"1\">x</date>\n"), std::string::npos);
     QFile::remove(file);
     EXPECT_EQ(dates(), 0) << "deleted by the start of a run";
     EXPECT_EQ(testsupport::readBytes(file),
