@@ -93,6 +93,13 @@ int64_t FileSize(const QString& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
+FileStamp StampOfFile(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 bool IsRegularFile(const QString& path, int64_t* size) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -150,7 +157,7 @@ AtomicWriteResult WriteFileAtomic(const QString& path, std::string_view bytes, c
     if (fd < 0 && errno == EEXIST && ::unlink(tmp.constData()) == 0) fd = create();
     if (fd < 0) return AtomicWriteResult::Failed;
     // The mode given to open() passes the umask; the file's bits are set before its content.
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && (!options.sync || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     AtomicWriteResult result = AtomicWriteResult::Failed;
     if (ok && options.replace) {

@@ -32,6 +32,13 @@ bool ReadToEnd(int fd, std::string& out);
 
 // The size of the file, -1 when it does not exist or cannot be looked at.
 int64_t FileSize(const QString& path);
+// One version of a file: a replaced or rewritten file has another stamp (a rename gives another
+// inode, a write another size or time). All -1 when the file does not exist.
+struct FileStamp {
+    int64_t dev = -1, ino = -1, size = -1, mtimeNs = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfFile(const QString& path);
 // A regular file (a link is followed); its size when size is given.
 bool IsRegularFile(const QString& path, int64_t* size = nullptr);
 // The path with every link, "." and ".." resolved, as the system's bytes (they need not be
@@ -60,6 +67,10 @@ struct AtomicWriteOptions {
     // false: an existing file stays as it is (the new one is linked, never renamed, into place)
     // and the result is Exists; of two writers at once, the second finds the first one's file.
     bool replace = true;
+    // false: the bytes are not forced to disk first. Readers still see the old file or the new
+    // one whole; only a crash of the machine may leave the old one. For output made again on
+    // demand (report documents), where a sync per file costs more than the writing.
+    bool sync = true;
 };
 enum class AtomicWriteResult { Written, Exists, Failed };
 

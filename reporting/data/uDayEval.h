@@ -30,6 +30,9 @@ int HodNdxToShiftNo(int h);
 // The shift of an hour of the day (0..23), -1 outside all shifts; an hour before shift 1
 // counts as the night shift 3.
 int HodToShiftNo(int hod);
+// The shift (1, 2 or 3) that FtrMinFrom..FtrMinTo covers exactly, else -1; in two-shift
+// operation (Shift3From = Shift3To + 1) never 3.
+int MinOdDoShiftNo();
 // The texts of the filter window's three shift labels, "1 - od 06:00 do 13:59 hod:min".
 QStringList ShiftLabelTexts();
 

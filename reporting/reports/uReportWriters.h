@@ -1,7 +1,16 @@
 #pragma once
 // The writers of the nine report types: the day writers append the day the loading has just
-// put into the day model to the open report of their type; the totals writers end a run over
-// several days. Filled by the report issues; until then they write nothing.
+// put into the day model to the report document of their type in the report folder (CfgDirLo);
+// the totals writers end a run over several days. A document that cannot be read or saved
+// throws EReportXml (uReportXml.h) out of the writer. Writers of types not built yet write
+// nothing.
+#include "platform/AnsiCodec.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TReportDoc;
 
 // Day writers.
 void ReportBasic_DayToXml();
@@ -14,6 +23,10 @@ void TvkTotSum_AddDay();
 void ReportByIdentAndBreak_DayToXml();
 void ReportByIdentAndPlan_DayToXml();
 
+// The basic report's elements of the loaded day in an open document (its day writer opens the
+// document before and saves it after).
+void ReportBasic_DayInto(TReportDoc& doc);
+
 // Totals writers.
 void RepWPlaceBreakTotalSum_TotalToXml();
 void ReportByActivities_TotalToXml();
@@ -21,3 +34,27 @@ void ReportByPlaceAndActiv_TotalToXml();
 void ReportBySummaryDetail_ToXml();
 void ReportByIdentAndBreak_TotalToXml();
 void ReportByIdentAndPlan_TotalToXml();
+
+// ---- Stylesheets ----
+
+// The stylesheet of a report type under the current options and language; empty for a type
+// that has none generated here.
+AnsiString ReportStylesheetText(const AnsiString& type);
+// Its file (in the per-minute report's subfolder for that type).
+QString ReportStylesheetPath(const AnsiString& type);
+// Writes it when the file is missing or holds another text (options or language changed since);
+// false when the type has none or the file could not be written.
+bool ReportStylesheetWrite(const AnsiString& type);
+
+// ---- The paged per-minute report ----
+
+// Its subfolder of the report folder: CfgDirLo + "ReportByMinutes/".
+QString ReportByMinutesDir();
+// Minute rows written in the whole run, rows on the page being filled, pages saved; the main
+// window's page display reads them after the run.
+extern int32_t TotalReportCnt, PageReportCntLi, PageBrowserCnt;
+// The start of a per-minute run: the counters 0, the pages of the last run deleted (the
+// stylesheets stay), the subfolder made when missing.
+void ReportByMinutes_RunStart();
+// The file of page n (from 1): "000001.xml" ... in the subfolder.
+QString ReportByMinutesPagePath(int n);

@@ -5,26 +5,6 @@
 #include "common/uTvgGlob.h"
 #include "reporting/data/uSumArrMon.h"
 
-int MinOdDoShiftNo() {
-    const TDaySettings& d = DaySet;
-    const int from = FtrMinFrom / 60, to = FtrMinTo / 60;
-    int sFrom = -1, sTo = -1;
-    if (from == d.Shift1From - 24 && FtrMinFrom < 0) sFrom = 1;
-    if (from == d.Shift1From && FtrMinFrom >= 0) sFrom = 1;
-    if (from == d.Shift2From) sFrom = 2;
-    if (to == d.Shift1To) sTo = 1;
-    if (d.Shift3From == d.Shift3To + 1) {
-        if (to == d.Shift2To && to < 24) sTo = 2;
-        if (to == d.Shift2To + 24 && to > 23) sTo = 2;
-    } else {
-        if (from == d.Shift3From) sFrom = 3;
-        if (to == d.Shift2To) sTo = 2;
-        if (to == d.Shift3To && to < 24) sTo = 3;
-        if (to == d.Shift3To + 24 && to > 23) sTo = 3;
-    }
-    return sFrom != -1 && sFrom == sTo ? sFrom : -1;
-}
-
 TOdDoTexts OdDoTexts() {
     TOdDoTexts t;
     t.OdGrey = FtrMinFrom < 0;

@@ -1,19 +1,15 @@
 #pragma once
 // The chosen period as the main window shows it and the whole program relates it to the
-// shifts: the from and to texts of the top panel, the shift a minute window covers exactly,
-// the rows of the filter's from-to grid and a workplace's group text. The shift of an hour
-// (HodToShiftNo) sits with the day model's shift rules, where the reports reach it too.
+// shifts: the from and to texts of the top panel, the rows of the filter's from-to grid and a
+// workplace's group text. The shift of an hour (HodToShiftNo) and of the period
+// (MinOdDoShiftNo) sit with the day model's shift rules, where the reports reach them too.
 // Integer divisions truncate toward zero, as the minute indexes of the day model expect.
-#include "reporting/data/uDayEval.h"  // HodToShiftNo
+#include "reporting/data/uDayEval.h"  // HodToShiftNo, MinOdDoShiftNo
 
 #include <QString>
 #include <QStringList>
 
 #include <vector>
-
-// The shift (1, 2 or 3) that FtrMinFrom..FtrMinTo covers exactly, else -1; in two-shift
-// operation (Shift3From = Shift3To + 1) never 3.
-int MinOdDoShiftNo();
 
 // The period texts (OdDoSetText): the main window's from and to edits, grey (and wrapped into
 // the day) for a time of the day before or after; the filter window's labels.

@@ -177,7 +177,10 @@ private:
         line(out, input(w, 0x31, 2, w.in2On ? 1 : 0, mod, 59));
         if (wt(i)) {
             ++wt(i)->dataMinutes;
-            if (w.in2On) ++wt(i)->in2OnMinutes;
+            if (w.in2On) {
+                ++wt(i)->in2OnMinutes;
+                ++wt(i)->in2OnPerHour[static_cast<size_t>(mod / 60)];
+            }
         }
         double whole = std::floor(opt_.inputsPerMinute);
         int n = static_cast<int>(whole) + (rnd_.chance(opt_.inputsPerMinute - whole) ? 1 : 0);
@@ -196,7 +199,12 @@ private:
             line(out, input(w, 0x60, 3, count, mod, 59, absent));
             if (truth_) {
                 if (absent) ++truth_->absentAlarmCounts;
-                else wt(i)->alarms += count;
+                else {
+                    wt(i)->alarms += count;
+                    ++wt(i)->alarmMinutes;
+                    wt(i)->alarmsPerHour[static_cast<size_t>(mod / 60)] += count;
+                    ++wt(i)->alarmMinutesPerHour[static_cast<size_t>(mod / 60)];
+                }
             }
         }
         if (opt_.activities && !opt_.identRuns) activityMinute(i, mod, out);

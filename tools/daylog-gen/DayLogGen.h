@@ -46,10 +46,14 @@ struct TWorkplaceTruth {
     int dataMinutes = 0;           // minutes with an input record
     int errorMinutes = 0;          // minutes with a connection error (and no data after it)
     int alarms = 0;                // input-3 alarm counts (absent counts left out)
+    int alarmMinutes = 0;          // minutes with an alarm count above 0 (the alarm state)
     int barCodes = 0;              // activity bar-code records
     int notes = 0;
     int firstMinute = -1;          // minute of the day of its first record
     std::vector<double> piecesPerHour = std::vector<double>(24, 0.0);
+    std::vector<int> in2OnPerHour = std::vector<int>(24, 0);
+    std::vector<int> alarmsPerHour = std::vector<int>(24, 0);
+    std::vector<int> alarmMinutesPerHour = std::vector<int>(24, 0);
 };
 
 // One uninterrupted run of one operator with one product on a workplace, as the minutes of
