@@ -12,6 +12,7 @@
 #include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMinFok.h"
 #include "reporting/app/ufMonActRun.h"
+#include "reporting/app/ufCurSelRep.h"
 #include "reporting/app/ufExportSet.h"
 #include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufMainGrids.h"
@@ -124,6 +125,9 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     activityList_ = std::make_unique<TfActivityList>();
     for (QWidget* w : std::initializer_list<QWidget*>{activityMon_.get(), monActRun_.get(), activityList_.get()})
         w->setAttribute(Qt::WA_QuitOnClose, false);
+    curSelRep_ = std::make_unique<TfCurSelRep>();
+    curSelRep_->setAttribute(Qt::WA_QuitOnClose, false);
+    InstallCurSelRepView(curSelRep_.get());
 
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);
@@ -163,6 +167,7 @@ TfMainMonitor::~TfMainMonitor() {
     // A transfer is cut short at once; a merge into the mirror or a copy from the shared folder
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
+    InstallCurSelRepView(nullptr);
     InstallDetailWindows(nullptr);
     InstallFilterViews(nullptr);
     InstallFetchViews(nullptr);
@@ -295,6 +300,12 @@ void TfMainMonitor::buildMenus() {
     QAction* list = view->addAction(u("Seznam aktivit od - do"));
     list->setObjectName("mniAktivityOdDo");
     connect(list, &QAction::triggered, this, [this, centred] { centred(activityList_.get()); });
+    QAction* selReport = view->addAction(u("Právě vybrané jako sestava"));
+    selReport->setObjectName("mniSelReport");
+    connect(selReport, &QAction::triggered, this, [this] {
+        curSelRep_->show();
+        curSelRep_->raise();
+    });
     QAction* running = view->addAction(u("Probíhající aktivity"));
     running->setObjectName("mniMonActRun");
     connect(running, &QAction::triggered, this, [this, centred] { centred(monActRun_.get()); });

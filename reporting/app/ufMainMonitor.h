@@ -24,6 +24,7 @@ class QTabWidget;
 class QTimer;
 class TAppMonStart;
 class TfAutoStart;
+class TfCurSelRep;
 class TDetailWindows;
 class TfActivityMon;
 class TfActivityList;
@@ -57,6 +58,7 @@ public:
     TfActivityMon& ActivityMon() { return *activityMon_; }
     TfMonActRun& MonActRun() { return *monActRun_; }
     TfActivityList& ActivityList() { return *activityList_; }
+    TfCurSelRep& CurSelRep() { return *curSelRep_; }
     // The activity view shown and brought to the front; the day loaded again with its data.
     void ProvozPodleAktivit();
     TMainGridView* HourGrid() const { return dwgHod_; }
@@ -148,6 +150,7 @@ private:
     std::unique_ptr<TfActivityMon> activityMon_;
     std::unique_ptr<TfMonActRun> monActRun_;
     std::unique_ptr<TfActivityList> activityList_;
+    std::unique_ptr<TfCurSelRep> curSelRep_;
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
     QTabWidget* pgcDayMode_;

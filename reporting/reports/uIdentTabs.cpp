@@ -5,6 +5,7 @@
 #include "reporting/data/uDayEval.h"
 #include "reporting/data/uKordelLoad.h"
 #include "reporting/data/uSumArrMon.h"
+#include "reporting/reports/uCurSelRep.h"
 
 #include <algorithm>
 #include <string>
@@ -416,6 +417,7 @@ void IdentBreakTabFill(const TIdentTabParams& p) {
             sum.AddActCntLen[c].Len += row.AddActCntLen[c].Len;
         }
     }
+    IdentBreakTabToPreview(p);
 }
 
 void IdentPlanTabFill(const TIdentTabParams& p) {
@@ -424,6 +426,7 @@ void IdentPlanTabFill(const TIdentTabParams& p) {
     NameRunsFill(aIdentAndPlan, v, &TIdentAndPlan::ActOperName, &TIdentAndPlan::ActIdentName, TIdentAndPlan{},
                  [](int row, int h, int w) { PlanFromHourNotes(h, w, row); });
     PlanTotals();
+    IdentPlanTabToPreview();
 }
 
 void IdentPlanParTabFill(const TIdentTabParams& p) {
@@ -433,6 +436,7 @@ void IdentPlanParTabFill(const TIdentTabParams& p) {
     PlanRunRowsFill(v, byPlace);
     PlanParallelFill(v, byPlace);
     PlanTotals();
+    IdentPlanTabToPreview();
 }
 
 void PlanFromHourNotes(int hour, int workplace, int row) {

@@ -1,35 +1,14 @@
 // The Ident tables over a day read from a generated day log: the operator, product and break
 // runs the generator wrote by bar code come back as the rows of the tables, through the day
 // loading's activity runs and minute marks.
-#include "DayLogGen.h"
-#include "common/uAnsiCompat.h"
-#include "reporting/data/uDayViews.h"
-#include "reporting/data/uLoadDay.h"
 #include "reporting/reports/uIdentTabs.h"
-#include "tests/reporting/reports/ReportsTestSupport.h"
+#include "tests/reporting/reports/IdentDayLogSupport.h"
 
 #include <string>
 
-using reptest::ReportsTest;
-
 namespace {
 
-class IdentFromDayLogTest : public ReportsTest {
-protected:
-    struct ActivityViews : IDayViews {
-        bool ActivityViewVisible() override { return true; }
-    };
-    void SetUp() override {
-        ReportsTest::SetUp();
-        StartLoadGuard = false;
-        InstallDayViews(&views_);
-    }
-    void TearDown() override {
-        InstallDayViews(nullptr);
-        ReportsTest::TearDown();
-    }
-    ActivityViews views_;
-};
+using IdentFromDayLogTest = reptest::IdentDayLogTest;
 
 TEST_F(IdentFromDayLogTest, ALoadedDayGivesTheRunsTheGeneratorWrote) {
     const char* file = "Log240314.tvkd";
@@ -37,24 +16,9 @@ TEST_F(IdentFromDayLogTest, ALoadedDayGivesTheRunsTheGeneratorWrote) {
     o.workplaces = 4;
     o.firstHour = 6, o.lastHour = 23;
     o.seed = 7;
-    o.identRuns = true;
     daylog::TDayLogTruth truth;
-    ASSERT_TRUE(daylog::WriteDayLog(LogDataDir + file, o, &truth));
+    loadIdentDay(file, o, truth);
     ASSERT_GT(truth.identRuns.size(), 10u);
-    // The roles come from the configuration copy, as Kordel.ini gives them.
-    for (const daylog::TIdentActivity& a : daylog::IdentActivities()) {
-        TAct_S_etDayRec s;
-        s.S_ActName = a.name;
-        s.S_ActTypSrv = a.srv;
-        s.S_ActTypCre = a.cre;
-        aAct_SetCfg.push_back(s);
-    }
-    KordelIniPresent = true;
-    ActViewShown = true;
-    UpdateFiltrDateFile();
-    ASSERT_TRUE(lstDayList1.Select(file));
-    FtrMinFrom = 0, FtrMinTo = 1439;
-    LoadDay();
 
     const AnsiString pause = AnU8("Přestávka"), cleaning = AnU8("Úklid");
     TIdentTabParams p;
