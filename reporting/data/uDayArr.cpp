@@ -35,10 +35,13 @@ struct TNameMemo {
 
 class TDayRead {
 public:
-    TDayRead(const QString& fileName, TDateTime fileDate, TAct_Events& events)
+    // dayOffset: the sign of the day's place beside the loaded one, by which its records' hours
+    // come shifted (the day before in -24..-1, the day after in 24..47).
+    TDayRead(const QString& fileName, TDateTime fileDate, TAct_Events& events, int dayOffset = 0)
         : file_(fileName),
           date_(fileDate),
           today_(fileName == TodayDayLogName() || fileName == TodayCsvLogName()),
+          hourShift_(DayHourShift(dayOffset)),
           events_(events) {}
     void record(const TCsvRecLi& r);
 
@@ -48,9 +51,12 @@ private:
     void barCode(const TCsvRecLi& r, TTvk_H_ourSumRec& R);
     void input(const TCsvRecLi& r, TTvk_H_ourSumRec& R, const TTvk_S_etDayRec* S);
 
+    void online(const TCsvRecLi& r);
+
     QString file_;
     TDateTime date_;
     bool today_;
+    int hourShift_;
     TAct_Events& events_;
     std::unordered_map<AnsiString, TNameMemo> names_;
     AnsiString lastName_;
@@ -73,14 +79,26 @@ TNameMemo& TDayRead::memo(const AnsiString& name) {
     return *last_;
 }
 
+// The on-line state follows today's records at their own clock time, also when today is read as
+// the day after a loaded one and its hours come shifted.
+void TDayRead::online(const TCsvRecLi& r) {
+    OnlineIn3Alarm(file_, r, true);
+    OnlineIn3State(r, true);
+    OnlineIn2State(r, true);
+    OnlineIn1Count(r);
+    OnlineActBar(file_, r, true);
+    OnlineActRun(file_, r, true);
+}
+
 void TDayRead::record(const TCsvRecLi& r) {
     if (today_) {
-        OnlineIn3Alarm(file_, r, true);
-        OnlineIn3State(r, true);
-        OnlineIn2State(r, true);
-        OnlineIn1Count(r);
-        OnlineActBar(file_, r, true);
-        OnlineActRun(file_, r, true);
+        if (hourShift_ == 0) {
+            online(r);
+        } else {
+            TCsvRecLi own = r;
+            own.L_Hour -= hourShift_;
+            online(own);
+        }
     }
     const int h = r.L_Hour;
     if (!THodSlots::valid(h) || r.L_Min < 0 || r.L_Min > 59 || r.L_RTP.empty()) return;
@@ -275,6 +293,7 @@ QString elapsedText(uint64_t ms) {
 }  // namespace
 
 int DayRangeOf(int dayOffset) { return dayOffset < 0 ? 0 : dayOffset > 0 ? 2 : 1; }
+int DayHourShift(int dayOffset) { return dayOffset < 0 ? -24 : dayOffset > 0 ? 24 : 0; }
 
 void CsvRecToDayArr(const QString& fileName, const TCsvRecLi& rec, TAct_Events& events, TDateTime fileDate) {
     TDayRead(fileName, fileDate, events).record(rec);
@@ -290,7 +309,7 @@ bool DayFiToArr(const QString& folder, const QString& fileName, int dayOffset, T
     RecTypeLiFree(AnyRecTypeLi);
     if (today) RecTypeLiFree(TodayRecTypeLi);
 
-    TDayRead read(fileName, fileDate, events);
+    TDayRead read(fileName, fileDate, events, dayOffset);
     TRecTypeIndex index;
     TCsvRecLi rec;
     TDayFileReader reader(folder + fileName);
@@ -360,7 +379,8 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
                                 d.QuoteIdent("type1") + ", " + d.QuoteIdent("type2") + ", " + d.QuoteIdent("name") +
                                 ", " + d.QuoteIdent("input") + ", " + d.QuoteIdent("value") + ", " +
                                 d.XmlAsText(d.QuoteIdent("xmlmix"));
-        TDayRead read(fileName, fileDate, events);
+        TDayRead read(fileName, fileDate, events, dayOffset);
+        const int shift = DayHourShift(dayOffset);
         TCsvRecLi rec;
         const uint64_t start = GetTickCount64();
         uint64_t shown = start;
@@ -379,6 +399,7 @@ bool AdoDb_To_HodTvkMinActEvArr(const QString& fileName, int dayOffset, TAct_Eve
             }
             ++j;
             DbRowToRecLi(q, rec);
+            rec.L_Hour += shift;  // a neighbouring day's rows fill its own slots, as its file would
             read.record(rec);
         });
         CsvRecLiClear(rec);

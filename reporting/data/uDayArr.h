@@ -11,6 +11,8 @@
 
 // The hour range of a day offset: 0 the day before, 1 the selected day, 2 the day after.
 int DayRangeOf(int dayOffset);
+// The hours by which the records of a day at that offset are shifted: -24, 0 or 24.
+int DayHourShift(int dayOffset);
 
 // Reads folder + fileName into the hour range of dayOffset (see CsvLineToRecLi), collecting
 // its activity bar codes into events. The selected day's range is always read again; a

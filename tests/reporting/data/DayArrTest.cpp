@@ -275,6 +275,18 @@ TEST_F(DayArrTest, TodaysFileFeedsTheOnlineStateAndItsRecordTypes) {
     EXPECT_EQ(aTvk_QStt.size(), 1u) << "another day's file does not";
 }
 
+// Today read as the day after a loaded one (a window past midnight): its hours come shifted into
+// 24..47, but the on-line state takes each record at its own time of day.
+TEST_F(DayArrTest, TodayReadAsTheDayAfterFeedsTheOnlineStateAtItsOwnTime) {
+    dayFile("Log240315.tvkd", {inputLine("Lis 1", 0x60, 3, "2", 7, 10)});
+    TAct_Events ev;
+    EXPECT_TRUE(DayFiToArr(LogDataDir, "Log240315.tvkd", 1, ev));
+    EXPECT_TRUE(hasHod(31, "Lis 1")) << "the day's own slots are the shifted ones";
+    ASSERT_EQ(aTvk_Alr.size(), 1u);
+    EXPECT_EQ(aTvk_Alr[0].A_AlarmTime, 7 * 60 + 10);
+    EXPECT_EQ(AlertsFlush().alerts, "");
+}
+
 // ---- Activity scans and settings ----
 
 TEST_F(DayArrTest, ScanOfActivityBarCodesOverDays) {
@@ -408,6 +420,16 @@ TEST_F(DbDayTest, SqliteDay) {
     useSqlite();
     dayRows();
     expectDay();
+}
+
+TEST_F(DbDayTest, TheDayAfterFillsItsOwnSlots) {
+    useSqlite();
+    dayRows();
+    TAct_Events ev;
+    ASSERT_TRUE(AdoDb_To_HodTvkMinActEvArr("Log240315.tvkd", 0, ev)) << AlertsFlush().alerts;
+    ASSERT_TRUE(AdoDb_To_HodTvkMinActEvArr("Log240316.tvkd", 1, ev)) << AlertsFlush().alerts;
+    EXPECT_EQ(hod(24, "Lis 1").H_In1CntMinR[0], 5.0);
+    EXPECT_EQ(hod(0, "Lis 1").H_In1CntMinR[0], 2.0) << "the loaded day keeps its first hour";
 }
 
 TEST_F(DbDayTest, FailuresGoToTheAlerts) {
