@@ -18,6 +18,7 @@
 #include "reporting/app/ufMonCorePath.h"
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
+#include "reporting/app/ufReportView.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
@@ -111,6 +112,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     start_ = std::make_unique<TAppMonStart>();
     events_ = std::make_unique<TfFiEvents>();
     filter_ = std::make_unique<TfMonFiltr>();
+    reportView_ = std::make_unique<TfReportView>();
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
     details_ = std::make_unique<TDetailWindows>();
     InstallDetailWindows(details_.get());
@@ -358,6 +360,7 @@ void TfMainMonitor::closeEvent(QCloseEvent* e) {
     start_->hide();
     events_->hide();
     filter_->hide();
+    reportView_->hide();
     QMainWindow::closeEvent(e);
 }
 
@@ -439,10 +442,22 @@ void TfMainMonitor::HourGridRepaint() {
 }
 
 void TfMainMonitor::ReportProgress(int position, bool autoExport) {
-    if (autoExport) autoStart_->Position(position);
+    if (autoExport)
+        autoStart_->Position(position);
+    else if (filter_->isVisible())
+        filter_->ProgressShow();
 }
 
 void TfMainMonitor::PostReportDone() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoExport, Qt::QueuedConnection); }
+void TfMainMonitor::ReportShow(const QString& path) {
+    miExport_->setEnabled(true);
+    if (filter_->isVisible()) filter_->Refresh();
+    if (path.isEmpty()) return;
+    reportView_->ShowReport(path);
+    reportView_->show();
+    reportView_->raise();
+}
+
 void TfMainMonitor::PostAutoStart() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoStart, Qt::QueuedConnection); }
 bool TfMainMonitor::AutoStartVisible() { return autoStart_->isVisible(); }
 void TfMainMonitor::AutoStartRunBegins() { autoStart_->ButtonsEnabled(false); }

@@ -30,6 +30,7 @@ class TfActivityList;
 class TfMonActRun;
 class TfFiEvents;
 class TfMonFiltr;
+class TfReportView;
 class TMainGridModel;
 class TMainGridView;
 
@@ -81,6 +82,7 @@ public:
     void HourGridRepaint() override;
     void ReportProgress(int position, bool autoExport) override;
     void PostReportDone() override;
+    void ReportShow(const QString& path) override;
     void PostAutoStart() override;
     bool AutoStartVisible() override;
     void AutoStartRunBegins() override;
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<TAppMonStart> start_;
     std::unique_ptr<TfFiEvents> events_;
     std::unique_ptr<TfMonFiltr> filter_;
+    std::unique_ptr<TfReportView> reportView_;
     std::unique_ptr<TfAutoStart> autoStart_;
     std::unique_ptr<TDetailWindows> details_;
     std::unique_ptr<TfActivityMon> activityMon_;
