@@ -24,11 +24,16 @@
 #include "reporting/app/ufTemplate.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAutoExport.h"
+#include "reporting/views/uReportCsv.h"
 #include "reporting/views/uMainGrids.h"
 #include "reporting/views/uMainMenus.h"
 #include "reporting/views/uPeriod.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QFileDialog>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -302,6 +307,14 @@ void TfMainMonitor::buildMenus() {
     connect(running, &QAction::triggered, this, [this, centred] { centred(monActRun_.get()); });
     miExport_ = menuBar()->addAction(u("Export do souboru"));
     miExport_->setObjectName("miExport");
+    connect(miExport_, &QAction::triggered, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, u("Export do souboru"),
+                                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                                    "Csv files (*.csv);;Any files (*)");
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
+        if (!ExportReportToCsv(path)) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
+    });
 }
 
 void TfMainMonitor::ProvozPodleAktivit() {
