@@ -123,7 +123,13 @@ void prepareFiles(const AnsiString& type, const TReportFiles& files) {
             QDir().mkpath(dir);
         }
     }
-    if (stylesheetWriter_) stylesheetWriter_(type);
+    // A stylesheet that cannot be written leaves the document shown without it; the run goes on.
+    if (stylesheetWriter_) {
+        try {
+            stylesheetWriter_(type);
+        } catch (...) {
+        }
+    }
     QFile::remove(CfgDirLo + files.Document);
 }
 

@@ -173,6 +173,12 @@ TEST_F(ReportRunTest, TheStartPreparesOnlyTheFilesOfItsType) {
     EXPECT_FALSE(QFile::exists(CfgDirLo + "ReportByMinutes/000002.xml"));
     EXPECT_TRUE(QFile::exists(CfgDirLo + "ReportByMinutes/ReportByMinutes.xsl"));
     EXPECT_EQ(styled, (std::vector<AnsiString>{"ReportBasic", "ReportByMinutes"}));
+    ReportRunStop();
+
+    // A stylesheet that cannot be written: the report is run without it.
+    InstallReportStylesheetWriter([](const AnsiString&) { throw std::runtime_error("disk full"); });
+    EXPECT_TRUE(start("ReportBasic", "Log240313.tvkd", "Log240314.tvkd"));
+    EXPECT_TRUE(ReportRunning());
 }
 
 TEST_F(ReportRunTest, NoRunStartsWithoutAReportTypeOrADay) {
