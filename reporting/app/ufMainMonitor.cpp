@@ -112,6 +112,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     InstallDayViews(this);
     InstallFetchViews(this);
     InstallFilterViews(this);
+    InstallReportRunViews(this);
     mon_.FormCreate();
 
     start_ = std::make_unique<TAppMonStart>();
@@ -171,6 +172,7 @@ TfMainMonitor::~TfMainMonitor() {
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
     InstallDetailWindows(nullptr);
+    InstallReportRunViews(nullptr);
     InstallFilterViews(nullptr);
     InstallFetchViews(nullptr);
     InstallDayViews(nullptr);
@@ -313,7 +315,10 @@ void TfMainMonitor::buildMenus() {
                                                     "Csv files (*.csv);;Any files (*)");
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
-        if (!ExportReportToCsv(path)) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
+        const auto page = [this](int p) { FileProgressBar(1, std::max(p, mon_.PageBrowserCnt), p); };
+        const bool ok = ExportReportToCsv(path, page);
+        FileProgressBar(0, 0, 0);
+        if (!ok) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
     });
 }
 
@@ -458,7 +463,7 @@ void TfMainMonitor::ReportProgress(int position, bool autoExport) {
     if (autoExport)
         autoStart_->Position(position);
     else if (filter_->isVisible())
-        filter_->ProgressShow();
+        filter_->Refresh();  // the day being loaded is shown selected, with the bars
 }
 
 void TfMainMonitor::PostReportDone() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoExport, Qt::QueuedConnection); }
@@ -589,6 +594,8 @@ void TfMainMonitor::DayModeOne() { DayPageFirst(); }
 void TfMainMonitor::FilterShow() {
     if (filter_ && filter_->isVisible()) filter_->Refresh();
 }
+
+void TfMainMonitor::CountersReset() { mon_.TotalReportCnt = mon_.PageReportCntLi = mon_.PageBrowserCnt = 0; }
 
 bool TfMainMonitor::StartupRunning() { return mon_.InitRun; }
 

@@ -6,6 +6,7 @@
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/data/uDayViews.h"
 #include "reporting/reports/uMonFiltr.h"
+#include "reporting/reports/uReportRun.h"
 #include "reporting/views/uMainMonitor.h"
 
 #include <QMainWindow>
@@ -38,7 +39,8 @@ class TfMainMonitor : public QMainWindow,
                       public IMainWindow,
                       public IDayViews,
                       public IFetchViews,
-                      public IFilterViews {
+                      public IFilterViews,
+                      public IReportRunViews {
     Q_OBJECT
 public:
     explicit TfMainMonitor(TMonEnv env = DefaultMonEnv(), QWidget* parent = nullptr);
@@ -122,6 +124,8 @@ public:
     void HourGridScrollToEnd() override;
     void DayModeOne() override;
     void FilterShow() override;
+    // ---- IReportRunViews ----
+    void CountersReset() override;
     bool StartupRunning() override;
 
 public slots:

@@ -9,6 +9,7 @@
 #include "tests/reporting/views/ReportFixtures.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,14 +56,18 @@ TEST_F(ReportWindowTest, TheStartButtonRunsTheReportDayByDayAndComesBack) {
     auto* exportItem = win_->findChild<QAction*>("miExport");
     ASSERT_TRUE(start && stop && bar && exportItem);
     ASSERT_TRUE(start->isEnabled());
+    win_->Monitor().PageBrowserCnt = 4;  // pages of an earlier per-minute report
     start->click();
     QApplication::processEvents();
+    EXPECT_EQ(win_->Monitor().PageBrowserCnt, 0);
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isVisible());
     EXPECT_FALSE(exportItem->isEnabled());
     tick();
     EXPECT_EQ(bar->maximum(), 3);
     EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(f_->findChild<QListWidget*>("lstDayList1")->currentItem()->text().left(9), "13.3.2024")
+        << "the day being loaded is shown";
     testsupport::SaveShot(*f_, "report_run_filter");
     for (int i = 0; i < 10 && ReportRunning(); ++i) tick();
     EXPECT_FALSE(ReportRunning());
