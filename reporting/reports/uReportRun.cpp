@@ -145,7 +145,8 @@ bool FiltrExecProc() {
     startButton(false);
     FilterViews().DayModeOne();
     Ftr_Change = true;
-    ReloadBitsPending |= ReloadBitReport;
+    // The run's own step asks for each day's load once it has chosen the day; a load asked for
+    // here would write whatever day is selected now when the first day of the range is missing.
     IReportRunViews& v = ReportRunViews();
     v.CountersReset();
     v.ReportHostSelect();
@@ -194,6 +195,7 @@ TReportStep ReportRunStep() {
     if (FromToRepState > 0 && FromToRepDayNdx < FromToRepToNdx) {
         FromToRepDayNdx = -1;
         FromToRepState = 0;
+        ReloadBitsPending &= ~ReloadBitReport;
         ReportEndWrite(DaySet.ReportType);
         step.ended = true;
         return step;
@@ -202,8 +204,8 @@ TReportStep ReportRunStep() {
     const QString day = FromToRepDayNdx >= 0 && FromToRepDayNdx < FromToRepDays.size() ? FromToRepDays[FromToRepDayNdx] : QString();
     // A day whose file is gone is passed over as an empty day; loading whatever the list shows
     // in its place would put another day into the report.
-    const bool present = !day.isEmpty() && lstDayList1.Select(day) &&
-                         (DaySet.CliMonReadFiDB || QFileInfo::exists(LogDataDir + day));
+    const bool present = !day.isEmpty() && (DaySet.CliMonReadFiDB || QFileInfo::exists(LogDataDir + day)) &&
+                         lstDayList1.Select(day);
     if (present) {
         FromToRepState = 2;
         ReloadBitsPending |= ReloadBitReport;

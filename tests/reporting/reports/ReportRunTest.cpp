@@ -54,11 +54,12 @@ protected:
             if (step.ended) return loads;
             if (step.progress >= 0) progress.push_back(step.progress);
             if (ReloadBitsPending != 0) {
+                const bool report = ReloadBitsPending & ReloadBitReport;
                 ReloadBitsActive = ReloadBitsPending;
                 ReloadBitsPending = 0;
                 LoadDay();
                 ReloadBitsActive = 0;
-                loads.push_back(SelDayFiName + QString(" %1..%2").arg(FtrMinFrom).arg(FtrMinTo));
+                if (report) loads.push_back(SelDayFiName + QString(" %1..%2").arg(FtrMinFrom).arg(FtrMinTo));
             }
             if (!ReportRunning()) return loads;
         }
@@ -124,6 +125,13 @@ TEST_F(ReportRunTest, ADayWhoseFileIsGoneIsPassedOverWithAnAlert) {
     EXPECT_NE(AlertsFlush().alerts.find("Log240314.tvkd"), AnsiString::npos);
     ReportRunFinish();
     EXPECT_TRUE(FtrDayTexts.StartEnabled) << "never left with the start button off";
+}
+
+TEST_F(ReportRunTest, AMissingFirstDayLoadsNoOtherDayInItsPlace) {
+    FtrMinFrom = 0, FtrMinTo = 1439;
+    ASSERT_TRUE(start("ReportBasic", "Log240313.tvkd", "Log240314.tvkd"));
+    QFile::remove(LogDataDir + "Log240313.tvkd");
+    EXPECT_EQ(ticks(), (std::vector<QString>{"Log240314.tvkd 0..1439"}));
 }
 
 TEST_F(ReportRunTest, ALoadThatEndsWithoutItsWriterCountsAsAnEmptyDay) {
@@ -202,6 +210,12 @@ TEST_F(ReportRunTest, NoRunStartsWithoutAReportTypeOrADay) {
 TEST_F(ReportRunTest, AFromDayAfterTheToDayEndsAtOnce) {
     ASSERT_TRUE(start("ReportBasic", "Log240315.tvkd", "Log240313.tvkd"));
     EXPECT_TRUE(ReportRunStep().ended);
+    // A report load still under way when the run ended does not wake it again.
+    ReloadBitsActive = ReloadBitReport;
+    LoadDay();
+    ReloadBitsActive = 0;
+    EXPECT_FALSE(ReportRunning());
+    EXPECT_FALSE(ReportRunStep().ended) << "the end is told once";
 }
 
 }  // namespace
