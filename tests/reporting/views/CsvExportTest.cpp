@@ -1,6 +1,7 @@
 // The CSV export of a finished report, read back as a spreadsheet reads it: the rows equal the
 // rows the report view shows, the per-minute pages under one heading line, windows-1250 and
 // CR LF, a quote inside a value doubled, and a failed export leaving no file.
+#include "common/uLanguage.h"
 #include "common/uTvgGlob.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
@@ -233,6 +234,29 @@ TEST_F(CsvExportTest, AFailedExportLeavesNoFileAndSaysWhy) {
     QDir().mkpath(out_);
     EXPECT_FALSE(ExportReportToCsv(out_));
     EXPECT_NE(AlertsFlush().alerts.find("Nelze smazat"), AnsiString::npos);
+}
+
+// Headings come from the user's language file: a text with quotes or markup stays a heading.
+TEST_F(CsvExportTest, ALanguageTextIsAHeadingNotMarkup) {
+    const QString dir = AppExeFolder + "/";  // where the program looks for its language files
+    testsupport::writeBytes(dir + "Lng.Test.xml",
+                            "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<language name=\"T\"><const>"
+                            "<Cykly text=\"Ks &quot;&lt;/xsl:text&gt;&lt;xsl:value-of select='document(1)'/&gt;&amp;\"/>"
+                            "</const></language>");
+    TLanguage lng;
+    lng.LoadLngFile("Lng.Test.xml");
+    TLanguage* saved = Language;
+    Language = &lng;
+    DaySet.ReportType = "ReportBasic";
+    ReportBasicAfterHours = false;
+    writeBasic(CfgDirLo);
+    const bool ok = ExportReportToCsv(out_);
+    Language = saved;
+    ASSERT_TRUE(ok) << AlertsFlush().alerts;
+    const TReportRows rows = parseCsv(exported());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][6], "Ks \"</xsl:text><xsl:value-of select='document(1)'/>&");
+    EXPECT_EQ(rows[1][6], "120");
 }
 
 TEST_F(CsvExportTest, NoCsvForATypeWithoutItsStylesheetHere) {
