@@ -19,16 +19,22 @@
 #include "reporting/app/ufMonCorePath.h"
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
+#include "reporting/app/ufReportView.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/views/uAutoExport.h"
+#include "reporting/views/uReportCsv.h"
 #include "reporting/views/uMainGrids.h"
 #include "reporting/views/uMainMenus.h"
 #include "reporting/views/uPeriod.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QFileDialog>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -107,11 +113,13 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     InstallDayViews(this);
     InstallFetchViews(this);
     InstallFilterViews(this);
+    InstallReportRunViews(this);
     mon_.FormCreate();
 
     start_ = std::make_unique<TAppMonStart>();
     events_ = std::make_unique<TfFiEvents>();
     filter_ = std::make_unique<TfMonFiltr>();
+    reportView_ = std::make_unique<TfReportView>();
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
     details_ = std::make_unique<TDetailWindows>();
     InstallDetailWindows(details_.get());
@@ -169,6 +177,7 @@ TfMainMonitor::~TfMainMonitor() {
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
     InstallCurSelRepView(nullptr);
     InstallDetailWindows(nullptr);
+    InstallReportRunViews(nullptr);
     InstallFilterViews(nullptr);
     InstallFetchViews(nullptr);
     InstallDayViews(nullptr);
@@ -311,6 +320,17 @@ void TfMainMonitor::buildMenus() {
     connect(running, &QAction::triggered, this, [this, centred] { centred(monActRun_.get()); });
     miExport_ = menuBar()->addAction(u("Export do souboru"));
     miExport_->setObjectName("miExport");
+    connect(miExport_, &QAction::triggered, this, [this] {
+        QString path = QFileDialog::getSaveFileName(this, u("Export do souboru"),
+                                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                                    "Csv files (*.csv);;Any files (*)");
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
+        const auto page = [this](int p) { FileProgressBar(1, std::max(p, mon_.PageBrowserCnt), p); };
+        const bool ok = ExportReportToCsv(path, page);
+        FileProgressBar(0, 0, 0);
+        if (!ok) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
+    });
 }
 
 void TfMainMonitor::ProvozPodleAktivit() {
@@ -370,6 +390,7 @@ void TfMainMonitor::closeEvent(QCloseEvent* e) {
     start_->hide();
     events_->hide();
     filter_->hide();
+    reportView_->hide();
     QMainWindow::closeEvent(e);
 }
 
@@ -458,10 +479,22 @@ void TfMainMonitor::HourGridRepaint() {
 }
 
 void TfMainMonitor::ReportProgress(int position, bool autoExport) {
-    if (autoExport) autoStart_->Position(position);
+    if (autoExport)
+        autoStart_->Position(position);
+    else if (filter_->isVisible())
+        filter_->Refresh();  // the day being loaded is shown selected, with the bars
 }
 
 void TfMainMonitor::PostReportDone() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoExport, Qt::QueuedConnection); }
+void TfMainMonitor::ReportShow(const QString& path) {
+    miExport_->setEnabled(true);
+    if (filter_->isVisible()) filter_->Refresh();
+    if (path.isEmpty()) return;
+    reportView_->ShowReport(path);
+    reportView_->show();
+    reportView_->raise();
+}
+
 void TfMainMonitor::PostAutoStart() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoStart, Qt::QueuedConnection); }
 bool TfMainMonitor::AutoStartVisible() { return autoStart_->isVisible(); }
 void TfMainMonitor::AutoStartRunBegins() { autoStart_->ButtonsEnabled(false); }
@@ -580,6 +613,8 @@ void TfMainMonitor::DayModeOne() { DayPageFirst(); }
 void TfMainMonitor::FilterShow() {
     if (filter_ && filter_->isVisible()) filter_->Refresh();
 }
+
+void TfMainMonitor::CountersReset() { mon_.TotalReportCnt = mon_.PageReportCntLi = mon_.PageBrowserCnt = 0; }
 
 bool TfMainMonitor::StartupRunning() { return mon_.InitRun; }
 

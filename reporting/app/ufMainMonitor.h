@@ -6,6 +6,7 @@
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/data/uDayViews.h"
 #include "reporting/reports/uMonFiltr.h"
+#include "reporting/reports/uReportRun.h"
 #include "reporting/views/uMainMonitor.h"
 
 #include <QMainWindow>
@@ -31,6 +32,7 @@ class TfActivityList;
 class TfMonActRun;
 class TfFiEvents;
 class TfMonFiltr;
+class TfReportView;
 class TMainGridModel;
 class TMainGridView;
 
@@ -38,7 +40,8 @@ class TfMainMonitor : public QMainWindow,
                       public IMainWindow,
                       public IDayViews,
                       public IFetchViews,
-                      public IFilterViews {
+                      public IFilterViews,
+                      public IReportRunViews {
     Q_OBJECT
 public:
     explicit TfMainMonitor(TMonEnv env = DefaultMonEnv(), QWidget* parent = nullptr);
@@ -83,6 +86,7 @@ public:
     void HourGridRepaint() override;
     void ReportProgress(int position, bool autoExport) override;
     void PostReportDone() override;
+    void ReportShow(const QString& path) override;
     void PostAutoStart() override;
     bool AutoStartVisible() override;
     void AutoStartRunBegins() override;
@@ -122,6 +126,8 @@ public:
     void HourGridScrollToEnd() override;
     void DayModeOne() override;
     void FilterShow() override;
+    // ---- IReportRunViews ----
+    void CountersReset() override;
     bool StartupRunning() override;
 
 public slots:
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<TAppMonStart> start_;
     std::unique_ptr<TfFiEvents> events_;
     std::unique_ptr<TfMonFiltr> filter_;
+    std::unique_ptr<TfReportView> reportView_;
     std::unique_ptr<TfAutoStart> autoStart_;
     std::unique_ptr<TDetailWindows> details_;
     std::unique_ptr<TfActivityMon> activityMon_;

@@ -8,8 +8,11 @@
 #include "reporting/data/uDayViews.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uMonFiltr.h"
+#include "reporting/reports/uReportRun.h"
 #include "reporting/views/uPeriod.h"
 #include "reporting/views/uTemplates.h"
+
+#include <algorithm>
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -389,7 +392,11 @@ QWidget* TfMonFiltr::bottomPanel() {
     btnFilterStart_->setToolTip(u("Vytvořit sestavu"));
     btnFilterStart_->setStyleSheet("QPushButton { border: 2px solid aqua; border-radius: 6px; padding: 4px 12px; }");
     auto* close = named<QPushButton>(p, "btnClose", u("Zavřít"));
+    btnFilterStop_ = named<QPushButton>(p, "btnFilterStop", u("Zastavit"));
+    btnFilterStop_->setToolTip(u("Zastavit vytváření sestavy"));
+    btnFilterStop_->hide();
     h->addWidget(btnFilterStart_);
+    h->addWidget(btnFilterStop_);
     h->addWidget(close);
 
     connect(cbbSablony_, &QComboBox::activated, this, [this](int i) {
@@ -402,7 +409,14 @@ QWidget* TfMonFiltr::bottomPanel() {
         if (RelOdDoDenFunc(i)) FtrDayListChange(TFtrSender::CbbOdDoDen);
         Refresh();
     });
-    connect(btnFilterStart_, &QPushButton::clicked, this, [] { btnFilterStartClick(); });
+    connect(btnFilterStart_, &QPushButton::clicked, this, [this] {
+        btnFilterStartClick();
+        ProgressShow();
+    });
+    connect(btnFilterStop_, &QPushButton::clicked, this, [this] {
+        ReportRunStop();
+        Refresh();
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     return p;
 }
@@ -481,6 +495,15 @@ void TfMonFiltr::fillGrid() {
     refreshing_ = was;
 }
 
+void TfMonFiltr::ProgressShow() {
+    const TReportBars& b = ReportBars;
+    pbOdDoFtr_->setRange(0, std::max(1, b.RangeMax));
+    pbOdDoFtr_->setValue(std::clamp(b.RangePos, 0, std::max(1, b.RangeMax)));
+    pb1DenFtr_->setRange(0, std::max(1, b.PageMax));
+    pb1DenFtr_->setValue(std::clamp(b.PagePos, 0, std::max(1, b.PageMax)));
+    btnFilterStop_->setVisible(ReportRunning());
+}
+
 void TfMonFiltr::Refresh() {
     refreshing_ = true;
     fillDayList(lst1_, lstDayList1);
@@ -497,6 +520,7 @@ void TfMonFiltr::Refresh() {
     lblSelDayMode_->setText(t.DayMode);
     btnFilterStart_->setVisible(t.StartVisible);
     btnFilterStart_->setEnabled(t.StartEnabled);
+    ProgressShow();
 
     const TDaySettings& d = DaySet;
     lblS1_->setText(shiftText(d.Shift1From, d.Shift1To));

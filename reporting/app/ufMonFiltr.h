@@ -48,6 +48,8 @@ public:
     void ShowOn(QWidget* mainWindow);
     // Every control again from the filter's state.
     void Refresh();
+    // The report run's bars and its stop button.
+    void ProgressShow();
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -79,6 +81,7 @@ private:
     QLabel *lbl6_ = nullptr, *lbl7_ = nullptr, *lblSelModeTvk_ = nullptr, *lblSelModeAct_ = nullptr;
     QComboBox *cbbSablony_ = nullptr, *cbbOdDoDen_ = nullptr;
     QPushButton* btnFilterStart_ = nullptr;
+    QPushButton* btnFilterStop_ = nullptr;
     QProgressBar *pbOdDoFtr_ = nullptr, *pb1DenFtr_ = nullptr;
     QHash<QObject*, QRadioButton*> shiftOf_;
     TfCalendar* calendar_ = nullptr;

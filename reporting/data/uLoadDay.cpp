@@ -265,7 +265,9 @@ void LoadDay() {
         }
         rowFlags(w, activityView);
         v.HourSumGridsSize();
-        if (ReloadBitsActive & ReloadBitReport) {
+        // A load asked for by a run that has since ended or been stopped writes nothing and
+        // does not wake the run again.
+        if ((ReloadBitsActive & ReloadBitReport) && FromToRepState != 0) {
             RepMinTo = FtrMinTo >= 1440 ? FtrMinTo - 1440 : FtrMinTo;
             if (IsReportType(DaySet.ReportType)) f.ReportDayWrite(DaySet.ReportType);
             FromToRepState = 1;

@@ -15,6 +15,7 @@
 #include "reporting/data/uDayViews.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
+#include "reporting/reports/uReportRun.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -587,4 +588,4 @@ bool UpdateFiltrDateDB() {
     return qerr.isEmpty();
 }
 
-void btnFilterStartClick() {}
+void btnFilterStartClick() { FiltrExecProc(); }

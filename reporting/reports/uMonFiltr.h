@@ -172,7 +172,8 @@ bool UpdateFiltrDateDB();
 void edtOfs_PosProc(int32_t offset);
 
 // Reactions of the filter window that a later step fills: the lists of workplaces and
-// activities of the loaded period with their saved ticks, and the report start.
+// activities of the loaded period with their saved ticks, and the report start (a run of the
+// chosen report type over the from-to days).
 void LoadDay1Tvk();
 void ReadTvkTarvoIni();
 void LoadDay1Act();

@@ -52,6 +52,9 @@ public:
     // else on the filter window's.
     virtual void ReportProgress(int position, bool autoExport) { (void)position, (void)autoExport; }
     virtual void PostReportDone() {}  // $0408
+    // A finished report: the export menu item enabled and the file shown (nothing to show when
+    // the path is empty: the run wrote no document).
+    virtual void ReportShow(const QString& path) { (void)path; }
     virtual void PostAutoStart() {}   // $0401
     // The countdown dialog of the automatic export.
     virtual bool AutoStartVisible() { return false; }

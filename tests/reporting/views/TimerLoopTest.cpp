@@ -254,6 +254,7 @@ TEST_F(TimerLoopTest, AReportThatWentThroughItsDaysIsShown) {
     FromToRepState = 1;
     FromToRepDayNdx = -1;
     lstDayListDo.ItemIndex = 0;
+    FromToRepToNdx = 0;  // the to-day the run took when it started
     tick();
     EXPECT_EQ(window_.reportDone, 1);
     EXPECT_EQ(FromToRepState, 0);
