@@ -24,6 +24,7 @@
 #include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
 #include "reporting/data/uSumArrMon.h"
+#include "reporting/reports/uReportWriters.h"
 #include "reporting/views/uAutoExport.h"
 #include "reporting/views/uReportCsv.h"
 #include "reporting/views/uMainGrids.h"
@@ -326,7 +327,7 @@ void TfMainMonitor::buildMenus() {
                                                     "Csv files (*.csv);;Any files (*)");
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
-        const auto page = [this](int p) { FileProgressBar(1, std::max(p, mon_.PageBrowserCnt), p); };
+        const auto page = [this](int p) { FileProgressBar(1, std::max(p, PageBrowserCnt), p); };
         const bool ok = ExportReportToCsv(path, page);
         FileProgressBar(0, 0, 0);
         if (!ok) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
@@ -614,7 +615,6 @@ void TfMainMonitor::FilterShow() {
     if (filter_ && filter_->isVisible()) filter_->Refresh();
 }
 
-void TfMainMonitor::CountersReset() { mon_.TotalReportCnt = mon_.PageReportCntLi = mon_.PageBrowserCnt = 0; }
 
 bool TfMainMonitor::StartupRunning() { return mon_.InitRun; }
 

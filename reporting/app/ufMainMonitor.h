@@ -127,7 +127,6 @@ public:
     void DayModeOne() override;
     void FilterShow() override;
     // ---- IReportRunViews ----
-    void CountersReset() override;
     bool StartupRunning() override;
 
 public slots:

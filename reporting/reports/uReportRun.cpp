@@ -69,7 +69,7 @@ void run(const std::map<std::string, TWriter>& writers, const AnsiString& type) 
 }
 
 IReportRunViews* views_ = nullptr;
-TStylesheetWriter stylesheetWriter_;
+TStylesheetWriter stylesheetWriter_;  // empty: ReportStylesheetWrite
 
 bool shiftWise(const AnsiString& t) {
     return t == "ReportShiftPlace" || t == "ReportByIdentAndBreak" || t == "ReportByIdentAndPlan";
@@ -104,7 +104,6 @@ void InstallReportStylesheetWriter(TStylesheetWriter writer) { stylesheetWriter_
 
 namespace {
 
-const QString kMinutesFolder = "ReportByMinutes/";
 bool startWas_ = false;  // the start button before the run, given back when it ends
 
 void startButton(bool enabled) {
@@ -115,20 +114,15 @@ void startButton(bool enabled) {
 // The type's document goes, so the first writer call of the run starts it anew; the per-minute
 // report's pages go with it, its stylesheets stay.
 void prepareFiles(const AnsiString& type, const TReportFiles& files) {
-    if (type == "ReportByMinutes") {
-        const QString dir = CfgDirLo + kMinutesFolder;
-        if (QFileInfo(dir).isDir()) {
-            for (const QString& n : QDir(dir).entryList({"*.xml"}, QDir::Files)) QFile::remove(dir + n);
-        } else {
-            QDir().mkpath(dir);
-        }
-    }
+    TotalReportCnt = PageReportCntLi = PageBrowserCnt = 0;
+    if (type == "ReportByMinutes") ReportByMinutes_RunStart();
     // A stylesheet that cannot be written leaves the document shown without it; the run goes on.
-    if (stylesheetWriter_) {
-        try {
+    try {
+        if (stylesheetWriter_)
             stylesheetWriter_(type);
-        } catch (...) {
-        }
+        else
+            ReportStylesheetWrite(type);
+    } catch (...) {
     }
     QFile::remove(CfgDirLo + files.Document);
 }
@@ -148,7 +142,6 @@ bool FiltrExecProc() {
     // The run's own step asks for each day's load once it has chosen the day; a load asked for
     // here would write whatever day is selected now when the first day of the range is missing.
     IReportRunViews& v = ReportRunViews();
-    v.CountersReset();
     v.ReportHostSelect();
     prepareFiles(type, files);
     FromToRepShift = type == "ReportShiftPlace" ? 0 : -1;
@@ -177,7 +170,7 @@ QString ReportRunFinish() {
     const TReportFiles files = ReportTypeFiles(DaySet.ReportType);
     if (files.Document.isEmpty()) return {};
     if (DaySet.ReportType == "ReportByMinutes") {
-        const QString page = CfgDirLo + kMinutesFolder + "000001.xml";
+        const QString page = ReportByMinutesPagePath(1);
         return QFileInfo::exists(page) ? page : QString();
     }
     const QString doc = CfgDirLo + files.Document;

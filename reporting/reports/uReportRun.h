@@ -38,16 +38,14 @@ extern TReportBars ReportBars;
 class IReportRunViews {
 public:
     virtual ~IReportRunViews() = default;
-    // The main window's report counters (lines, lines of the page, pages) back to 0.
-    virtual void CountersReset() {}
     // The report window becomes the window reports are shown in.
     virtual void ReportHostSelect() {}
 };
 IReportRunViews& ReportRunViews();
 void InstallReportRunViews(IReportRunViews* views);
 
-// Builds the type's stylesheet in the report folder when it is missing; the report writers
-// install it. Without one the document is shown without a stylesheet.
+// Builds the type's stylesheet in the report folder when it is missing or out of date: the
+// report writers' own, unless a test installs another (nullptr: the writers' own again).
 using TStylesheetWriter = std::function<void(const AnsiString& reportType)>;
 void InstallReportStylesheetWriter(TStylesheetWriter writer);
 

@@ -142,7 +142,6 @@ public:
     bool ImgQuillonOnOfLast = true;
     bool InitRun = false;
     bool TimerProcRun = true;
-    int32_t TotalReportCnt = 0, PageReportCntLi = 0, PageBrowserCnt = 0;
 
 private:
     void timerDay(TDateTime now);

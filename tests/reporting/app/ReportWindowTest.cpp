@@ -1,6 +1,7 @@
 // A report run started from the filter window and ended by the main window's ticks, and the
 // report window showing a report offscreen.
 #include "DayLogGen.h"
+#include "reporting/reports/uReportWriters.h"
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufReportView.h"
 #include "reporting/reports/uMonFiltr.h"
@@ -56,10 +57,10 @@ TEST_F(ReportWindowTest, TheStartButtonRunsTheReportDayByDayAndComesBack) {
     auto* exportItem = win_->findChild<QAction*>("miExport");
     ASSERT_TRUE(start && stop && bar && exportItem);
     ASSERT_TRUE(start->isEnabled());
-    win_->Monitor().PageBrowserCnt = 4;  // pages of an earlier per-minute report
+    PageBrowserCnt = 4;  // pages of an earlier per-minute report
     start->click();
     QApplication::processEvents();
-    EXPECT_EQ(win_->Monitor().PageBrowserCnt, 0);
+    EXPECT_EQ(PageBrowserCnt, 0);
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isVisible());
     EXPECT_FALSE(exportItem->isEnabled());

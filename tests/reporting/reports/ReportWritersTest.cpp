@@ -105,15 +105,13 @@ protected:
         DaySet.ReportType = type;
         lstDayList1.Select(dayFile);
         FtrMinFrom = from, FtrMinTo = to, FtrHourOfs = hourOfs;
+        FromToRepState = 2;  // a run waiting for this day's writer
         ReloadBitsActive = ReloadBitReport;
         LoadDay();
         ReloadBitsActive = 0;
-        // A load reaching into a neighbouring day alerts about that day's record times (the
-        // on-line state's affair, not the report's).
-        const auto flushed = AlertsFlush();
-        if (hourOfs == 0) {
-            EXPECT_TRUE(flushed.alerts.empty()) << dayFile;
-        }
+        EXPECT_EQ(FromToRepState, 1) << "the writer ran";
+        FromToRepState = 0;
+        EXPECT_EQ(AlertsFlush().alerts, "") << dayFile;
     }
     static const daylog::TWorkplaceTruth& wp(const daylog::TDayLogTruth& t, const QString& name) {
         for (const auto& w : t.workplaces)
@@ -245,8 +243,7 @@ TEST_F(ReportWritersTest, ARunWritesEveryDayOfTheRange) {
     FtrMinFrom = 0, FtrMinTo = 1439;
     lstDayListOd.Select("Log240313.tvkd");
     lstDayListDo.Select("Log240315.tvkd");
-    FromToRepDayNdx = lstDayListOd.ItemIndex;
-    FromToRepState = 1;
+    ASSERT_TRUE(FiltrExecProc());
     int ticks = 0;
     for (; ticks < 10 && !ReportRunStep().ended; ++ticks) {
         if (ReloadBitsPending == 0) continue;
