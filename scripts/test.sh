@@ -32,7 +32,7 @@ phase() {
   phase_cpu=$cpu
 }
 
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" test-packages.txt
 "$top/scripts/check-layers.sh"
 phase "setup and layer check"
 

@@ -2,13 +2,13 @@
 // (headless, local files allowed) give the same table cells as the program's own view. Runs
 // where chromium is installed.
 #include "reporting/views/uReportView.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/reporting/views/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <libxml/HTMLparser.h>
@@ -51,11 +51,14 @@ xmlNode* firstTable(xmlNode* n) {
 
 // The rows of the first table of the page chromium builds from the document.
 TReportRows browserRows(const QString& xmlPath, const QString& profile) {
-    QProcess p;
-    p.start(kChromium, {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
-                        "--user-data-dir=" + profile, "--dump-dom", "file://" + xmlPath});
-    EXPECT_TRUE(p.waitForFinished(120000));
-    const QByteArray dom = p.readAllStandardOutput();
+    testsupport::ChildProcess p;
+    EXPECT_TRUE(p.start(kChromium,
+                        {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                         "--user-data-dir=" + profile, "--dump-dom", "file://" + xmlPath},
+                        {}, testsupport::ChildProcess::Output::Pipe));
+    QByteArray dom;
+    for (QByteArray part; !(part = p.read(120000)).isEmpty();) dom += part;
+    EXPECT_TRUE(p.waitFinished(120000));
     TReportRows rows;
     htmlDocPtr doc = htmlReadMemory(dom.constData(), static_cast<int>(dom.size()), nullptr, "UTF-8",
                                     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
