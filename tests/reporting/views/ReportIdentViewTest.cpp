@@ -1,13 +1,15 @@
 // The Ident reports as the user sees them: the document of a real run through its stylesheet in
-// the report view, and through its CSV stylesheet into a file read back as a spreadsheet reads
-// it. Both give the document's rows; the headings carry the break activities' names, also one
-// that holds quotes, markup, ";" and a control character.
+// the report view and in a real browser, and through its CSV stylesheet into a file read back as
+// a spreadsheet reads it. All give the document's rows; the headings carry the break
+// activities' names, also one that holds quotes, markup, ";" and a control character.
 #include "reporting/views/uReportCsv.h"
 #include "reporting/views/uReportView.h"
 #include "tests/reporting/reports/IdentReportRunSupport.h"
+#include "tests/reporting/views/BrowserRows.h"
 #include "tests/reporting/views/ReportFixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -79,6 +81,10 @@ TEST_F(ReportIdentViewTest, TheViewAndTheCsvShowTheDocumentsRows) {
         ASSERT_GT(shown.size(), head.size());
         EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<long>(head.size())), head);
         EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<long>(head.size()), shown.end()), lines(want));
+        // A real browser shows the same table, where one is installed.
+        if (QFileInfo(reportfix::kChromium).isExecutable()) {
+            EXPECT_EQ(lines(reportfix::browserRows(docOf(c.type), tmp_.path() + "browser")), shown);
+        }
 
         const QString out = CfgDirLo + "export/ident.csv";
         ASSERT_TRUE(ExportReportToCsv(out)) << AlertsFlush().alerts;
