@@ -8,7 +8,7 @@
 
 #include <functional>
 
-// The CSV stylesheet of a report type as the report options and the language give it now
+// The CSV stylesheet of a report type as the report options and the language give it now;
 // empty for a value that names no report type.
 QString CsvStylesheetText(const AnsiString& reportType);
 
