@@ -307,6 +307,32 @@ TEST_F(ReportIdentHandTest, ThePreviewsPairingModeHoldsForTheWriters) {
     CurSelRepState = {};
 }
 
+// The break group heading spans the break columns; without any it is left out, never a span of
+// no column.
+TEST_F(ReportIdentHandTest, TheBreakGroupHeadingSpansTheBreakColumns) {
+    struct TCase {
+        bool sumCol;
+        std::vector<AnsiString> sum, cntSum;
+        const char* title;
+        const char* group;  // nullptr: none
+    } const cases[] = {
+        {true, {"A"}, {"B", "C"}, "<th colspan=\"16\">", "<th colspan=\"7\">Prostoje</th>"},
+        {false, {}, {"B"}, "<th colspan=\"11\">", "<th colspan=\"2\">Prostoje</th>"},
+        {false, {}, {}, "<th colspan=\"9\">", nullptr},
+    };
+    for (const TCase& c : cases) {
+        ReportIdentSumCol = c.sumCol, aIdentHedSum = c.sum, aIdentHedCntSum = c.cntSum;
+        const AnsiString xsl = ReportStylesheetText("ReportByIdentAndBreak");
+        SCOPED_TRACE(xsl);
+        EXPECT_NE(xsl.find(c.title + AnU8(kReportTypes[ReportTypeIndex("ReportByIdentAndBreak")].Caption)), AnsiString::npos);
+        EXPECT_EQ(xsl.find("colspan=\"0\""), AnsiString::npos);
+        EXPECT_EQ(xsl.find("Prostoje") != AnsiString::npos, c.group != nullptr);
+        if (c.group) {
+            EXPECT_NE(xsl.find(c.group), AnsiString::npos);
+        }
+    }
+}
+
 TEST(ReportIdentAttrNameTest, NamesThatAreNoXmlNamesAreEncoded) {
     struct TCase {
         const char* name;  // UTF-8
