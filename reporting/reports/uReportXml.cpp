@@ -321,6 +321,19 @@ xmlNodePtr ReportFilterNode(TReportDoc& doc) {
     return f;
 }
 
+xmlNodePtr ReportPassNode(TReportDoc& doc) {
+    const AnsiString day = ReportDayText(), from = ReportIntText(FtrMinFrom);
+    bool added = false;
+    xmlNodePtr pass = doc.Child(doc.Root(), "date-filter", "day-from", day + " " + from, &added);
+    if (added) {
+        TReportDoc::Set(pass, "day", day);
+        TReportDoc::Set(pass, "from", from);
+        TReportDoc::Set(pass, "to", ReportIntText(RepMinTo));
+        TReportDoc::Set(pass, "shift", ReportShiftText());
+    }
+    return pass;
+}
+
 TReportPlaceSel::TReportPlaceSel() {
     for (const auto& [name, value] : SelPlaceList) {
         if (value == "1") sel_.insert(name);
@@ -369,7 +382,7 @@ AnsiString XslText(const TXslTable& t) {
         for (const AnsiString& cell : row) line(12, cell);
         line(8, "</tr>");
     }
-    for (const TXslColumn& c : t.columns) line(12, XslHeadCell(c.heading));
+    for (const TXslColumn& c : t.columns) line(12, c.headingMarkup ? "<th>" + c.heading + "</th>" : XslHeadCell(c.heading));
     line(8, "</tr>");
     int indent = 8;
     for (const AnsiString& loop : t.loops) {

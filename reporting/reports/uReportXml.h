@@ -81,6 +81,9 @@ AnsiString ReportShiftText();
 
 // `filter` of root, keyed by the text of FtrMinFrom; a new one gets `to` (RepMinTo) and `shift`.
 xmlNodePtr ReportFilterNode(TReportDoc& doc);
+// `date-filter` of root for a pass of a shift-wise run: one per day and filter window, keyed by
+// the day and FtrMinFrom; a new one gets `day`, `from`, `to` (RepMinTo) and `shift`.
+xmlNodePtr ReportPassNode(TReportDoc& doc);
 
 // The workplaces the filter selects (value "1" in SelPlaceList; of two entries of a name the
 // later one decides, as it does for the rows the main grid shows).
@@ -96,10 +99,12 @@ private:
 // ---- Generated stylesheets ----
 
 // One column of a report table: its heading (windows-1250, escaped when written) and its whole
-// "<td>" cell (XSLT, written as it stands).
+// "<td>" cell (XSLT, written as it stands). A heading of two lines is markup: written as it
+// stands, its texts escaped by whoever built it.
 struct TXslColumn {
     AnsiString heading;
     AnsiString cell;
+    bool headingMarkup = false;
 };
 // A stylesheet of the common skeleton: extra header rows written inside the open first row
 // (complete "<tr>" lines, given as their cell lines), the column headings, the nested

@@ -6,6 +6,7 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
 #include "reporting/reports/uExportSet.h"
+#include "reporting/reports/uReportIdentWriters.h"
 #include "reporting/views/uReportView.h"
 
 #include <QDir>
@@ -24,9 +25,12 @@ QString xmlEscaped(QString t) {
 }
 
 // A heading or a fixed cell: the text in quotes, a quote inside doubled; escaped for the
-// stylesheet, so a language text cannot add markup to it.
+// stylesheet, so a language text or an activity name cannot add markup to it. A control
+// character becomes a blank: the stylesheet could not be read with it.
 QString quoted(const QString& text) {
     QString q = text;
+    for (QChar& c : q)
+        if (c.unicode() < 0x20) c = ' ';
     return xmlEscaped("\"" + q.replace('"', "\"\"") + "\"");
 }
 
@@ -115,6 +119,36 @@ TCsvLayout layoutOf(const AnsiString& type) {
                   {lng("Jednotka", "Jednotka"), "./@Unit", {}}};
         l.Groups = {{"filter", "Item"}, {"place", "Item"}};
         l.BlankAfter = true;
+    } else if (type == "ReportByIdentAndBreak" || type == "ReportByIdentAndPlan") {
+        const bool breaks = type == "ReportByIdentAndBreak";
+        l.Cols = {{lng("DatumACas", "Datum a čas"), "./@from", {}},
+                  {shift, "../../@Name", {}},
+                  {place, "../@Name", {}},
+                  {lng("Obsluha", "Obsluha"), breaks ? "./@man" : "./@oper", {}},
+                  {lng("Ident", "Ident"), "./@ident", {}},
+                  {cycles, "./@cnt", {}},
+                  {lng("Vyroba", "Výroba"), "./@wrk", {}},
+                  {lng("CelkovyCas", "Celkový čas"), "./@len", {}}};
+        const QString frequency = lng("Cetnost", "Četnost"), sum = lng("Suma", "Suma");
+        auto nameCol = [](const AnsiString& name, const QString& word, const char* suffix) {
+            return TCsvCol{Wi(name) + " " + word, "./@" + Wi(ReportIdentAttrName(name, suffix)), {}};
+        };
+        if (breaks) {
+            if (ReportIdentSumCol) {
+                l.Cols.push_back({total + " " + frequency, "./@break-cnt", {}});
+                l.Cols.push_back({total + " " + sum, "./@break-len", {}});
+            }
+            for (const AnsiString& name : aIdentHedSum) l.Cols.push_back(nameCol(name, sum, "-len"));
+            for (const AnsiString& name : aIdentHedCntSum) {
+                l.Cols.push_back(nameCol(name, frequency, "-cnt"));
+                l.Cols.push_back(nameCol(name, sum, "-len"));
+            }
+        } else {
+            l.Cols.push_back({lng("Plan", "Plán"), "./@plan", {}});
+            if (ReportParIndepWPlac && ReportAddColIdAct) l.Cols.push_back({u("ID operátora"), "./@OperID", {}});
+            if (ReportParIndepWPlac && ReportAddColParAct) l.Cols.push_back({u("ID souběhu"), "./@ParOperID", {}});
+        }
+        l.Groups = {{"date-filter", "shift", "place", "from"}};
     }
     return l;
 }

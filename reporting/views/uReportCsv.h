@@ -8,8 +8,8 @@
 
 #include <functional>
 
-// The CSV stylesheet of a report type as the report options and the language give it now
-// (types 1 to 7); empty for a type without one.
+// The CSV stylesheet of a report type as the report options and the language give it now;
+// empty for a value that names no report type.
 QString CsvStylesheetText(const AnsiString& reportType);
 
 // Exports the current report of DaySet.ReportType to path. The folder is created when missing;

@@ -18,46 +18,6 @@ namespace {
 
 using namespace reportfix;
 
-// Fields of a CSV text with ';' between them: quoted fields may hold ';', a doubled quote and
-// line ends; every record ends with CR LF.
-TReportRows parseCsv(const std::string& bytes) {
-    const QString t = plat::AnsiToWide(bytes);
-    TReportRows rows;
-    std::vector<QString> row;
-    QString field;
-    bool inQuotes = false, quotedField = false;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (inQuotes) {
-            if (c == '"' && i + 1 < t.size() && t[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                inQuotes = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            inQuotes = quotedField = true;
-        } else if (c == ';') {
-            row.push_back(field);
-            field.clear();
-            quotedField = false;
-        } else if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
-            if (!row.empty() || !field.isEmpty() || quotedField) row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            quotedField = false;
-            ++i;
-        } else {
-            field += c;  // a bare LF or text outside quotes: kept, so a test sees it
-        }
-    }
-    if (!row.empty() || !field.isEmpty()) rows.push_back(row);  // a last line without CR LF
-    return rows;
-}
-
 class CsvExportTest : public testsupport::CommonFolderTest {
 protected:
     void SetUp() override {
@@ -259,9 +219,8 @@ TEST_F(CsvExportTest, ALanguageTextIsAHeadingNotMarkup) {
     EXPECT_EQ(rows[1][6], "120");
 }
 
-TEST_F(CsvExportTest, NoCsvForATypeWithoutItsStylesheetHere) {
-    DaySet.ReportType = "ReportByIdentAndBreak";
-    testsupport::writeBytes(CfgDirLo + "ReportByIdentAndBreak.xml", "<root/>");
+TEST_F(CsvExportTest, NoCsvForAValueThatNamesNoType) {
+    DaySet.ReportType = "ReportByNothing";
     EXPECT_FALSE(ExportReportToCsv(out_));
     EXPECT_FALSE(QFile::exists(out_));
 }

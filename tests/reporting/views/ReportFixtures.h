@@ -73,4 +73,44 @@ inline void writeBasic(const QString& dir) {
     testsupport::writeBytes(dir + "DaySummary.xsl", stylesheet("", kBasicHeadings, kBasicRows));
 }
 
+// Fields of a CSV text with ';' between them: quoted fields may hold ';', a doubled quote and
+// line ends; every record ends with CR LF.
+inline std::vector<std::vector<QString>> parseCsv(const std::string& bytes) {
+    const QString t = plat::AnsiToWide(bytes);
+    std::vector<std::vector<QString>> rows;
+    std::vector<QString> row;
+    QString field;
+    bool inQuotes = false, quotedField = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (inQuotes) {
+            if (c == '"' && i + 1 < t.size() && t[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                inQuotes = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            inQuotes = quotedField = true;
+        } else if (c == ';') {
+            row.push_back(field);
+            field.clear();
+            quotedField = false;
+        } else if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
+            if (!row.empty() || !field.isEmpty() || quotedField) row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            quotedField = false;
+            ++i;
+        } else {
+            field += c;  // a bare LF or text outside quotes: kept, so a test sees it
+        }
+    }
+    if (!row.empty() || !field.isEmpty()) rows.push_back(row);  // a last line without CR LF
+    return rows;
+}
+
 }  // namespace reportfix
