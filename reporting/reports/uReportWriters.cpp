@@ -108,10 +108,6 @@ TXslTable breakTotalTable() {
 
 // ---- Type 4 totals ----
 
-void addPositive(int32_t& sum, int32_t v) {
-    if (v > 0) sum += v;
-}
-
 void placeFigures(xmlNodePtr place, const AnsiString& group, double count, int32_t minOn, int32_t alarmCnt,
                   int32_t alarmStt, int32_t conOk) {
     TReportDoc::Set(place, "Group", group);
@@ -271,18 +267,7 @@ void RepWPlaceBreakTotalSum_DayToXml() {
         if (!sel(e.E_TvkName)) continue;
         placeFigures(d.Child(date, "place", "Name", e.E_TvkName), e.E_GroupName, e.E_In1CntSumR, e.E_In2StatSum,
                      e.E_In3AlarmCnt, e.E_In3AlarmStt, e.E_InXConOkSum);
-        int ti = LastByName(aTvk_Tot, &TTvk_T_TotSumRec::T_TvkName, e.E_TvkName);
-        if (ti < 0) {
-            aTvk_Tot.push_back({});
-            aTvk_Tot.back().T_TvkName = e.E_TvkName;
-            ti = static_cast<int>(aTvk_Tot.size()) - 1;
-        }
-        TTvk_T_TotSumRec& t = aTvk_Tot[static_cast<size_t>(ti)];
-        if (e.E_In1CntSumR > 0) t.T_In1CntSumR += e.E_In1CntSumR;
-        addPositive(t.T_In2StatSum, e.E_In2StatSum);
-        addPositive(t.T_In3AlarmCnt, e.E_In3AlarmCnt);
-        addPositive(t.T_In3AlarmStt, e.E_In3AlarmStt);
-        addPositive(t.T_InXConOkSum, e.E_InXConOkSum);
+        TvkTotSum_Add(e);
     }
     std::move(d).Save(documentPath(type));
 }
@@ -304,11 +289,9 @@ void RepWPlaceBreakTotalSum_TotalToXml() {
 
 void ReportByActivities_DayToXml() {}
 void ReportByPlaceAndActiv_DayToXml() {}
-void TvkTotSum_AddDay() {}
 
 void ReportByActivities_TotalToXml() {}
 void ReportByPlaceAndActiv_TotalToXml() {}
-void ReportBySummaryDetail_ToXml() {}
 
 // ---- Stylesheets of the types ----
 
@@ -322,6 +305,7 @@ AnsiString ReportStylesheetText(const AnsiString& type) {
         case 1: return XslText(summaryTable("date-filter", "../@day", "../@from", "../@to", "../@shift"));
         case 2: return XslText(minutesTable());
         case 3: return XslText(breakTotalTable());
+        case 6: return ReportBySummaryDetail_XslText();
         case 7: return ReportByIdentAndBreakXsl();
         case 8: return ReportByIdentAndPlanXsl();
         default: return {};

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class TReportDoc;
+struct TTvk_E_valDayRec;
 
 // Day writers.
 void ReportBasic_DayToXml();
@@ -22,6 +23,10 @@ void ReportByPlaceAndActiv_DayToXml();
 void TvkTotSum_AddDay();
 void ReportByIdentAndBreak_DayToXml();
 void ReportByIdentAndPlan_DayToXml();
+
+// Adds a workplace's figures of the loaded day to the period's totals (aTvk_Tot, the entry of
+// its name, appended when new); figures below zero are left out.
+void TvkTotSum_Add(const TTvk_E_valDayRec& e);
 
 // The basic report's elements of the loaded day in an open document (its day writer opens the
 // document before and saves it after).
@@ -45,6 +50,8 @@ QString ReportStylesheetPath(const AnsiString& type);
 // Writes it when the file is missing or holds another text (options or language changed since);
 // false when the type has none or the file could not be written.
 bool ReportStylesheetWrite(const AnsiString& type);
+// The summary-detail report's page: a fixed text, whatever the options and language.
+AnsiString ReportBySummaryDetail_XslText();
 
 // ---- The paged per-minute report ----
 

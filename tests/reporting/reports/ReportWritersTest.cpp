@@ -1,14 +1,12 @@
 // The report writers over generated days: every row of a report equals what the generator wrote
 // for that workplace, day, hour or shift (its own sums, not the day model's), only selected
 // workplaces give rows, and a run over several days adds each day to the same document.
-#include "DayLogGen.h"
 #include "common/uAnsiCompat.h"
-#include "platform/IniFile.h"
 #include "reporting/data/uLoadDay.h"
 #include "reporting/reports/uExportSet.h"
 #include "reporting/reports/uReportWriters.h"
 #include "reporting/reports/uReportXml.h"
-#include "tests/reporting/reports/ReportsTestSupport.h"
+#include "tests/reporting/reports/GeneratedDaysSupport.h"
 
 #include <QMap>
 #include <libxml/parser.h>
@@ -17,6 +15,7 @@
 #include <utility>
 
 using reptest::ReportsTest;
+using reptest::selectOnly;
 
 namespace {
 
@@ -83,22 +82,8 @@ protected:
     }
     // A generated day of three workplaces in the data folder.
     const daylog::TDayLogTruth& day(const char* name, uint64_t seed, int firstHour = 0, int lastHour = 23) {
-        daylog::TGenOptions o;
-        o.seed = seed;
-        o.workplaces = 3;
-        o.firstHour = firstHour, o.lastHour = lastHour;
-        EXPECT_TRUE(daylog::WriteDayLog(LogDataDir + name, o, &truths_[name]));
-        UpdateFiltrDateFile();
+        EXPECT_TRUE(reptest::generatedDay(name, seed, truths_[name], firstHour, lastHour));
         return truths_[name];
-    }
-    // Only these workplaces ticked in the filter (item mode), as Tarvex.ini keeps them.
-    void selectOnly(std::initializer_list<int> workplaces) {
-        plat::IniFile ini(CfgDirLo + "Tarvex.ini");
-        ini.WriteString("Glob", "SelPlaceMode", "1");
-        for (int i = 0; i < 3; ++i) {
-            const bool on = std::find(workplaces.begin(), workplaces.end(), i) != workplaces.end();
-            ini.WriteString("SelectedPlace", daylog::WorkplaceName(i), on ? "1" : "0");
-        }
     }
     // One step of a run: the day loaded for the window, then the type's day writer.
     void write(const char* type, const char* dayFile, int from, int to, int hourOfs = 0) {
