@@ -11,6 +11,7 @@
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/reports/uReportWriters.h"
 #include "reporting/reports/uReportXml.h"
+#include "reporting/views/uReportCsv.h"
 
 #include "BenchFolders.h"
 #include "BenchRatio.h"
@@ -100,6 +101,18 @@ void BM_MinutePages(benchmark::State& state) {
 }
 BENCHMARK(BM_MinutePages)->Unit(benchmark::kMillisecond);
 
+// The pages and then the CSV export that joins them under one header, as a user exports it.
+void BM_MinutePagesAndCsv(benchmark::State& state) {
+    fillDayModel(0);
+    DaySet.ReportType = "ReportByMinutes";
+    for (auto _ : state) {
+        ReportByMinutes_RunStart();
+        ReportByMinutes_DayToXml();
+        if (!ExportReportToCsv(CfgDirLo + "minutes-export.csv")) state.SkipWithError("the CSV export failed");
+    }
+}
+BENCHMARK(BM_MinutePagesAndCsv)->Unit(benchmark::kMillisecond);
+
 // The same rows as CSV lines written straight to one file.
 void BM_MinuteCsvDirect(benchmark::State& state) {
     fillDayModel(0);
@@ -147,6 +160,9 @@ int main(int argc, char** argv) {
     if (reporter.pair("BM_MinutePages", "BM_MinuteCsvDirect", pages, direct))
         std::printf("per-minute report, one day of %d workplaces: pages %.3f s, CSV lines directly %.3f s, ratio %.2f\n",
                     kWorkplaces, pages, direct, direct / pages);
+    if (reporter.pair("BM_MinutePagesAndCsv", "BM_MinuteCsvDirect", pages, direct))
+        std::printf("the same pages with their CSV export %.3f s beside the CSV lines directly, ratio %.2f\n", pages,
+                    direct / pages);
     for (int days : kDays) {
         const std::string n = std::to_string(days);
         double s = 0, f = 0;
