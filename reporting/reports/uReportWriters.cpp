@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uExportSet.h"
+#include "reporting/reports/uReportActWriters.h"
 #include "reporting/reports/uReportXml.h"
 
 #include <QDir>
@@ -201,15 +202,7 @@ void ReportBasic_DayToXml() {
 void ReportShiftPlace_DayToXml() {
     const AnsiString type = "ReportShiftPlace";
     TReportDoc d = openDocument(type);
-    const AnsiString day = ReportDayText(), from = ReportIntText(FtrMinFrom);
-    bool added = false;
-    xmlNodePtr pass = d.Child(d.Root(), "date-filter", "day-from", day + " " + from, &added);
-    if (added) {
-        TReportDoc::Set(pass, "day", day);
-        TReportDoc::Set(pass, "from", from);
-        TReportDoc::Set(pass, "to", ReportIntText(RepMinTo));
-        TReportDoc::Set(pass, "shift", ReportShiftText());
-    }
+    xmlNodePtr pass = ReportDayFilterNode(d, true);
     const TReportPlaceSel sel;
     for (const TTvk_E_valDayRec& e : aTvk_Eval)
         if (sel(e.E_TvkName)) placeFromEval(d.Child(pass, "place", "Name", e.E_TvkName), e);
@@ -309,14 +302,10 @@ void RepWPlaceBreakTotalSum_TotalToXml() {
 
 // ---- Types not written here yet ----
 
-void ReportByActivities_DayToXml() {}
-void ReportByPlaceAndActiv_DayToXml() {}
 void TvkTotSum_AddDay() {}
 void ReportByIdentAndBreak_DayToXml() {}
 void ReportByIdentAndPlan_DayToXml() {}
 
-void ReportByActivities_TotalToXml() {}
-void ReportByPlaceAndActiv_TotalToXml() {}
 void ReportBySummaryDetail_ToXml() {}
 void ReportByIdentAndBreak_TotalToXml() {}
 void ReportByIdentAndPlan_TotalToXml() {}
@@ -333,6 +322,8 @@ AnsiString ReportStylesheetText(const AnsiString& type) {
         case 1: return XslText(summaryTable("date-filter", "../@day", "../@from", "../@to", "../@shift"));
         case 2: return XslText(minutesTable());
         case 3: return XslText(breakTotalTable());
+        case 4: return ReportByActivitiesXslText();
+        case 5: return ReportByPlaceAndActivXslText();
         default: return {};
     }
 }

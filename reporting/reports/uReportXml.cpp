@@ -321,6 +321,19 @@ xmlNodePtr ReportFilterNode(TReportDoc& doc) {
     return f;
 }
 
+xmlNodePtr ReportDayFilterNode(TReportDoc& doc, bool withShift) {
+    const AnsiString day = ReportDayText(), from = ReportIntText(FtrMinFrom);
+    bool added = false;
+    xmlNodePtr pass = doc.Child(doc.Root(), "date-filter", "day-from", day + " " + from, &added);
+    if (added) {
+        TReportDoc::Set(pass, "day", day);
+        TReportDoc::Set(pass, "from", from);
+        TReportDoc::Set(pass, "to", ReportIntText(RepMinTo));
+        if (withShift) TReportDoc::Set(pass, "shift", ReportShiftText());
+    }
+    return pass;
+}
+
 TReportPlaceSel::TReportPlaceSel() {
     for (const auto& [name, value] : SelPlaceList) {
         if (value == "1") sel_.insert(name);
