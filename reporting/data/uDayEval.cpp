@@ -412,12 +412,13 @@ void EvalActivities(const TPeriodWindow& w, int nowMinOfDay) {
     }
 }
 
-void ActEvalByIdMinRange(int row, int from, int to, TAct_eValDayRec& E) {
+void ActEvalByIdMinRange(int row, int from, int to, TAct_eValDayRec& E, const AnsiString* onlyTvk) {
     E = TAct_eValDayRec{};
     ActEvalRecInit(E);
     bool first = true;
     for (int h = HodSlotFirst; h <= HodSlotLast; ++h) {
         for (const TTvk_H_ourSumRec& r : aTvk_Hod[h]) {
+            if (onlyTvk && r.H_TvkName != *onlyTvk) continue;
             for (int m = 0; m < 60; ++m) {
                 const int i = 60 * h + m;
                 const size_t mm = static_cast<size_t>(m);

@@ -62,5 +62,6 @@ void ActEvalRecInit(TAct_eValDayRec& v);
 // of the load's start) bounds the speed interval.
 void EvalActivities(const TPeriodWindow& w, int nowMinOfDay);
 // One activity (its row in aAct_Eval) over the minutes from..to of the whole period, on every
-// workplace.
-void ActEvalByIdMinRange(int row, int from, int to, TAct_eValDayRec& out);
+// workplace, or on the one workplace named: one run's figures are its own workplace's, whatever
+// else runs the same activity at the same time.
+void ActEvalByIdMinRange(int row, int from, int to, TAct_eValDayRec& out, const AnsiString* onlyTvk = nullptr);

@@ -112,7 +112,7 @@ void identDocWrite(const char* type, const char* operAttr, const std::vector<Row
                    const std::function<void(xmlNodePtr, const Row&, bool totals)>& extra) {
     const QString path = CfgDirLo + ReportTypeFiles(type).Document;
     TReportDoc d = TReportDoc::Open(path, ReportTypeFiles(type).Stylesheet);
-    xmlNodePtr pass = ReportPassNode(d);
+    xmlNodePtr pass = ReportDayFilterNode(d, true);
     for (const Row& r : rows) {
         xmlNodePtr e = rowNode(d, pass, r);
         const auto [oper, ident] = names(r);

@@ -7,6 +7,7 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uExportSet.h"
 #include "reporting/reports/uReportIdentWriters.h"
+#include "reporting/reports/uReportActWriters.h"
 #include "reporting/reports/uReportXml.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ void ReportBasic_DayToXml() {
 void ReportShiftPlace_DayToXml() {
     const AnsiString type = "ReportShiftPlace";
     TReportDoc d = openDocument(type);
-    xmlNodePtr pass = ReportPassNode(d);
+    xmlNodePtr pass = ReportDayFilterNode(d, true);
     const TReportPlaceSel sel;
     for (const TTvk_E_valDayRec& e : aTvk_Eval)
         if (sel(e.E_TvkName)) placeFromEval(d.Child(pass, "place", "Name", e.E_TvkName), e);
@@ -285,14 +286,6 @@ void RepWPlaceBreakTotalSum_TotalToXml() {
     std::move(d).Save(documentPath(type));
 }
 
-// ---- Types not written here yet ----
-
-void ReportByActivities_DayToXml() {}
-void ReportByPlaceAndActiv_DayToXml() {}
-
-void ReportByActivities_TotalToXml() {}
-void ReportByPlaceAndActiv_TotalToXml() {}
-
 // ---- Stylesheets of the types ----
 
 AnsiString ReportStylesheetText(const AnsiString& type) {
@@ -305,6 +298,8 @@ AnsiString ReportStylesheetText(const AnsiString& type) {
         case 1: return XslText(summaryTable("date-filter", "../@day", "../@from", "../@to", "../@shift"));
         case 2: return XslText(minutesTable());
         case 3: return XslText(breakTotalTable());
+        case 4: return ReportByActivitiesXslText();
+        case 5: return ReportByPlaceAndActivXslText();
         case 6: return ReportBySummaryDetail_XslText();
         case 7: return ReportByIdentAndBreakXsl();
         case 8: return ReportByIdentAndPlanXsl();

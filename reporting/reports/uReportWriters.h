@@ -2,8 +2,7 @@
 // The writers of the nine report types: the day writers append the day the loading has just
 // put into the day model to the report document of their type in the report folder (CfgDirLo);
 // the totals writers end a run over several days. A document that cannot be read or saved
-// throws EReportXml (uReportXml.h) out of the writer. Writers of types not built yet write
-// nothing.
+// throws EReportXml (uReportXml.h) out of the writer.
 #include "platform/AnsiCodec.h"
 
 #include <QString>

@@ -321,7 +321,7 @@ xmlNodePtr ReportFilterNode(TReportDoc& doc) {
     return f;
 }
 
-xmlNodePtr ReportPassNode(TReportDoc& doc) {
+xmlNodePtr ReportDayFilterNode(TReportDoc& doc, bool withShift) {
     const AnsiString day = ReportDayText(), from = ReportIntText(FtrMinFrom);
     bool added = false;
     xmlNodePtr pass = doc.Child(doc.Root(), "date-filter", "day-from", day + " " + from, &added);
@@ -329,7 +329,7 @@ xmlNodePtr ReportPassNode(TReportDoc& doc) {
         TReportDoc::Set(pass, "day", day);
         TReportDoc::Set(pass, "from", from);
         TReportDoc::Set(pass, "to", ReportIntText(RepMinTo));
-        TReportDoc::Set(pass, "shift", ReportShiftText());
+        if (withShift) TReportDoc::Set(pass, "shift", ReportShiftText());
     }
     return pass;
 }

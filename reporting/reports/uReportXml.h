@@ -81,9 +81,9 @@ AnsiString ReportShiftText();
 
 // `filter` of root, keyed by the text of FtrMinFrom; a new one gets `to` (RepMinTo) and `shift`.
 xmlNodePtr ReportFilterNode(TReportDoc& doc);
-// `date-filter` of root for a pass of a shift-wise run: one per day and filter window, keyed by
-// the day and FtrMinFrom; a new one gets `day`, `from`, `to` (RepMinTo) and `shift`.
-xmlNodePtr ReportPassNode(TReportDoc& doc);
+// `date-filter` of root for the loaded day and window, keyed by the date text, a blank and the
+// text of FtrMinFrom; a new one gets `day`, `from`, `to` (RepMinTo) and, when asked, `shift`.
+xmlNodePtr ReportDayFilterNode(TReportDoc& doc, bool withShift);
 
 // The workplaces the filter selects (value "1" in SelPlaceList; of two entries of a name the
 // later one decides, as it does for the rows the main grid shows).

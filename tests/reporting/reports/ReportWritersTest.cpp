@@ -229,14 +229,7 @@ TEST_F(ReportWritersTest, ARunWritesEveryDayOfTheRange) {
     lstDayListOd.Select("Log240313.tvkd");
     lstDayListDo.Select("Log240315.tvkd");
     ASSERT_TRUE(FiltrExecProc());
-    int ticks = 0;
-    for (; ticks < 10 && !ReportRunStep().ended; ++ticks) {
-        if (ReloadBitsPending == 0) continue;
-        ReloadBitsActive = std::exchange(ReloadBitsPending, 0);
-        LoadDay();
-        ReloadBitsActive = 0;
-    }
-    ASSERT_LT(ticks, 10) << "the run ended";
+    ASSERT_TRUE(stepRunToEnd()) << "the run ended";
     const auto dates = elements(doc("DaySummary.xml"), "date");
     ASSERT_EQ(dates.size(), 3u);
     EXPECT_EQ(dates[0].at["day"], "2024-03-13");
@@ -466,6 +459,7 @@ TXslShape shape(const AnsiString& text) {
 TEST_F(ReportWritersTest, StylesheetsShowTheColumnsOfTheirDocuments) {
     const QStringList basicHeads = {"Datum", "od", "do", "Směna", "Jméno", "Skupina", "Cykly", "Minuty", "Alarmy"};
     const QStringList fig = {"./@Name", "./@Group", "./@Count", "./@MinOn", "./@Alarm"};
+    const QStringList op = {"./@Count", "./@MinOn", "./@AlarmCnt", "./@AlarmStt", "./@OpSum", "./@OpIns", "./@OpUse"};
     const struct {
         const char* type;
         bool hours, note;
@@ -493,6 +487,17 @@ TEST_F(ReportWritersTest, StylesheetsShowTheColumnsOfTheirDocuments) {
          {"date", "place"},
          {"../@day", "./@Name", "../../filter/@from", "../../filter/@to", "../../filter/@shift", "./@Group", "./@Count",
           "./@MinOn", "./@AlarmCnt", "./@AlarmStt", "./@MinOff"}},
+        {"ReportByActivities", true, false,
+         {"Sestava po aktivitách, s celkovými součty", "-", "Aktivita", "Produkty", "Alarmy", "Operátorský čas", "Den",
+          "Aktivita", "Pracoviště", "od", "do", "Cykly", "Minuty", "Počet", "Minuty", "Celkem", "zakládání", "využití %"},
+         {"date-filter", "activity", "from-to"},
+         QStringList{"../../@day", "../@Name", "./@place", "./@from", "./@to"} + op},
+        {"ReportByPlaceAndActiv", true, false,
+         {"Sestava po pracovištích a aktivitách - sledování využití prostojů", "-", "Pracoviště a aktivity", "Produkty",
+          "Alarmy", "Operátorský čas", "Den", "Pracoviště", "Aktivita", "od", "do", "Cykly", "Minuty", "Počet", "Minuty",
+          "Celkem", "zakládání", "využití %"},
+         {"date-filter", "place", "activity", "from-to"},
+         QStringList{"../../../@day", "../../@Name", "../@Name", "./@from", "./@to"} + op},
     };
     const bool savedNote = ReportNoteToo;
     for (const auto& c : cases) {
@@ -503,7 +508,6 @@ TEST_F(ReportWritersTest, StylesheetsShowTheColumnsOfTheirDocuments) {
         EXPECT_EQ(s.cells, c.cells) << c.type;
     }
     ReportNoteToo = savedNote;
-    EXPECT_TRUE(ReportStylesheetText("ReportByActivities").empty());
     EXPECT_TRUE(ReportStylesheetText("NoSuchType").empty());
 }
 
@@ -521,7 +525,7 @@ TEST_F(ReportWritersTest, AStylesheetFollowsItsOptions) {
     ReportBasicAfterHours = false;
     ASSERT_TRUE(ReportStylesheetWrite("ReportBasic"));
     EXPECT_TRUE(QFile::exists(CfgDirLo + "DaySummary.xsl"));
-    EXPECT_FALSE(ReportStylesheetWrite("ReportByActivities"));
+    EXPECT_FALSE(ReportStylesheetWrite("NoSuchType"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // installed as the day loading's.
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/data/uDayFilter.h"
+#include "reporting/data/uLoadDay.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/data/uWebGlob.h"
 #include "reporting/reports/uMonFiltr.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <utility>
 
 namespace reptest {
 
@@ -37,6 +40,18 @@ protected:
         FilterReset();
         AlertsFlush();
         CommonFolderTest::TearDown();
+    }
+    // Steps a started run as the main timer does, loading each day it asks for; false when it
+    // has not ended within maxTicks.
+    static bool stepRunToEnd(int maxTicks = 10) {
+        for (int ticks = 0; ticks < maxTicks; ++ticks) {
+            if (ReportRunStep().ended) return true;
+            if (ReloadBitsPending == 0) continue;
+            ReloadBitsActive = std::exchange(ReloadBitsPending, 0);
+            LoadDay();
+            ReloadBitsActive = 0;
+        }
+        return false;
     }
     // Empty day files in the data folder.
     void days(std::initializer_list<const char*> names) {
