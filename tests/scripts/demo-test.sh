@@ -8,6 +8,8 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:?usage: demo-test.sh BUILD_DIR}
 work=$(mktemp -d)
 pid=
+out=$work/out
+runs=0
 finish() {
   [ -n "$pid" ] && kill -INT -- "-$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   rm -rf "$work"
@@ -17,7 +19,7 @@ status=0
 fail() {
   echo "FAIL: $*"
   echo "--- demo output:"
-  tail -n ${DEMO_TEST_TAIL:-30} "$work/out"
+  tail -n ${DEMO_TEST_TAIL:-30} "$out"
   status=1
 }
 
@@ -30,23 +32,31 @@ for where in 127.0.0.1/8181 127.0.0.1/8182 127.0.0.2/10001; do
   fi
 done
 
-# start [args]: the demo in a session of its own, as a terminal's foreground job.
+# start [args]: the demo in a session of its own, as a terminal's foreground job; each run prints
+# into a file of its own.
 start() {
-  setsid env DEMO_DIR="$work/demo" BUILD_DIR="$build" "$top/scripts/demo.sh" "$@" >"$work/out" 2>&1 &
+  runs=$((runs + 1))
+  out=$work/out.$runs
+  setsid env DEMO_DIR="$work/demo" BUILD_DIR="$build" "$top/scripts/demo.sh" "$@" >"$out" 2>&1 &
   pid=$!
 }
 # until <pattern>: true once the demo printed it; false when the demo ended first.
 until_printed() {
-  while ! grep -aq -- "$1" "$work/out"; do
+  while ! grep -aq -- "$1" "$out"; do
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.2
   done
 }
-# ctrl_c: the exit status of the demo after Ctrl-C.
+# ctrl_c: the exit status of the demo after Ctrl-C, once every process of its session has ended
+# (a slow collector may still be closing when the script returns; the next run must not meet it).
 ctrl_c() {
-  local rc=0
+  local rc=0 i
   kill -INT -- "-$pid"
   wait "$pid" || rc=$?
+  for i in $(seq 600); do
+    kill -0 -- "-$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   pid=
   return $rc
 }
@@ -58,7 +68,7 @@ if until_printed $'\t127.0.0.[2-5]\t10001\t'; then
   ctrl_c
   rc=$?
   [ $rc -eq 0 ] || fail "Ctrl-C ended the demo with status $rc"
-  grep -aq '^Demo ended: QuillonServer closed in order' "$work/out" || fail "no closing line"
+  grep -aq '^Demo ended: QuillonServer closed in order' "$out" || fail "no closing line"
   ls "$cfg"/Data/Log*.tvkd >/dev/null 2>&1 || fail "no day file in $cfg/Data"
 else
   fail "the demo ended before any device traffic"
@@ -68,7 +78,7 @@ fi
 printf '[DemoTest]\r\nKept=1\r\n' >>"$cfg/Kordel.ini"
 start
 if until_printed 'Starting QuillonServer'; then
-  grep -aq 'going on with the configuration' "$work/out" || fail "the second run did not say it goes on"
+  grep -aq 'going on with the configuration' "$out" || fail "the second run did not say it goes on"
   grep -aq '^Kept=1' "$cfg/Kordel.ini" || fail "the second run lost the change of Kordel.ini"
   until_printed 'Slozka nastaveni' || fail "the collector did not start on the second run"
   ctrl_c || fail "Ctrl-C ended the second run with status $?"
