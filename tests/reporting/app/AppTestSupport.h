@@ -1,7 +1,9 @@
 #pragma once
 // Tarvex's windows offscreen: the main window built on the folders of the logic's tests, ticked
 // by calling its timer routine, never by waiting for the 400 ms timer.
+#include "DayLogGen.h"
 #include "reporting/app/ufMainMonitor.h"
+#include "reporting/app/ufMonFiltr.h"
 #include "tests/reporting/views/MonitorTestSupport.h"
 #include "tests/support/WindowTestSupport.h"
 
@@ -38,6 +40,19 @@ protected:
     void click(const char* name) {
         if (auto* b = child<QAbstractButton>(name)) b->click();
         QApplication::processEvents();
+    }
+    // The window on generated day files of 15 March 2024 (and the days named before it) at
+    // 15:40, with its filter window opened by "Filtr".
+    TfMonFiltr* openFilterOn(std::initializer_list<const char*> days, const daylog::TGenOptions& o) {
+        clock_.set(EncodeDateTime(2024, 3, 15, 15, 40, 12, 0));
+        QDir().mkpath(cfgDirLo() + "LocalData");
+        for (const char* day : days)
+            EXPECT_TRUE(daylog::WriteDayLog(cfgDirLo() + "LocalData/" + day, o, nullptr)) << day;
+        EXPECT_TRUE(open());
+        tick();
+        StartLoadGuard = false;
+        click("btnFiltr");
+        return &win_->Filter();
     }
     std::unique_ptr<TfMainMonitor> win_;
 };

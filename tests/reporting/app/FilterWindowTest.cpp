@@ -28,20 +28,11 @@ class FilterWindowTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        clock_.set(EncodeDateTime(2024, 3, 15, 15, 40, 12, 0));
-        QDir().mkpath(cfgDirLo() + "LocalData");
-        for (const char* day : {"Log240314.tvkd", "Log240315.tvkd"}) {
-            daylog::TGenOptions o;
-            o.seed = 31;
-            o.workplaces = 5;
-            o.firstHour = 5, o.lastHour = 15;
-            ASSERT_TRUE(daylog::WriteDayLog(cfgDirLo() + "LocalData/" + day, o, nullptr));
-        }
-        ASSERT_TRUE(open());
-        tick();
-        StartLoadGuard = false;
-        click("btnFiltr");
-        f_ = &win_->Filter();
+        daylog::TGenOptions o;
+        o.seed = 31;
+        o.workplaces = 5;
+        o.firstHour = 5, o.lastHour = 15;
+        f_ = openFilterOn({"Log240314.tvkd", "Log240315.tvkd"}, o);
     }
     template <typename T = QAbstractButton>
     T* in(const char* name) {
