@@ -2,6 +2,7 @@
 
 namespace {
 IReportWindow* gReportWindow = nullptr;
+IReportCharts* gReportCharts = nullptr;
 }
 
 IReportWindow& ReportWindow() {
@@ -9,3 +10,9 @@ IReportWindow& ReportWindow() {
     return gReportWindow ? *gReportWindow : none;
 }
 void InstallReportWindow(IReportWindow* window) { gReportWindow = window; }
+
+IReportCharts& ReportCharts() {
+    static IReportCharts none;
+    return gReportCharts ? *gReportCharts : none;
+}
+void InstallReportCharts(IReportCharts* charts) { gReportCharts = charts; }

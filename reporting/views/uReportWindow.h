@@ -40,3 +40,19 @@ public:
 IReportWindow& ReportWindow();
 // nullptr puts back the default. The caller keeps the object alive while installed.
 void InstallReportWindow(IReportWindow* window);
+
+// The 2D and 3D chart windows as the report window drives them; installed by the chart windows.
+class IReportCharts {
+public:
+    virtual ~IReportCharts() = default;
+    // Rebuilds the chart of the 2D (threeD false) or the 3D window from the input.
+    virtual void Refresh(bool threeD, const TReportChartInput& input) { (void)threeD, (void)input; }
+    virtual void Show(bool threeD) { (void)threeD; }
+    // Saves that window's chart as a picture; an error text, empty on success.
+    virtual QString SaveToBitmap(bool threeD, const QString& fileName) {
+        (void)threeD, (void)fileName;
+        return QStringLiteral("Okno grafu není k dispozici");
+    }
+};
+IReportCharts& ReportCharts();
+void InstallReportCharts(IReportCharts* charts);
