@@ -19,6 +19,7 @@
 #include "reporting/app/ufMonCorePath.h"
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
+#include "reporting/app/ufReportGraf.h"
 #include "reporting/app/ufReportView.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebThread.h"
@@ -137,6 +138,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     curSelRep_ = std::make_unique<TfCurSelRep>();
     curSelRep_->setAttribute(Qt::WA_QuitOnClose, false);
     InstallCurSelRepView(curSelRep_.get());
+    new TReportChartWindows(this);  // the report's chart windows, driven by the report window
 
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);
