@@ -11,7 +11,7 @@
 #include <QScreen>
 
 TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
-    setObjectName("AboutF");
+    setObjectName("fAbout");
     setWindowTitle("About");
     auto* g = new QGridLayout(this);
     auto* title = named<QLabel>(this, "lTitle", "About");
