@@ -1,26 +1,32 @@
 #include "reporting/app/ufDetail.h"
 
+#include "reporting/views/uMainMenus.h"
+
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPainter>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 void PlaceUnderPointer(QWidget* w, QPoint pointer) { w->move(pointer.x() - w->width() / 2, pointer.y() + 14); }
 
 void PrintWindow(QWidget* w, bool fit) {
     QPrinter printer;
-    QPrintDialog dlg(&printer, w);
-    if (dlg.exec() != QDialog::Accepted) return;
-    QPainter p(&printer);
+    // A wide window is printed across the page.
+    printer.setPageOrientation(w->width() > w->height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintPreviewDialog preview(&printer, w);
+    preview.setObjectName("PrintPreview");
+    preview.resize(900, 680);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [w, fit](QPrinter* p) { PaintWindowPage(*p, w, fit); });
+    preview.exec();
+}
+
+void PaintWindowPage(QPrinter& printer, QWidget* w, bool fit) {
     const QPixmap shot = w->grab();
-    const QRect page = p.viewport();
-    QSize size = shot.size();
-    if (fit)
-        size.scale(page.size(), Qt::IgnoreAspectRatio);
-    else
-        size.scale(page.size(), Qt::KeepAspectRatio);
-    p.drawPixmap(QRect(QPoint(0, 0), size), shot);
+    QPainter p(&printer);
+    const QSize logical = (QSizeF(shot.size()) / shot.devicePixelRatio()).toSize();
+    p.drawPixmap(PrintTargetRect(logical, w->logicalDpiX(), p.viewport(), printer.resolution(), fit), shot);
 }
 
 void FillGrid(QTableWidget* g, const std::vector<QStringList>& rows) {

@@ -17,9 +17,12 @@ class QPainter;
 
 // Left edge at the pointer's x minus half the window's width, top 14 pixels below the pointer.
 void PlaceUnderPointer(QWidget* w, QPoint pointer);
-// The print dialog; when confirmed, the window printed scaled to the page when fit, else in
-// proportion.
+// The print preview of the window; printed from there, scaled to the page when fit, else at its
+// size on the screen (PrintTargetRect).
 void PrintWindow(QWidget* w, bool fit);
+class QPrinter;
+// The window's picture on the printer's page, as PrintWindow prints it.
+void PaintWindowPage(QPrinter& printer, QWidget* w, bool fit);
 // The rows (the first the header) into the grid.
 void FillGrid(QTableWidget* g, const std::vector<QStringList>& rows);
 // A value label with its component name.

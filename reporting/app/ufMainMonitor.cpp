@@ -2,9 +2,13 @@
 
 #include "common/uAnsiCompat.h"
 #include "common/uLanguage.h"
+#include "common/uLanguageForms.h"
 #include "common/uErrLog.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "reporting/app/ufAbout.h"
 #include "reporting/app/ufAppMonStart.h"
 #include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
@@ -13,17 +17,20 @@
 #include "reporting/app/ufMinFok.h"
 #include "reporting/app/ufMonActRun.h"
 #include "reporting/app/ufCurSelRep.h"
+#include "reporting/app/ufDetail.h"
 #include "reporting/app/ufExportSet.h"
 #include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/app/ufMonCorePath.h"
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
+#include "reporting/app/ufPrintSet.h"
 #include "reporting/app/ufReportGraf.h"
 #include "reporting/app/ufReportView.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
+#include "reporting/app/ufViewSet.h"
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uReportWriters.h"
 #include "reporting/views/uAutoExport.h"
@@ -31,6 +38,7 @@
 #include "reporting/views/uMainGrids.h"
 #include "reporting/views/uMainMenus.h"
 #include "reporting/views/uPeriod.h"
+#include "reporting/views/uWebBro.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -116,6 +124,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     InstallFetchViews(this);
     InstallFilterViews(this);
     InstallReportRunViews(this);
+    InstallMainMenus(this);
     mon_.FormCreate();
 
     start_ = std::make_unique<TAppMonStart>();
@@ -178,6 +187,7 @@ TfMainMonitor::~TfMainMonitor() {
     // A transfer is cut short at once; a merge into the mirror or a copy from the shared folder
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
+    InstallMainMenus(nullptr);
     InstallCurSelRepView(nullptr);
     InstallDetailWindows(nullptr);
     InstallReportRunViews(nullptr);
@@ -242,6 +252,31 @@ QWidget* TfMainMonitor::buildTopPanel() {
     for (QWidget* w : std::initializer_list<QWidget*>{lbl14_, lbl15_, pb1_, btnBreak_, pb2Main_, pb3_, pnl5_, lbl6_,
                                                       img1_, img2_})
         h->addWidget(w);
+    // The narrow panel at the right end: a click makes the automatic export due now.
+    auto* pnl3 = named<QPushButton>(pnl, "pnl3");
+    pnl3->setFlat(true);
+    pnl3->setFixedWidth(10);
+    pnl3->setFocusPolicy(Qt::NoFocus);
+    connect(pnl3, &QPushButton::clicked, this, [] { pnl3Click(Now()); });
+    h->addWidget(pnl3);
+    // The translators' buttons, never shown.
+    auto* lng = named<QWidget>(pnl, "pnlLngGen");
+    auto* lh = new QHBoxLayout(lng);
+    auto* gen = named<QPushButton>(lng, "btnLngGen", "LngGen");
+    auto* load = named<QPushButton>(lng, "btnLngLoad", "LngLoad");
+    lh->addWidget(gen);
+    lh->addWidget(load);
+    lng->hide();
+    h->addWidget(lng);
+    connect(gen, &QPushButton::clicked, this, [] { GenerateLngFile("LngMonitor_new.xml"); });
+    connect(load, &QPushButton::clicked, this, [this] {
+        try {
+            Language->LoadLngFile("LngMonitor.xml");
+            Language->RewriteForm(this);
+        } catch (const ELanguageError& e) {
+            plat::ShowWarning("Tarvex", e.Message(), false);
+        }
+    });
     return pnl;
 }
 
@@ -273,32 +308,31 @@ QWidget* TfMainMonitor::buildBottomPanel() {
     h->addWidget(rbOnLine_);
     h->addWidget(rbOffLine_);
     h->addStretch(1);
-    button("btnFiltr", u("Filtr"), "Vybrat pracoviště, den a směnu nebo časové rozmezí", [this] {
-        // The filter takes over the choice: the main window stops following the clock.
-        mon_.OnLineModeSet(0, false);
-        filter_->ShowOn(this);
-    });
+    button("btnFiltr", u("Filtr"), "Vybrat pracoviště, den a směnu nebo časové rozmezí", [this] { FiltrShowProc(); });
     return pnl;
 }
 
 void TfMainMonitor::buildMenus() {
+    QMenu* file = menuBar()->addMenu(u("Soubor"));
+    file->setObjectName("miSoubor");
+    QMenu* view = menuBar()->addMenu(u("Zobrazení"));
+    view->setObjectName("miZobrazeni");
     QMenu* set = menuBar()->addMenu(u("Nastavení"));
     set->setObjectName("miSettings");
     QAction* corePath = set->addAction(u("Umístění dat"));
-    corePath->setObjectName("miCorePath");
+    corePath->setObjectName("Cestakdatm1");
     connect(corePath, &QAction::triggered, this, [this] { MsgCorePathShow(); });
     QAction* sql = set->addAction(u("Připojení k databázi"));
-    sql->setObjectName("miSqlDbSet");
+    sql->setObjectName("mniDbSet");
     connect(sql, &QAction::triggered, this, [this] { TfSqlDbSet(mon_.Env().AppExeFolder, this).exec(); });
     QAction* reports = set->addAction(u("Nastavení sestav pro filtraci a export"));
-    reports->setObjectName("miExportSet");
+    reports->setObjectName("mniExpSet");
     connect(reports, &QAction::triggered, this, [this] { TfExportSet(this).exec(); });
-    QAction* templates = menuBar()->addAction(u("Šablony"));
-    templates->setObjectName("miTemplates");
+    QAction* templates = set->addAction(u("Šablony"));
+    templates->setObjectName("ablony1");
     connect(templates, &QAction::triggered, this, [this] { TfTemplate(this).exec(); });
-    QMenu* view = menuBar()->addMenu(u("Zobrazit"));
-    QAction* ev = view->addAction(u("Události"));
-    ev->setObjectName("miEvents");
+    QAction* ev = view->addAction(u("Nové události"));
+    ev->setObjectName("Novudlosti1");
     connect(ev, &QAction::triggered, this, [this] { events_->ShowOn(this); });
     QAction* act = view->addAction(u("Provoz podle aktivit"));
     act->setObjectName("mniAktivity");
@@ -321,11 +355,13 @@ void TfMainMonitor::buildMenus() {
     QAction* running = view->addAction(u("Probíhající aktivity"));
     running->setObjectName("mniMonActRun");
     connect(running, &QAction::triggered, this, [this, centred] { centred(monActRun_.get()); });
-    miExport_ = menuBar()->addAction(u("Export do souboru"));
+    miExport_ = file->addAction(u("Export do souboru"));
     miExport_->setObjectName("miExport");
     connect(miExport_, &QAction::triggered, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, u("Export do souboru"),
-                                                    QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        // The dialog offers the export file of the e-mail settings first.
+        const QString offered =
+            EmlAttach1.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : EmlAttach1;
+        QString path = QFileDialog::getSaveFileName(this, u("Export do souboru"), offered,
                                                     "Csv files (*.csv);;Any files (*)");
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
@@ -334,7 +370,95 @@ void TfMainMonitor::buildMenus() {
         FileProgressBar(0, 0, 0);
         if (!ok) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
     });
+    buildMoreMenus(file, view, set);
 }
+
+// The menu items beyond the windows above: mail, printing, the end, the report window, the
+// automatic export's dialog, the other settings dialogs, the program starts and the About box.
+void TfMainMonitor::buildMoreMenus(QMenu* file, QMenu* view, QMenu* set) {
+    auto item = [this](QMenu* menu, const char* name, const char* caption, auto slot) {
+        QAction* a = menu->addAction(u(caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    // There is no export into a database.
+    QAction* toDb = file->addAction(u("Export do databáze"));
+    toDb->setObjectName("miExportDb");
+    toDb->setEnabled(false);
+    item(file, "mniSendEml", "Odeslat e-mailem", [this] { mniSendEmlClick(); });
+    item(file, "miTisk", "Tisk", [this] { miTiskClick(); });
+    file->addSeparator();
+    item(file, "miEnd", "Konec", [this] { close(); });
+
+    QAction* reports = item(view, "Sestavy1", "Sestavy", [this] {
+        reportView_->show();
+        reportView_->raise();
+    });
+    view->insertAction(view->actions().value(0), reports);  // first
+    item(view, "Automatickodesln1", "Automatické odesílání", [this] { Automatickodesln1Click(); });
+
+    item(set, "miAccount", "Uživatelské oprávnění", [this] { miAccountClick(); });
+    item(set, "mniEml", "Nastavení odesílání e-mailu", [this] { EmlSetShow(); });
+    item(set, "mniPrnSet", "Nastavení tisku", [this] { TfPrintSet(this).exec(); });
+    item(set, "mniExtProg", "Spolupracující programy", [this] { ExtProgSetShow(); });
+    item(set, "mniViewSet", "Další možnosti", [this] { viewSetShow(); });
+
+    // The program starts lie in a menu that is never shown.
+    QMenu* tools = menuBar()->addMenu(u("Nástroje"));
+    tools->setObjectName("miNastroje");
+    tools->menuAction()->setVisible(false);
+    item(tools, "miSet", "Nastavení - Kordel.exe", [this] { miSetClick(mon_.Env().ExeDir); });
+    item(tools, "miCore", "Sledování čidel - Quillon.exe", [this] { CoreStart(); });
+
+    QMenu* help = menuBar()->addMenu(u("Nápověda"));
+    help->setObjectName("miNapoveda");
+    item(help, "mniNic1", "O programu", [this] { TfAbout(this).exec(); });
+}
+
+void TfMainMonitor::FiltrShowProc() {
+    // The filter takes over the choice: the main window stops following the clock.
+    rbOffLine_->click();
+    filter_->ShowOn(this);
+}
+
+void TfMainMonitor::CoreStart() { ::CoreStart(mon_); }
+
+void TfMainMonitor::miTiskClick() {
+    // The page "Od - Do" shows a report in its browser: the browser prints it.
+    if (pgcDayMode_->currentWidget()->objectName() == "tsOdDo")
+        WebBroExecCmd(7, 2);
+    else
+        PrintWindow(this, PrnFitMain);
+}
+
+void TfMainMonitor::mniSendEmlClick() {
+    if (::mniSendEmlClick() == TSendEmlResult::Settings) EmlSetShow();
+}
+
+void TfMainMonitor::Automatickodesln1Click() {
+    if (autoStart_->isVisible()) {
+        autoStart_->raise();
+        autoStart_->activateWindow();
+        return;
+    }
+    // Shown for a look only: nothing to choose.
+    autoStart_->ButtonsEnabled(false);
+    autoStart_->Progress("---", 1);
+    autoStart_->exec();
+}
+
+void TfMainMonitor::viewSetShow() {
+    if (TfViewSet(this).exec() != QDialog::Accepted) return;
+    dwgHod_->verticalHeader()->setFixedWidth(DaySet.FixColWidthUsed);
+    HourGridRepaint();
+}
+
+// Where the e-mail settings, the user-rights window (with UserAuthListFill) and the user-menu
+// settings are shown once they exist.
+void TfMainMonitor::EmlSetShow() {}
+void TfMainMonitor::miAccountClick() {}
+void TfMainMonitor::ExtProgSetShow() {}
 
 void TfMainMonitor::ProvozPodleAktivit() {
     activityMon_->setWindowFlag(Qt::WindowStaysOnTopHint, WinActOnTop);

@@ -7,6 +7,7 @@
 #include "reporting/data/uDayViews.h"
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/reports/uReportRun.h"
+#include "reporting/views/uMainMenus.h"
 #include "reporting/views/uMainMonitor.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -41,7 +43,8 @@ class TfMainMonitor : public QMainWindow,
                       public IDayViews,
                       public IFetchViews,
                       public IFilterViews,
-                      public IReportRunViews {
+                      public IReportRunViews,
+                      public IMainMenus {
     Q_OBJECT
 public:
     explicit TfMainMonitor(TMonEnv env = DefaultMonEnv(), QWidget* parent = nullptr);
@@ -63,7 +66,11 @@ public:
     TfActivityList& ActivityList() { return *activityList_; }
     TfCurSelRep& CurSelRep() { return *curSelRep_; }
     // The activity view shown and brought to the front; the day loaded again with its data.
-    void ProvozPodleAktivit();
+    void ProvozPodleAktivit() override;
+    // "Filtr": off-line, then the filter window at its saved place.
+    void FiltrShowProc() override;
+    // The collector of the program folder started, unless it runs already.
+    void CoreStart();
     TMainGridView* HourGrid() const { return dwgHod_; }
     TMainGridView* SumGrid() const { return dwgSum_; }
 
@@ -144,6 +151,16 @@ private:
     QWidget* buildTopPanel();
     QWidget* buildBottomPanel();
     void buildMenus();
+    void buildMoreMenus(QMenu* file, QMenu* view, QMenu* set);
+    void miTiskClick();
+    void mniSendEmlClick();
+    void Automatickodesln1Click();
+    void viewSetShow();
+    // The windows of the e-mail settings, the user rights and the user-menu programs join the
+    // menu here.
+    void EmlSetShow();
+    void miAccountClick();
+    void ExtProgSetShow();
     void applyGridPositions();
 
     TMainMonitor mon_;
