@@ -8,6 +8,7 @@
 #include "reporting/app/ufAppMonStart.h"
 #include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
+#include "reporting/app/ufEmlSet.h"
 #include "reporting/app/ufDetailWindows.h"
 #include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMinFok.h"
@@ -122,6 +123,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     filter_ = std::make_unique<TfMonFiltr>();
     reportView_ = std::make_unique<TfReportView>();
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
+    emlSet_ = std::make_unique<TEmlSetWindows>(*autoStart_, this);
     details_ = std::make_unique<TDetailWindows>();
     InstallDetailWindows(details_.get());
     activityMon_ = std::make_unique<TfActivityMon>(details_->MinFok());
@@ -291,6 +293,9 @@ void TfMainMonitor::buildMenus() {
     QAction* reports = set->addAction(u("Nastavení sestav pro filtraci a export"));
     reports->setObjectName("miExportSet");
     connect(reports, &QAction::triggered, this, [this] { TfExportSet(this).exec(); });
+    QAction* eml = set->addAction(u("Nastavení odesílání e-mailu"));
+    eml->setObjectName("miEmlSet");
+    connect(eml, &QAction::triggered, this, [this] { emlSet_->Show(); });
     QAction* templates = menuBar()->addAction(u("Šablony"));
     templates->setObjectName("miTemplates");
     connect(templates, &QAction::triggered, this, [this] { TfTemplate(this).exec(); });
@@ -316,6 +321,9 @@ void TfMainMonitor::buildMenus() {
         curSelRep_->show();
         curSelRep_->raise();
     });
+    QAction* autoSend = view->addAction(u("Automatické odesílání"));
+    autoSend->setObjectName("Automatickodesln1");
+    connect(autoSend, &QAction::triggered, this, [this] { emlSet_->AutoStartView(); });
     QAction* running = view->addAction(u("Probíhající aktivity"));
     running->setObjectName("mniMonActRun");
     connect(running, &QAction::triggered, this, [this, centred] { centred(monActRun_.get()); });
