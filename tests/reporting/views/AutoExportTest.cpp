@@ -328,6 +328,27 @@ TEST_F(AutoExportTest, ATestExportOpensItsFilesInsteadOfMailingThem) {
     EXPECT_FALSE(ReportRunning());
 }
 
+// "Testovací export" at once: the dialog's template (saved or not) chooses the days, the report
+// runs, and its end makes the files from the dialog's paths and opens them.
+TEST_F(AutoExportTest, TheTestExportRunsTheTemplatesReportAtOnce) {
+    startWithDays();
+    at(10, 0, 0);
+    tick();
+    TEmlSetForm f;
+    f.cbbEmlTempl = "Daily";
+    f.edtPrepExp = cfgDirLo() + "test/t.csv";
+    f.edtGrafExp = cfgDirLo() + "test/t.png";
+    EXPECT_EQ(EmlSetTestExport(f), QString());
+    EXPECT_TRUE(EmlTestExport.Pending);
+    ASSERT_TRUE(ReportRunning());
+    ASSERT_NO_FATAL_FAILURE(runReportToItsEnd());
+    EXPECT_EQ(views_.opened, (QStringList{f.edtPrepExp, f.edtGrafExp}));
+    EXPECT_NE(readBytes(f.edtPrepExp).find("2024-03-14"), std::string::npos);
+    EXPECT_EQ(chart_.applied.size(), 2) << "both parts: when applied, and again before the chart is drawn";
+    EXPECT_TRUE(smtp_->take().empty()) << "a test export mails nothing";
+    EXPECT_EQ(window_.autoStarts, 0);
+}
+
 // Template names become file names: refused when they would lead out of the program's folder,
 // told to a user in a box and to the automatic export in the alerts.
 TEST_F(AutoExportTest, TheTemplateApplierRefusesNamesAndFilesItCannotUse) {
