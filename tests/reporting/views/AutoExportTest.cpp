@@ -298,6 +298,24 @@ TEST_F(AutoExportTest, AFailedPartOfTheExportIsReportedAndTheRestGoesOut) {
     }
 }
 
+// A run started by the e-mail settings' test of the automatic start ends the test: with the
+// dialog still open the countdown is not started again by the due time the test set.
+TEST_F(AutoExportTest, TheEndOfATestOfTheAutomaticStartClearsIt) {
+    tarvexIni("");
+    ASSERT_TRUE(start());
+    for (const bool dialogOpen : {true, false}) {
+        SCOPED_TRACE(dialogOpen ? "dialog open" : "dialog closed");
+        emltest::resetExportState();
+        views_.emlVisible = dialogOpen;
+        EmlTestAutoExpRun = AutoExpManual = AutoExpRunning = true;
+        AutoExpStartAt = 5.0;
+        AutoExportAfterReport();
+        EXPECT_FALSE(EmlTestAutoExpRun);
+        EXPECT_FALSE(AutoExpManual);
+        EXPECT_DOUBLE_EQ(AutoExpStartAt, dialogOpen ? MaxDateTime : 5.0);
+    }
+}
+
 // The e-mail settings' test export: the files are made from the dialog's values and opened for
 // the user; nothing is mailed. A template without data leaves no test pending behind.
 TEST_F(AutoExportTest, ATestExportOpensItsFilesInsteadOfMailingThem) {
