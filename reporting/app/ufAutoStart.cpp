@@ -82,6 +82,19 @@ void TfAutoStart::ErrorLook(const QString& lbl6) {
     lbl6_->setText(lbl6);
 }
 
+void TfAutoStart::Line(const QString& lbl6) { lbl6_->setText(lbl6); }
+
+void TfAutoStart::ViewOnly() {
+    ButtonsEnabled(false);
+    lbl6_->setText("---");
+}
+
+void TfAutoStart::TestMode() {
+    ButtonsEnabled(false);
+    btn1_->setEnabled(true);
+    lbl6_->setText("Test");
+}
+
 void TfAutoStart::showEvent(QShowEvent* e) {
     AutoStartShown = true;
     QDialog::showEvent(e);

@@ -20,6 +20,12 @@ public:
     void Progress(const QString& lbl6, int max);
     void Position(int pos);
     void ErrorLook(const QString& lbl6);
+    // The progress line alone.
+    void Line(const QString& lbl6);
+    // Opened for viewing from the menu: no button, "---".
+    void ViewOnly();
+    // Opened by the e-mail settings' test of the automatic start: only "Spustit teď", "Test".
+    void TestMode();
 
 protected:
     void showEvent(QShowEvent* e) override;

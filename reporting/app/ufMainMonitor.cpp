@@ -12,6 +12,7 @@
 #include "reporting/app/ufAppMonStart.h"
 #include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
+#include "reporting/app/ufEmlSet.h"
 #include "reporting/app/ufDetailWindows.h"
 #include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMinFok.h"
@@ -132,6 +133,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     filter_ = std::make_unique<TfMonFiltr>();
     reportView_ = std::make_unique<TfReportView>();
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
+    emlSet_ = std::make_unique<TEmlSetWindows>(*autoStart_, this);
     details_ = std::make_unique<TDetailWindows>();
     InstallDetailWindows(details_.get());
     activityMon_ = std::make_unique<TfActivityMon>(details_->MinFok());
@@ -436,17 +438,8 @@ void TfMainMonitor::mniSendEmlClick() {
     if (::mniSendEmlClick() == TSendEmlResult::Settings) EmlSetShow();
 }
 
-void TfMainMonitor::Automatickodesln1Click() {
-    if (autoStart_->isVisible()) {
-        autoStart_->raise();
-        autoStart_->activateWindow();
-        return;
-    }
-    // Shown for a look only: nothing to choose.
-    autoStart_->ButtonsEnabled(false);
-    autoStart_->Progress("---", 1);
-    autoStart_->exec();
-}
+// Shown for a look only: nothing to choose.
+void TfMainMonitor::Automatickodesln1Click() { emlSet_->AutoStartView(); }
 
 void TfMainMonitor::viewSetShow() {
     if (TfViewSet(this).exec() != QDialog::Accepted) return;
@@ -454,9 +447,10 @@ void TfMainMonitor::viewSetShow() {
     HourGridRepaint();
 }
 
-// Where the e-mail settings, the user-rights window (with UserAuthListFill) and the user-menu
-// settings are shown once they exist.
-void TfMainMonitor::EmlSetShow() {}
+void TfMainMonitor::EmlSetShow() { emlSet_->Show(); }
+
+// Where the user-rights window (with UserAuthListFill) and the user-menu settings are shown once
+// they exist.
 void TfMainMonitor::miAccountClick() {}
 void TfMainMonitor::ExtProgSetShow() {}
 

@@ -27,6 +27,7 @@ class QTabWidget;
 class QTimer;
 class TAppMonStart;
 class TfAutoStart;
+class TEmlSetWindows;
 class TfCurSelRep;
 class TDetailWindows;
 class TfActivityMon;
@@ -60,6 +61,7 @@ public:
     TfFiEvents& Events() { return *events_; }
     TfMonFiltr& Filter() { return *filter_; }
     TfAutoStart& AutoStart() { return *autoStart_; }
+    TEmlSetWindows& EmlSet() { return *emlSet_; }
     TDetailWindows& Details() { return *details_; }
     TfActivityMon& ActivityMon() { return *activityMon_; }
     TfMonActRun& MonActRun() { return *monActRun_; }
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<TfMonFiltr> filter_;
     std::unique_ptr<TfReportView> reportView_;
     std::unique_ptr<TfAutoStart> autoStart_;
+    std::unique_ptr<TEmlSetWindows> emlSet_;
     std::unique_ptr<TDetailWindows> details_;
     std::unique_ptr<TfActivityMon> activityMon_;
     std::unique_ptr<TfMonActRun> monActRun_;

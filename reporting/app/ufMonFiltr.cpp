@@ -401,7 +401,7 @@ QWidget* TfMonFiltr::bottomPanel() {
 
     connect(cbbSablony_, &QComboBox::activated, this, [this](int i) {
         if (i < 0) return;
-        cbbSablonyClickFunc3('F', cbbSablony_->itemText(i));
+        cbbSablonyClickFunc3('F', cbbSablony_->itemText(i), TTemplateAsker::User);
         Refresh();
     });
     connect(cbbOdDoDen_, &QComboBox::activated, this, [this](int i) {

@@ -26,7 +26,9 @@
 #include "reporting/data/uWebThread.h"
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/reports/uReportRun.h"
+#include "reporting/reports/uTemplate.h"
 #include "reporting/views/uAlarm.h"
+#include "reporting/views/uAutoExport.h"
 #include "reporting/views/uExtProg.h"
 #include "reporting/views/uPeriod.h"
 #include "reporting/views/uTemplates.h"
@@ -407,6 +409,7 @@ void TMainMonitor::MsgAutoStartResult(int modalResult) {
     if ((modalResult == 50 && AutoStartSysMenuLater) || modalResult == 102) {
         AutoExpNextTime = TimeOf(now) + 55000.0 / MSecsPerDay;
         AutoExpEndTime = afterMs(now, 60000);
+        autoExpLater_ = true;
     } else if (modalResult == 103) {
         AutoExpNextTime = EmlTimeNone;
     }
@@ -591,9 +594,18 @@ void TMainMonitor::timerAutoExport(TDateTime now) {
     AutoExpStatusText.clear();
     const TDateTime tod = TimeOf(now);
     const TDateTime window = 5000.0 / MSecsPerDay;
-    // A countdown (AutoExpNextTime 0) or a run is not triggered again.
-    if ((EmlAuto || AutoExpManual) && !AutoExpRunning && AutoExpNextTime != 0 && tod > AutoExpNextTime &&
-        tod < AutoExpNextTime + window) {
+    // A tick held up past the 5 s window (a long day load, a slow mail server) still starts the
+    // run that the tick before was waiting for: the run is due once its time has come that day.
+    const bool missed = autoExpLastTick_ != 0 && DateOf(autoExpLastTick_) == DateOf(now) &&
+                        TimeOf(autoExpLastTick_) <= AutoExpNextTime;
+    autoExpLastTick_ = now;
+    const bool due = AutoExpNextTime != 0 && tod > AutoExpNextTime && (tod < AutoExpNextTime + window || missed);
+    // A countdown (AutoExpNextTime 0) or a run is not triggered again; the daily run starts only
+    // once a day, also across a restart. A run asked for by hand or put off by the user is not
+    // the daily run's repeat.
+    if ((EmlAuto || AutoExpManual) && !AutoExpRunning && due &&
+        (AutoExpManual || autoExpLater_ || !AutoExpRanOn(now))) {
+        autoExpLater_ = false;
         AutoExpEndTime = afterMs(now, 60000);
         AutoExpNextTime = 0;
         AutoExpStartAt = afterMs(now, 10000);
@@ -606,10 +618,12 @@ void TMainMonitor::timerAutoExport(TDateTime now) {
                                 minSec(MilliSecondsBetweenSigned(now, AutoExpStartAt)) + " s";
         } else {
             AutoExpRunning = true;
+            if (!AutoExpManual) AutoExpRanSet(now);
             w.AutoStartRunBegins();
             AutoStartSysMenuLater = false;
             AutoExpStatusText = LngWi("xEml08", "Probíhá automatický export a odeslání") + " ...";
-            if (QFileInfo::exists(CfgDirLo + "Template_" + EmlTempl + ".ini")) {
+            // The name is refused like a missing file when it would lead out of CfgDirLo.
+            if (TemplateNameValid(EmlTempl) && QFileInfo::exists(TemplatePath(EmlTempl))) {
                 if (cbbSablonyClickFunc3('F', EmlTempl)) {
                     btnFilterStartClick();
                     w.AutoStartRunning(LngWi("xEml11", "Příprava a zpracování exportů") + " ...",

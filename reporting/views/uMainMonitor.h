@@ -160,6 +160,8 @@ private:
     std::unique_ptr<TdmDbAdoGlob> db_;
     std::unique_ptr<TDbAdoThr> dbThr_;
     bool onlineReaderIdle_ = true;
+    TDateTime autoExpLastTick_ = 0;  // the automatic export's view of the tick before
+    bool autoExpLater_ = false;      // "Spustit později": the day's run put off, not yet run
 };
 
 // The caption: "Monitor výroby - Provoz strojů v.<the four version numbers> (RX)".
