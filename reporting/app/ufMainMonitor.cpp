@@ -5,6 +5,7 @@
 #include "common/uErrLog.h"
 #include "common/uLogFiles.h"
 #include "common/uTvgGlob.h"
+#include "reporting/app/ufAlarm.h"
 #include "reporting/app/ufAppMonStart.h"
 #include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
@@ -137,6 +138,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     curSelRep_ = std::make_unique<TfCurSelRep>();
     curSelRep_->setAttribute(Qt::WA_QuitOnClose, false);
     InstallCurSelRepView(curSelRep_.get());
+    alarms_ = std::make_unique<TAlarmWindows>(*this);
 
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);
