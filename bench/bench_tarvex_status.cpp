@@ -17,6 +17,7 @@
 #include "reporting/views/uAlarm.h"
 #include "reporting/views/uTarvexIni.h"
 #include "reporting/views/uWebJson.h"
+#include "tests/reporting/views/ShownShift.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,15 +38,7 @@ constexpr int kProducts = 1000;
 std::string name(int i) { return "Pracoviste " + std::to_string(i); }
 
 void shiftModel() {
-    DayModelReset();
-    OnlineStateReset();
-    DaySet.Shift1From = 6, DaySet.Shift1To = 13;
-    DaySet.Shift2From = 14, DaySet.Shift2To = 21;
-    DaySet.Shift3From = 22, DaySet.Shift3To = 5;
-    lstDayList1.Items = {"Log240315.tvkd"};
-    lstDayList1.ItemIndex = 0;
-    SelDayFiName = "Log240315.tvkd";
-    FtrMinFrom = 360, FtrMinTo = 839;
+    ShowShift1Of15March2024();
     for (int i = 0; i < kRows; ++i) {
         TTvk_E_valDayRec e;
         e.E_TvkName = name(i);

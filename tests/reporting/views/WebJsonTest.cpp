@@ -6,6 +6,7 @@
 #include "reporting/data/uAppMonStart.h"
 #include "reporting/views/uWebJson.h"
 #include "tests/reporting/views/MonitorTestSupport.h"
+#include "tests/reporting/views/ShownShift.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,15 +34,7 @@ protected:
     }
     // Shift 1 of 15 March 2024 shown with three rows, in another order than evaluated.
     void fillModel() {
-        DayModelReset();
-        OnlineStateReset();
-        DaySet.Shift1From = 6, DaySet.Shift1To = 13;
-        DaySet.Shift2From = 14, DaySet.Shift2To = 21;
-        DaySet.Shift3From = 22, DaySet.Shift3To = 5;
-        lstDayList1.Items = {"Log240315.tvkd"};
-        lstDayList1.ItemIndex = 0;
-        SelDayFiName = "Log240315.tvkd";
-        FtrMinFrom = 360, FtrMinTo = 839;
+        ShowShift1Of15March2024();
         row(AnU8("Lis \"A\"\\1"), [](TTvk_E_valDayRec& e) {
             e.E_In1CntSumR = 812.5, e.E_In2StatSum = 300, e.E_InXConOkSum = 420, e.E_BarCodeCnt = 4;
             e.E_In3AlarmCnt = 2, e.E_In3AlarmStt = 5, e.E_InXErrorSum = 3, e.E_ColorOkRG = 1;
