@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompt.h"
 #include "reporting/app/ufAbout.h"
+#include "reporting/app/ufAlarm.h"
 #include "reporting/app/ufAppMonStart.h"
 #include "reporting/app/ufActivityMon.h"
 #include "reporting/app/ufAutoStart.h"
@@ -150,6 +151,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     curSelRep_->setAttribute(Qt::WA_QuitOnClose, false);
     InstallCurSelRepView(curSelRep_.get());
     new TReportChartWindows(this);  // the report's chart windows, driven by the report window
+    alarms_ = std::make_unique<TAlarmWindows>(*this);
 
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);

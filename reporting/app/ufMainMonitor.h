@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimer;
+class TAlarmWindows;
 class TAppMonStart;
 class TfAutoStart;
 class TEmlSetWindows;
@@ -67,6 +68,7 @@ public:
     TfMonActRun& MonActRun() { return *monActRun_; }
     TfActivityList& ActivityList() { return *activityList_; }
     TfCurSelRep& CurSelRep() { return *curSelRep_; }
+    TAlarmWindows& Alarms() { return *alarms_; }
     // The activity view shown and brought to the front; the day loaded again with its data.
     void ProvozPodleAktivit() override;
     // "Filtr": off-line, then the filter window at its saved place.
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<TfMonActRun> monActRun_;
     std::unique_ptr<TfActivityList> activityList_;
     std::unique_ptr<TfCurSelRep> curSelRep_;
+    std::unique_ptr<TAlarmWindows> alarms_;
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
     QTabWidget* pgcDayMode_;

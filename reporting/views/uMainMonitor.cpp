@@ -718,7 +718,7 @@ void TMainMonitor::timerDue(TDateTime now) {
     }
     if (passed(WebJsonDueTime, now)) {
         WebJsonDueTime = MaxDateTime;
-        WebJsonToFileProc();
+        WebJsonToFileProc(env_.ExeDir);
     }
     if (passed(ExtDbNextTime, now)) {
         ExtDbNextTime = MaxDateTime;

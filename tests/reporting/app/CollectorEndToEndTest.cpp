@@ -9,6 +9,7 @@
 #include "common/uAnsiCompat.h"
 #include "common/uLogFiles.h"
 #include "platform/SpecialDirs.h"
+#include "reporting/app/ufAlarm.h"
 #include "reporting/app/ufDetailWindows.h"
 #include "reporting/app/ufHodFok.h"
 #include "reporting/app/ufMainGrids.h"
@@ -253,6 +254,28 @@ TEST_F(CollectorEndToEndTest, TheGridsShowWhatTheSimulatorSentAndANoteGoesBack) 
 }
 
 TEST_F(CollectorEndToEndTest, FromTheSharedFolderTheGridsShowWhatTheSimulatorSent) { followTheCollector(true); }
+
+// An alarm counted on input 3 of a press opens the press's alarm window once the fetch brings
+// the collector's record of that minute.
+TEST_F(CollectorEndToEndTest, AnAlarmOnInput3OfAPressOpensItsWindow) {
+    followTheCollector(false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    sim_.addCount(0, 3, 2);
+    int alarm = -1;
+    const bool shown = runUntil(
+        [&] {
+            const int i = LastByName(aTvk_Alr, &TTvk_A_larmRec::A_TvkName, AnsiString("Lis 1"));
+            alarm = i >= 0 && AlarmFormState(i).Visible ? i : -1;
+            return alarm >= 0;
+        },
+        240000);
+    ASSERT_TRUE(shown) << "no alarm window for Lis 1";
+    TfAlarm* f = win_->Alarms().Form(alarm);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->findChild<QLabel*>("lbl4")->text(), "Lis 1");
+    EXPECT_TRUE(f->findChild<QLabel*>("lbl5")->text().startsWith(QDate::currentDate().toString("d.M.yyyy ")));
+}
 
 // With note rows on, the collector files a note it is sent in table `log` of its database too.
 class CollectorNoteRowTest : public CollectorEndToEndTest, public testing::WithParamInterface<const char*> {
