@@ -19,7 +19,8 @@
 #include "reporting/app/ufMonCorePath.h"
 #include "reporting/app/ufMonFiltr.h"
 #include "reporting/app/ufNamed.h"
-#include "reporting/app/ufReportView.h"
+#include "reporting/app/ufReportWebBro.h"
+#include "reporting/app/ufWebBroView.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
@@ -52,6 +53,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,7 +122,17 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     start_ = std::make_unique<TAppMonStart>();
     events_ = std::make_unique<TfFiEvents>();
     filter_ = std::make_unique<TfMonFiltr>();
-    reportView_ = std::make_unique<TfReportView>();
+    reportWebBro_ = std::make_unique<TfReportWebBro>([this] {
+        // Other windows of the main window have labels of these names too: the top panel's.
+        const QWidget* top = findChild<QWidget*>("pnlTop");
+        auto caption = [top](const char* name) {
+            const QLabel* l = top ? top->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+            return l ? l->text() : QString();
+        };
+        return ReportPeriodText(caption("lbl3"), edtDatum_->text(), caption("lbl2"), edtOd_->text(), caption("lbl4"),
+                                edtDo_->text(), caption("lbl5"));
+    });
+    reportWebBro_->setAttribute(Qt::WA_QuitOnClose, false);
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
     details_ = std::make_unique<TDetailWindows>();
     InstallDetailWindows(details_.get());
@@ -157,7 +169,13 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     grids->addWidget(dwgHod_, 1);
     grids->addWidget(dwgSum_);
     pgcDayMode_->addTab(ts1den, u("1 den"));
-    pgcDayMode_->addTab(named<QWidget>(pgcDayMode_, "tsOdDo"), u("Od - Do"));
+    auto* tsOdDo = named<QWidget>(pgcDayMode_, "tsOdDo");
+    auto* odDo = new QVBoxLayout(tsOdDo);
+    odDo->setContentsMargins(0, 0, 0, 0);
+    webBro_ = new TWebBroView(tsOdDo);
+    odDo->addWidget(webBro_);
+    InstallWebBroHost(WebBroMain, webBro_);
+    pgcDayMode_->addTab(tsOdDo, u("Od - Do"));
     v->addWidget(pgcDayMode_, 1);
     v->addWidget(buildBottomPanel());
     setCentralWidget(central);
@@ -176,6 +194,7 @@ TfMainMonitor::~TfMainMonitor() {
     // A transfer is cut short at once; a merge into the mirror or a copy from the shared folder
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
+    InstallWebBroHost(WebBroMain, nullptr);
     InstallCurSelRepView(nullptr);
     InstallDetailWindows(nullptr);
     InstallReportRunViews(nullptr);
@@ -391,7 +410,7 @@ void TfMainMonitor::closeEvent(QCloseEvent* e) {
     start_->hide();
     events_->hide();
     filter_->hide();
-    reportView_->hide();
+    reportWebBro_->hide();
     QMainWindow::closeEvent(e);
 }
 
@@ -491,9 +510,23 @@ void TfMainMonitor::ReportShow(const QString& path) {
     miExport_->setEnabled(true);
     if (filter_->isVisible()) filter_->Refresh();
     if (path.isEmpty()) return;
-    reportView_->ShowReport(path);
-    reportView_->show();
-    reportView_->raise();
+    // The per-minute report is shown page by page, with the paging panel under the browser.
+    const bool paged = DaySet.ReportType == "ReportByMinutes";
+    if (paged) {
+        WebBroPageInfoSet();
+        WebBroMinPageShow(1);
+    } else {
+        WebBroNavigate(QUrl::fromLocalFile(path).toString());
+    }
+    reportWebBro_->show();
+    reportWebBro_->raise();
+    WebBroPagePanelShow(paged);
+}
+
+void TfMainMonitor::ReportHostSelect() {
+    WebBroSetTarget(WebBroReport);
+    reportWebBro_->ReportClear();
+    reportWebBro_->DefaultForReport();
 }
 
 void TfMainMonitor::PostAutoStart() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoStart, Qt::QueuedConnection); }
