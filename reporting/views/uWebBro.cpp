@@ -4,11 +4,8 @@
 #include "reporting/reports/uReportWriters.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QUrl>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include <QXmlStreamReader>
 
 #include <array>
 
@@ -48,34 +45,25 @@ QString WebBroMinPagePath(int page) {
     return CfgDirLo + "ReportByMinutes/" + QString::number(page).rightJustified(6, '0') + ".xml";
 }
 
-namespace {
-
-// Attribute LiNum of the element filter under the document element; null when there is none.
-// The pages are written in windows-1250, which libxml2 reads and Qt's XML reader does not.
-QString pageRowCount(const QString& path) {
-    xmlDoc* doc = xmlReadFile(QFile::encodeName(path).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return {};
-    QString rows;
-    const xmlNode* root = xmlDocGetRootElement(doc);
-    for (const xmlNode* n = root ? root->children : nullptr; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE || xmlStrcmp(n->name, BAD_CAST "filter") != 0) continue;
-        if (xmlChar* v = xmlGetProp(n, BAD_CAST "LiNum")) {
-            rows = QString::fromUtf8(reinterpret_cast<const char*>(v));
-            xmlFree(v);
-        }
-        break;
-    }
-    xmlFreeDoc(doc);
-    return rows;
-}
-
-}  // namespace
-
 void WebBroMinPageShow(int page) {
     const QString path = WebBroMinPagePath(page);
-    if (page < 1 || !QFileInfo(path).isFile()) return;
-    const QString rows = pageRowCount(path);
-    if (!rows.isNull()) current().PageRowsShow(rows);
+    QFile f(path);
+    if (page < 1 || !f.open(QIODevice::ReadOnly)) return;
+    // Only the filter element under the document element is wanted; the rows are not read.
+    QXmlStreamReader xml(&f);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) --depth;
+        if (token != QXmlStreamReader::StartElement) continue;
+        ++depth;
+        if (depth == 2 && xml.name() == u"filter") {
+            const auto liNum = xml.attributes().value("LiNum");
+            if (!liNum.isNull()) current().PageRowsShow(liNum.toString());
+            break;
+        }
+    }
+    f.close();
     WebBroNavigate(QUrl::fromLocalFile(path).toString());
 }
 
