@@ -28,7 +28,8 @@
 #include "reporting/app/ufNamed.h"
 #include "reporting/app/ufPrintSet.h"
 #include "reporting/app/ufReportGraf.h"
-#include "reporting/app/ufReportView.h"
+#include "reporting/app/ufReportWebBro.h"
+#include "reporting/app/ufWebBroView.h"
 #include "reporting/app/ufSqlDbSet.h"
 #include "reporting/data/uWebThread.h"
 #include "reporting/app/ufTemplate.h"
@@ -63,6 +64,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -132,7 +134,17 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     start_ = std::make_unique<TAppMonStart>();
     events_ = std::make_unique<TfFiEvents>();
     filter_ = std::make_unique<TfMonFiltr>();
-    reportView_ = std::make_unique<TfReportView>();
+    reportWebBro_ = std::make_unique<TfReportWebBro>([this] {
+        // Other windows of the main window have labels of these names too: the top panel's.
+        const QWidget* top = findChild<QWidget*>("pnlTop");
+        auto caption = [top](const char* name) {
+            const QLabel* l = top ? top->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+            return l ? l->text() : QString();
+        };
+        return ReportPeriodText(caption("lbl3"), edtDatum_->text(), caption("lbl2"), edtOd_->text(), caption("lbl4"),
+                                edtDo_->text(), caption("lbl5"));
+    });
+    reportWebBro_->setAttribute(Qt::WA_QuitOnClose, false);
     autoStart_ = std::make_unique<TfAutoStart>(mon_, this);
     emlSet_ = std::make_unique<TEmlSetWindows>(*autoStart_, this);
     details_ = std::make_unique<TDetailWindows>();
@@ -172,7 +184,13 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
     grids->addWidget(dwgHod_, 1);
     grids->addWidget(dwgSum_);
     pgcDayMode_->addTab(ts1den, u("1 den"));
-    pgcDayMode_->addTab(named<QWidget>(pgcDayMode_, "tsOdDo"), u("Od - Do"));
+    auto* tsOdDo = named<QWidget>(pgcDayMode_, "tsOdDo");
+    auto* odDo = new QVBoxLayout(tsOdDo);
+    odDo->setContentsMargins(0, 0, 0, 0);
+    webBro_ = new TWebBroView(tsOdDo);
+    odDo->addWidget(webBro_);
+    InstallWebBroHost(WebBroMain, webBro_);
+    pgcDayMode_->addTab(tsOdDo, u("Od - Do"));
     v->addWidget(pgcDayMode_, 1);
     v->addWidget(buildBottomPanel());
     setCentralWidget(central);
@@ -192,6 +210,7 @@ TfMainMonitor::~TfMainMonitor() {
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
     InstallMainMenus(nullptr);
+    InstallWebBroHost(WebBroMain, nullptr);
     InstallCurSelRepView(nullptr);
     InstallDetailWindows(nullptr);
     InstallReportRunViews(nullptr);
@@ -396,8 +415,8 @@ void TfMainMonitor::buildMoreMenus(QMenu* file, QMenu* view, QMenu* set) {
     item(file, "miEnd", "Konec", [this] { close(); });
 
     QAction* reports = item(view, "Sestavy1", "Sestavy", [this] {
-        reportView_->show();
-        reportView_->raise();
+        reportWebBro_->show();
+        reportWebBro_->raise();
     });
     view->insertAction(view->actions().value(0), reports);  // first
     item(view, "Automatickodesln1", "Automatické odesílání", [this] { Automatickodesln1Click(); });
@@ -513,7 +532,7 @@ void TfMainMonitor::closeEvent(QCloseEvent* e) {
     start_->hide();
     events_->hide();
     filter_->hide();
-    reportView_->hide();
+    reportWebBro_->hide();
     QMainWindow::closeEvent(e);
 }
 
@@ -613,9 +632,23 @@ void TfMainMonitor::ReportShow(const QString& path) {
     miExport_->setEnabled(true);
     if (filter_->isVisible()) filter_->Refresh();
     if (path.isEmpty()) return;
-    reportView_->ShowReport(path);
-    reportView_->show();
-    reportView_->raise();
+    // The per-minute report is shown page by page, with the paging panel under the browser.
+    const bool paged = DaySet.ReportType == "ReportByMinutes";
+    if (paged) {
+        WebBroPageInfoSet();
+        WebBroMinPageShow(1);
+    } else {
+        WebBroNavigate(QUrl::fromLocalFile(path).toString());
+    }
+    reportWebBro_->show();
+    reportWebBro_->raise();
+    WebBroPagePanelShow(paged);
+}
+
+void TfMainMonitor::ReportHostSelect() {
+    WebBroSetTarget(WebBroReport);
+    reportWebBro_->ReportClear();
+    reportWebBro_->DefaultForReport();
 }
 
 void TfMainMonitor::PostAutoStart() { QMetaObject::invokeMethod(this, &TfMainMonitor::MsgAutoStart, Qt::QueuedConnection); }

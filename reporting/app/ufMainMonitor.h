@@ -36,7 +36,8 @@ class TfActivityList;
 class TfMonActRun;
 class TfFiEvents;
 class TfMonFiltr;
-class TfReportView;
+class TfReportWebBro;
+class TWebBroView;
 class TMainGridModel;
 class TMainGridView;
 
@@ -69,6 +70,9 @@ public:
     TfActivityList& ActivityList() { return *activityList_; }
     TfCurSelRep& CurSelRep() { return *curSelRep_; }
     TAlarmWindows& Alarms() { return *alarms_; }
+    TfReportWebBro& ReportWebBro() { return *reportWebBro_; }
+    // The browser of the from-to page, browser host 0.
+    TWebBroView& WebBro() { return *webBro_; }
     // The activity view shown and brought to the front; the day loaded again with its data.
     void ProvozPodleAktivit() override;
     // "Filtr": off-line, then the filter window at its saved place.
@@ -139,6 +143,7 @@ public:
     void FilterShow() override;
     // ---- IReportRunViews ----
     bool StartupRunning() override;
+    void ReportHostSelect() override;
 
 public slots:
     // Window messages $0403, $0401 and $0408.
@@ -171,7 +176,7 @@ private:
     std::unique_ptr<TAppMonStart> start_;
     std::unique_ptr<TfFiEvents> events_;
     std::unique_ptr<TfMonFiltr> filter_;
-    std::unique_ptr<TfReportView> reportView_;
+    std::unique_ptr<TfReportWebBro> reportWebBro_;
     std::unique_ptr<TfAutoStart> autoStart_;
     std::unique_ptr<TEmlSetWindows> emlSet_;
     std::unique_ptr<TDetailWindows> details_;
@@ -183,6 +188,7 @@ private:
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
     QTabWidget* pgcDayMode_;
+    TWebBroView* webBro_ = nullptr;
     TMainGridModel* hodModel_;
     TMainGridModel* sumModel_;
     TMainGridView* dwgHod_;

@@ -3,7 +3,8 @@
 #include "DayLogGen.h"
 #include "reporting/reports/uReportWriters.h"
 #include "reporting/app/ufMonFiltr.h"
-#include "reporting/app/ufReportView.h"
+#include "reporting/app/ufReportWebBro.h"
+#include "reporting/app/ufWebBroView.h"
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/reports/uReportRun.h"
 #include "tests/reporting/app/AppTestSupport.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QUrl>
 
 using apptest::MainWindowTest;
 
@@ -82,16 +84,18 @@ TEST_F(ReportWindowTest, TheReportWindowShowsTheTable) {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + "/";
     reportfix::writeBasic(dir);
-    TfReportView view;
-    EXPECT_TRUE(view.ShowReport(dir + "DaySummary.xml"));
-    view.resize(760, 240);
+    TfReportWebBro view;
+    view.Navigate(QUrl::fromLocalFile(dir + "DaySummary.xml").toString());
+    EXPECT_NE(view.View().Shown(), nullptr);
+    view.resize(760, 420);
     view.show();
     const QImage shot = testsupport::SaveShot(view, "report_view_basic");
     EXPECT_TRUE(view.findChild<QTextBrowser*>("wbOdDo")->toPlainText().contains(QString::fromUtf8("Řezačka")));
     EXPECT_GT(testsupport::PixelsIn(shot, shot.rect(), [](QColor c) { return c.lightness() < 80; }), 500) << "text drawn";
 
     testsupport::writeBytes(dir + "DaySummary.xsl", "<xsl:stylesheet");
-    EXPECT_FALSE(view.ShowReport(dir + "DaySummary.xml"));
+    view.Navigate(QUrl::fromLocalFile(dir + "DaySummary.xml").toString());
+    EXPECT_EQ(view.View().Shown(), nullptr);
     EXPECT_TRUE(view.findChild<QTextBrowser*>("wbOdDo")->toPlainText().contains(QString::fromUtf8("nelze zobrazit")));
 }
 
