@@ -14,6 +14,9 @@
 #include "reporting/app/ufMonActRun.h"
 #include "reporting/app/ufCurSelRep.h"
 #include "reporting/app/ufExportSet.h"
+#include "reporting/app/ufExtProgRes.h"
+#include "reporting/app/ufExtProgSet.h"
+#include "reporting/app/ufUserAuth.h"
 #include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/app/ufMonCorePath.h"
@@ -173,6 +176,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
 
 TfMainMonitor::~TfMainMonitor() {
     tmr1_->stop();
+    ExtProgShutdown();
     // A transfer is cut short at once; a merge into the mirror or a copy from the shared folder
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
@@ -332,6 +336,18 @@ void TfMainMonitor::buildMenus() {
         FileProgressBar(0, 0, 0);
         if (!ok) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
     });
+    // The user menu with the results window of its programs, and the user rights.
+    extProgRes_ = std::make_unique<TfExtProgRes>();
+    extProgRes_->setAttribute(Qt::WA_QuitOnClose, false);
+    userAuth_ = std::make_unique<TfUserAuth>();
+    userAuth_->setAttribute(Qt::WA_QuitOnClose, false);
+    new TUserMenuBar(menuBar());
+    QAction* extProg = set->addAction(u("Spolupracující programy"));
+    extProg->setObjectName("mniExtProg");
+    connect(extProg, &QAction::triggered, this, [this] { TfExtProgSet(this).exec(); });
+    QAction* account = set->addAction(u("Uživatelské oprávnění"));
+    account->setObjectName("miAccount");
+    connect(account, &QAction::triggered, this, [this] { userAuth_->Open(); });
 }
 
 void TfMainMonitor::ProvozPodleAktivit() {

@@ -26,6 +26,8 @@ class QTimer;
 class TAppMonStart;
 class TfAutoStart;
 class TfCurSelRep;
+class TfExtProgRes;
+class TfUserAuth;
 class TDetailWindows;
 class TfActivityMon;
 class TfActivityList;
@@ -62,6 +64,8 @@ public:
     TfMonActRun& MonActRun() { return *monActRun_; }
     TfActivityList& ActivityList() { return *activityList_; }
     TfCurSelRep& CurSelRep() { return *curSelRep_; }
+    TfExtProgRes& ExtProgResWindow() { return *extProgRes_; }
+    TfUserAuth& UserAuth() { return *userAuth_; }
     // The activity view shown and brought to the front; the day loaded again with its data.
     void ProvozPodleAktivit();
     TMainGridView* HourGrid() const { return dwgHod_; }
@@ -157,6 +161,8 @@ private:
     std::unique_ptr<TfMonActRun> monActRun_;
     std::unique_ptr<TfActivityList> activityList_;
     std::unique_ptr<TfCurSelRep> curSelRep_;
+    std::unique_ptr<TfExtProgRes> extProgRes_;
+    std::unique_ptr<TfUserAuth> userAuth_;
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
     QTabWidget* pgcDayMode_;
