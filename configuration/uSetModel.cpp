@@ -1,6 +1,7 @@
 #include "configuration/uSetModel.h"
 
 #include "common/uLanguage.h"
+#include "common/uNameCheck.h"
 
 int ListArea(TSetList list) {
     switch (list) {
@@ -14,21 +15,7 @@ int ListArea(TSetList list) {
     return 0;
 }
 
-QString CheckEntityName(const QString& name) {
-    if (name.trimmed().isEmpty()) return LngWi("NazevNesmiBytPra", "Název nesmí být prázdný");
-    if (name.trimmed() != name) return LngWi("NazevMezeryNaKraj", "Název nesmí začínat ani končit mezerou");
-    for (QChar c : name) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return LngWi("NazevRidiciZnaky", "Název nesmí obsahovat řídicí znaky");
-        if (QStringLiteral("[]=;/\\").contains(c))
-            return LngWi("NazevZakazaneZnak", "Název nesmí obsahovat znaky [ ] = ; / \\") ;
-    }
-    if (name.contains("..")) return LngWi("NazevDveTecky", "Název nesmí obsahovat \"..\"");
-    // The file holds 8-bit text: a character it cannot hold would come back as '?'.
-    if (plat::AnsiToWide(plat::WideToAnsi(name)) != name)
-        return LngWi("NazevNelzeUlozit", "Název obsahuje znak, který nelze uložit do souboru nastavení");
-    return {};
-}
+QString CheckEntityName(const QString& name) { return CheckSettingsName(name); }
 
 namespace {
 template <typename Rec>

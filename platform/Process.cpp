@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <string>
@@ -75,7 +77,10 @@ QByteArray fsName(const QString& path) { return QFile::encodeName(path); }
 
 }  // namespace
 
-pid_t SpawnProcess(const QString& program, const QStringList& args, const QString& workDir, int* error) {
+namespace {
+
+// outFd >= 0 becomes the child's standard output.
+pid_t spawn(const QString& program, const QStringList& args, const QString& workDir, int outFd, int* error) {
     if (error) *error = 0;
     const QByteArray path = fsName(program);
     const QByteArray dir = fsName(workDir.isEmpty() ? QFileInfo(program).absolutePath() : workDir);
@@ -91,6 +96,7 @@ pid_t SpawnProcess(const QString& program, const QStringList& args, const QStrin
     ::posix_spawn_file_actions_init(&fa);
     ::posix_spawnattr_init(&at);
     int rc = ::posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (rc == 0 && outFd >= 0) rc = ::posix_spawn_file_actions_adddup2(&fa, outFd, STDOUT_FILENO);
     // Nothing of ours beyond the standard descriptors: a lock, socket or pipe the child held
     // would outlive us in it.
     if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&fa, 3);
@@ -117,6 +123,56 @@ pid_t SpawnProcess(const QString& program, const QStringList& args, const QStrin
         return 0;
     }
     return pid;
+}
+
+}  // namespace
+
+pid_t SpawnProcess(const QString& program, const QStringList& args, const QString& workDir, int* error) {
+    return spawn(program, args, workDir, -1, error);
+}
+
+ChildOutput::~ChildOutput() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ChildOutput::Start(const QString& program, const QStringList& args, const QString& workDir, int* error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pid_ = 0;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    pid_ = spawn(program, args, workDir, ends[1], error);
+    ::close(ends[1]);  // the child holds its own copy: the end of output is its close
+    if (pid_ == 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    fd_ = ends[0];
+    return true;
+}
+
+int ChildOutput::Read(std::string& out, size_t maxBytes, int waitMs) {
+    if (fd_ < 0) return -1;
+    pollfd p{fd_, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, waitMs);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return 0;
+    const size_t at = out.size();
+    out.resize(at + maxBytes);
+    ssize_t n;
+    do {
+        n = ::read(fd_, out.data() + at, maxBytes);
+    } while (n < 0 && errno == EINTR);
+    out.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n > 0) return static_cast<int>(n);
+    ::close(fd_);
+    fd_ = -1;
+    return -1;
 }
 
 bool ProcessRunning(pid_t pid) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 namespace plat {
@@ -17,6 +18,30 @@ namespace plat {
 // open descriptor, default signal actions and a process group of its own. Returns its pid;
 // 0 when it could not be started, with the errno value in *error.
 pid_t SpawnProcess(const QString& program, const QStringList& args, const QString& workDir, int* error = nullptr);
+
+// A started program whose standard output comes to this process through a pipe (a program
+// whose text the user reads). Standard input is /dev/null, so the child never reads its own
+// output back; standard error stays this process's. The read end is closed with the object;
+// the child is reaped by the calls above (ProcessRunning, WaitChild) as any other.
+class ChildOutput {
+public:
+    ChildOutput() = default;
+    ~ChildOutput();
+    ChildOutput(const ChildOutput&) = delete;
+    ChildOutput& operator=(const ChildOutput&) = delete;
+
+    // As SpawnProcess; false (with the errno value) when the pipe or the process could not be made.
+    bool Start(const QString& program, const QStringList& args, const QString& workDir, int* error = nullptr);
+    pid_t Pid() const { return pid_; }
+    // Waits up to waitMs for output, then appends what is there (at most maxBytes) without
+    // waiting for more: the number of bytes read, 0 when none came, -1 at the end of the output
+    // (every writer closed it) or when nothing was started.
+    int Read(std::string& out, size_t maxBytes, int waitMs);
+
+private:
+    pid_t pid_ = 0;
+    int fd_ = -1;
+};
 
 // True while the process runs. A child of ours that has ended is reaped here and counts as
 // ended; any other process counts while it exists (also when it belongs to another user).

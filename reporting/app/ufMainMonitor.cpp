@@ -21,6 +21,9 @@
 #include "reporting/app/ufCurSelRep.h"
 #include "reporting/app/ufDetail.h"
 #include "reporting/app/ufExportSet.h"
+#include "reporting/app/ufExtProgRes.h"
+#include "reporting/app/ufExtProgSet.h"
+#include "reporting/app/ufUserAuth.h"
 #include "reporting/app/ufFiEvents.h"
 #include "reporting/app/ufMainGrids.h"
 #include "reporting/app/ufMonCorePath.h"
@@ -206,6 +209,7 @@ TfMainMonitor::TfMainMonitor(TMonEnv env, QWidget* parent)
 
 TfMainMonitor::~TfMainMonitor() {
     tmr1_->stop();
+    ExtProgShutdown();
     // A transfer is cut short at once; a merge into the mirror or a copy from the shared folder
     // is let finish.
     if (!WebThreadsEnd(10000)) AddStrToLogFi("Tarvex: a fetch thread still runs at the close of the main window");
@@ -393,6 +397,12 @@ void TfMainMonitor::buildMenus() {
         FileProgressBar(0, 0, 0);
         if (!ok) QMessageBox::warning(this, "Tarvex", u("Export se nezdařil") + "\n" + path);
     });
+    // The user menu with the results window of its programs, and the user rights.
+    extProgRes_ = std::make_unique<TfExtProgRes>();
+    extProgRes_->setAttribute(Qt::WA_QuitOnClose, false);
+    userAuth_ = std::make_unique<TfUserAuth>();
+    userAuth_->setAttribute(Qt::WA_QuitOnClose, false);
+    new TUserMenuBar(menuBar());
     buildMoreMenus(file, view, set);
 }
 
@@ -470,10 +480,8 @@ void TfMainMonitor::viewSetShow() {
 
 void TfMainMonitor::EmlSetShow() { emlSet_->Show(); }
 
-// Where the user-rights window (with UserAuthListFill) and the user-menu settings are shown once
-// they exist.
-void TfMainMonitor::miAccountClick() {}
-void TfMainMonitor::ExtProgSetShow() {}
+void TfMainMonitor::miAccountClick() { userAuth_->Open(); }
+void TfMainMonitor::ExtProgSetShow() { TfExtProgSet(this).exec(); }
 
 void TfMainMonitor::ProvozPodleAktivit() {
     activityMon_->setWindowFlag(Qt::WindowStaysOnTopHint, WinActOnTop);

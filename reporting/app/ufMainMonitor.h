@@ -30,6 +30,8 @@ class TAppMonStart;
 class TfAutoStart;
 class TEmlSetWindows;
 class TfCurSelRep;
+class TfExtProgRes;
+class TfUserAuth;
 class TDetailWindows;
 class TfActivityMon;
 class TfActivityList;
@@ -73,6 +75,8 @@ public:
     TfReportWebBro& ReportWebBro() { return *reportWebBro_; }
     // The browser of the from-to page, browser host 0.
     TWebBroView& WebBro() { return *webBro_; }
+    TfExtProgRes& ExtProgResWindow() { return *extProgRes_; }
+    TfUserAuth& UserAuth() { return *userAuth_; }
     // The activity view shown and brought to the front; the day loaded again with its data.
     void ProvozPodleAktivit() override;
     // "Filtr": off-line, then the filter window at its saved place.
@@ -185,6 +189,8 @@ private:
     std::unique_ptr<TfActivityList> activityList_;
     std::unique_ptr<TfCurSelRep> curSelRep_;
     std::unique_ptr<TAlarmWindows> alarms_;
+    std::unique_ptr<TfExtProgRes> extProgRes_;
+    std::unique_ptr<TfUserAuth> userAuth_;
     std::unique_ptr<TProgress> progress_;
     QTimer* tmr1_;
     QTabWidget* pgcDayMode_;

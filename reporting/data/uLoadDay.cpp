@@ -61,7 +61,9 @@ void buildRows(const TPeriodWindow& w) {
                 aTvk_Eval.push_back(std::move(e));
             }
             for (const TTvk_S_etDayRec& s : aTvk_Set) {
-                if (s.S_IfVirtThenRealA != r.H_TvkName || lastRow(s.S_TvkName) >= 0) continue;
+                // A virtual workplace is one of its own to the user restriction, whatever feeds it.
+                if (s.S_IfVirtThenRealA != r.H_TvkName || lastRow(s.S_TvkName) >= 0 || !TvkNameAllowed(s.S_TvkName))
+                    continue;
                 TTvk_E_valDayRec e = newRow(s.S_TvkName);
                 e.E_IfVirtThenRealA = s.S_IfVirtThenRealA;
                 e.E_IfVirtThenRealB = s.S_IfVirtThenRealB;

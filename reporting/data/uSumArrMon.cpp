@@ -135,6 +135,12 @@ void UserRestrSet(bool active, const QStringList& workplaces) {
     }
 }
 
+void UserRestrDropHidden() {
+    std::erase_if(aTvk_QStt, [](const TTvk_Q_State& q) { return !TvkNameAllowed(q.Q_TvkName); });
+    for (TTvk_A_larmRec& a : aTvk_Alr)
+        if (!TvkNameAllowed(a.A_TvkName) && a.A_AlarmState == 1) a.A_AlarmState = 4;
+}
+
 bool TvkNameAllowed(const AnsiString& name) {
     if (!UserRestrActive) return true;
     return !name.empty() && gAllowed8.count(name) > 0;

@@ -485,6 +485,10 @@ void UserRestrSet(bool active, const QStringList& workplaces);
 // restriction on, the name (as wide text) must equal an entry of the list; an empty name then
 // never does.
 bool TvkNameAllowed(const AnsiString& name);
+// What the on-line state holds of workplaces the restriction now hides goes (the switch is
+// turned on while the program runs): no alarm of theirs still waits to be shown, no state of
+// theirs reaches a view.
+void UserRestrDropHidden();
 
 // Changes whenever records of the model may have been replaced, reordered or re-marked without
 // the arrays growing: a load (at its start and its end), a range of hour slots emptied for a

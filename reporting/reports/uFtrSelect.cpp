@@ -137,7 +137,7 @@ void LoadDay1Tvk() {
     }
     if (FiltLiOptShowAllTvk)
         for (const TTvk_S_etDayRec& s : aTvk_Set)
-            if (!s.S_TvkName.empty()) addItem(chklSelTvk, s.S_TvkName, SelPlaceList);
+            if (!s.S_TvkName.empty() && TvkNameAllowed(s.S_TvkName)) addItem(chklSelTvk, s.S_TvkName, SelPlaceList);
     if (FiltLiOptSortTvk) sortItems(chklSelTvk);
 }
 
