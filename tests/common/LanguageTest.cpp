@@ -4,6 +4,7 @@
 #include "common/uUtils.h"
 #include "platform/SpecialDirs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,7 +35,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 std::string withDebug(std::string bytes, int level) {
     const std::string from = "debug=\"0\"";

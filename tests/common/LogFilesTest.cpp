@@ -24,7 +24,7 @@ int openFdCount() {
                                           std::filesystem::directory_iterator()));
 }
 
-size_t countOf(const std::string& text, std::string_view what) {
+size_t countIn(const std::string& text, std::string_view what) {
     size_t n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
     return n;
@@ -110,7 +110,7 @@ TEST_F(DayLogTest, OutsideTextCannotForgeAField) {
         CsvFieldAdd(line, "07:15:02");
         CsvFieldAdd(line, a);
         CsvFieldAdd(line, "1");
-        EXPECT_EQ(countOf(line, "\""), 6u) << line;
+        EXPECT_EQ(countIn(line, "\""), 6u) << line;
         EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << line;
     }
     EXPECT_EQ(DayLogSafeValue("a\"b\r\nc"), "a'b  c");
@@ -318,11 +318,11 @@ TEST_F(DayLogTest, ConcurrentWritersOfOneFileLoseNothing) {
         a.join();
         b.join();
         std::string text = readBytes(toTemp ? temp("Log240315.tvkd") : data("Log240315.tvkd"));
-        EXPECT_EQ(countOf(text, "\r\n"), static_cast<size_t>(2 * kPerThread + (toTemp ? 0 : 11)));
-        EXPECT_EQ(countOf(text, "[LRTP:1]"), toTemp ? 0u : 1u);
+        EXPECT_EQ(countIn(text, "\r\n"), static_cast<size_t>(2 * kPerThread + (toTemp ? 0 : 11)));
+        EXPECT_EQ(countIn(text, "[LRTP:1]"), toTemp ? 0u : 1u);
         for (char tag : {'a', 'b'})
             for (int i = 0; i < kPerThread; ++i)
-                EXPECT_EQ(countOf(text, "\"" + std::string(1, tag) + std::to_string(i) + "\";"), 1u);
+                EXPECT_EQ(countIn(text, "\"" + std::string(1, tag) + std::to_string(i) + "\";"), 1u);
     }
     EXPECT_EQ(WriCnt.load(), 4u * kPerThread);
 }

@@ -5,6 +5,7 @@
 #include "tests/configuration/SetTestSupport.h"
 #include "tests/support/FakeModem.h"
 #include "tests/support/SmtpServer.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -17,7 +18,6 @@ using testsupport::cp;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 class ActionEditTest : public ::testing::Test {
 protected:

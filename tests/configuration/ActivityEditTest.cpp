@@ -4,12 +4,12 @@
 #include "configuration/uSetActRuns.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 TSetNode<TvstActivityRec> activity(const char* name, std::vector<TGroups> groups = {}) {
     TSetNode<TvstActivityRec> n;

@@ -6,6 +6,7 @@
 #include "configuration/uSetSave.h"
 #include "platform/IniFile.h"
 #include "tests/configuration/SetTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 class DataPageTest : public settest::SetTest {
 protected:

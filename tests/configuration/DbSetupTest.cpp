@@ -6,6 +6,7 @@
 #include "common/udmDbAdoGlob.h"
 #include "configuration/uSetDataPage.h"
 #include "tests/configuration/SetTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,7 +22,6 @@ using testsupport::readBytes;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
 
 TDbCreateParams msParams(bool wider = false) {
     TDbCreateParams p;

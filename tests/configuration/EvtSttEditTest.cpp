@@ -1,12 +1,12 @@
 // The system-state dialog's logic: the stored lists and their framing, the code items, the type
 // and action choices of stored values the lists do not know, and the close check.
 #include "configuration/uSetEvtStt.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
 const QString nbsp = QString(QChar(kCodeItemSep));
 
 class EvtSttEditTest : public ::testing::Test {

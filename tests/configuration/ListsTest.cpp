@@ -2,13 +2,14 @@
 // change areas, removal and the node it leaves focused, header sorting, the incremental search,
 // the count labels, and the check of names that become section names.
 #include "configuration/uSetLists.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 
 namespace {
 
-std::string cp(const char* utf8) { return plat::WideToAnsi(QString::fromUtf8(utf8)); }
+using testsupport::cp;
 QString w(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TSetNode<TvstTVKonRec> unit(const char* name, bool checked = true) {

@@ -1,6 +1,7 @@
 // The link client against the real QuillonServer of the build, started by the supervision
 // itself, in real time: the handshake, ticks in order, and the close over the link.
 #include "tests/supervision/CollectorConfig.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@ using suptest::SupervisionTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class CollectorTest : public SupervisionTest {};
 

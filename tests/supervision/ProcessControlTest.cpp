@@ -1,6 +1,7 @@
 // Control of the collector's process: the refusals of the start, the close request and its
 // fall-backs, and the trust checks of a program that a settings file names.
 #include "tests/supervision/SupervisionFixture.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ using suptest::SupervisionTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class ProcessControlTest : public SupervisionTest {
 protected:

@@ -7,6 +7,7 @@
 #include "tests/support/SmtpServer.h"
 
 #include "supervision/MainCoreService.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // QuillonService as a child of the test, with its folders below `root` and a datagram socket
 // standing in for systemd's notification socket.

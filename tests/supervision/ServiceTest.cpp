@@ -5,6 +5,7 @@
 #include "common/uProtectedSetting.h"
 #include "common/uQuillonServiceIni.h"
 #include "supervision/MainCoreService.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ using suptest::SupervisionTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The service with its waits moved onto the test's clock; each poll lets the test act (`onPoll`
 // with the number of polls made so far) and waits for a collector that ends on the close

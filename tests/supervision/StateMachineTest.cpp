@@ -6,6 +6,7 @@
 #include "tests/support/SmtpServer.h"
 
 #include "common/uSendMailRX.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@ using suptest::SupervisionTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Milliseconds between two date-times.
 int64_t msBetween(TDateTime a, TDateTime b) { return MilliSecondsBetweenSigned(a, b); }

@@ -4,6 +4,7 @@
 
 #include "common/uQuillonServiceIni.h"
 #include "supervision/uCoreViewModel.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ using suptest::SupervisionTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class ViewModelTest : public SupervisionTest {
 protected:

@@ -57,7 +57,7 @@ struct CountingSink : IVarnelAutoTxSink {
     std::vector<int> acks;
 };
 
-const char* kNow = "2024-03-15 07:15:02\t";
+const char* kThreadNow = "2024-03-15 07:15:02\t";
 
 class DevThreadTest : public DevTest {
 protected:
@@ -79,7 +79,7 @@ protected:
         r.RPivex = drv;
         return drv;
     }
-    std::string dated(const char* color, const std::string& text) { return std::string(color) + " " + kNow + text; }
+    std::string dated(const char* color, const std::string& text) { return std::string(color) + " " + kThreadNow + text; }
 
     TCoreTvkThread thr_{0};
 };

@@ -22,7 +22,7 @@ using varnelsim::DeviceKind;
 
 namespace {
 
-const std::string kNow = "2024-03-15 07:15:02\t";
+const std::string kIdentNow = "2024-03-15 07:15:02\t";
 
 class IdentifyTest : public DevTest {
 protected:
@@ -85,7 +85,7 @@ protected:
         EXPECT_FALSE(r.ConnectOK);
         EXPECT_TRUE(r.ClearTVk);
         EXPECT_EQ(r.AnyErrorCnt, 1);
-        EXPECT_TRUE(has(lines, "0000FF " + kNow + cp("Nepodařilo se připojit k HW Tarvexu \"Lis 1\", IP adresa 127.0.0.3")));
+        EXPECT_TRUE(has(lines, "0000FF " + kIdentNow + cp("Nepodařilo se připojit k HW Tarvexu \"Lis 1\", IP adresa 127.0.0.3")));
         const auto cs = calls();
         EXPECT_EQ(cs.back(), "rowmsg5 " + cp("Chyba při připojování"));
         EXPECT_TRUE(sim_.waitConnected(dev_, false));  // the socket was closed
@@ -127,7 +127,7 @@ TEST_P(IdentifyKindTest, DeviceIsIdentifiedByItsNameAndMadeReady) {
     const auto cs = calls();
     ASSERT_GE(cs.size(), 2u);
     EXPECT_EQ(cs[cs.size() - 2], "msg3 " + cp("Připojeno zařízení"));
-    EXPECT_TRUE(has(screen(), "008000 " + kNow + cp(" připojeno zařízení Lis 1 na IP adrese 127.0.0.3")));
+    EXPECT_TRUE(has(screen(), "008000 " + kIdentNow + cp(" připojeno zařízení Lis 1 na IP adrese 127.0.0.3")));
     if (c.devType == 3) {
         EXPECT_TRUE(r.RUlvarethX && ulvarSeen == r.RUlvarethX);
         EXPECT_TRUE(static_cast<bool>(r.RUlvarethX->GetonMeasures()));
@@ -196,7 +196,7 @@ TEST_P(IdentifyRawTest, ReplyIsSearchedAsTextAcrossReads) {
     EXPECT_EQ(passes, c.passes);
     if (c.devType == 0) {
         const auto lines = screen();
-        EXPECT_TRUE(has(lines, "0000FF " + kNow + c.line)) << c.line;
+        EXPECT_TRUE(has(lines, "0000FF " + kIdentNow + c.line)) << c.line;
         EXPECT_NE(errLog().find(cp("TryRovelConnected \"Lis 1\" ") + c.line), std::string::npos);
         if (!c.dump.empty()) {
             EXPECT_NE(errLog().find(c.dump + "\r\n"), std::string::npos) << c.dump;
@@ -390,7 +390,7 @@ TEST_P(IdentifyFactoryTest, FactoryNumbersAreCheckedAndWrittenBack) {
     EXPECT_EQ(beeps.load(), c.fatal);
     const auto lines = screen();
     EXPECT_EQ(has(lines, "0000FF " + cp("Pozor! - Nepodařilo se zapsat do soubouKordel.ini")), c.fatal > 0);
-    EXPECT_EQ(has(lines, "0000FF " + kNow + cp(" Nepodařilo se číst S/N z modulu Lis 1")), c.refused);
+    EXPECT_EQ(has(lines, "0000FF " + kIdentNow + cp(" Nepodařilo se číst S/N z modulu Lis 1")), c.refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -449,7 +449,7 @@ TEST_F(IdentifyTest, FailedIdentificationRaisesTheTestErrorRequestedThroughTheAp
     TCoreTvkThread thr(0);
     rec().EthVarnObj_OnConnect = true;
     thr.TvkTimProc();
-    EXPECT_TRUE(has(screen(), "0000FF " + kNow + "TryRovelConnected Lis 1 !!!! test !!!!"));
+    EXPECT_TRUE(has(screen(), "0000FF " + kIdentNow + "TryRovelConnected Lis 1 !!!! test !!!!"));
     EXPECT_NE(errLog().find(cp("TryRovelConnected \"Lis 1\" not Assigned EthVarnObj")), std::string::npos);
     EXPECT_TRUE(rec().ClearTVk);
     EXPECT_FALSE(rec().EthVarnObj_InitOK);
@@ -502,7 +502,7 @@ TEST_F(IdentifyTest, ConnectionStartOpensTheSocketAndTheConnectWaitsForTheDevice
     EXPECT_TRUE(TryRovelConnect(0));
     EXPECT_EQ(calls(), (std::vector<std::string>{"msg2 " + cp("Start připojování"), "rowmsg2 " + cp("Start připojování")}));
     EXPECT_EQ(r.getText(&TModulRec::ConnStr), "provider=TCP_CLIENT;host=127.0.0.3;port=" + std::to_string(r.EthPort) + ";");
-    EXPECT_TRUE(has(screen(), "0000FF " + kNow + "Chyba 10061 ExtBarCliObj_Create_TryRovelCon - Err - Lis 1"));
+    EXPECT_TRUE(has(screen(), "0000FF " + kIdentNow + "Chyba 10061 ExtBarCliObj_Create_TryRovelCon - Err - Lis 1"));
     ASSERT_TRUE(drivertest::spinUntil([&] { return r.EthVarnObj_OnConnect.load(); }));
     EXPECT_EQ(r.EthVarnObj->CS_HwNo, 0);
 
@@ -538,7 +538,7 @@ TEST_F(IdentifyTest, ConnectionLineNamesTheProductAndTheSerialNumber) {
         r.BarSig = c.barSig;
         AnsiString s;
         TvkConnInfoStr(0, s);
-        EXPECT_EQ(s, kNow + " HW " + c.tail);
+        EXPECT_EQ(s, kIdentNow + " HW " + c.tail);
     }
     for (auto [id, name] : std::vector<std::pair<int, const char*>>{
              {293, "UlvarETH"}, {231, "Pivex ETH 3/0"}, {683, "TarvoPlus"}, {1226, "Tarvex v3"}})

@@ -3,6 +3,7 @@
 // cancelled with "Storno".
 #include "configuration/app/ufActionSet.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,7 +19,6 @@ using settest::OnModal;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // A loopback port nobody listens on.
 int closedPort() {

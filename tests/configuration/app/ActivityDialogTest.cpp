@@ -3,6 +3,7 @@
 #include "configuration/app/ufActivitySet.h"
 #include "common/uLogFiles.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -22,7 +23,6 @@ using testsupport::cp;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class ActivityDialogTest : public settest::MainWindowFixture {
 protected:

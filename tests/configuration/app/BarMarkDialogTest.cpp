@@ -3,6 +3,7 @@
 #include "configuration/app/ufBarMarkSet.h"
 #include "configuration/uBarMarkSet.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@ using settest::OnModal;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TSetNode<TvstBarMarkRec> mark(const char* name, const char* code, const char* act, bool on = true) {
     return {{AnU8(name), AnU8(code), AnU8(act)}, on};

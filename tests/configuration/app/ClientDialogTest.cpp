@@ -4,6 +4,7 @@
 #include "configuration/app/ufClientSet.h"
 #include "configuration/uClientSet.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,7 +17,6 @@ using settest::OnModal;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TTVkToTerm entry(const char* name, bool che = false, int c1 = 0) { return {che, name, c1}; }
 

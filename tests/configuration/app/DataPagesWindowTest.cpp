@@ -3,6 +3,7 @@
 // TarvoToCore.ini written only where the user chose.
 #include "configuration/app/ufDataPages.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,7 +16,6 @@ using settest::Child;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class DataPagesWindowTest : public settest::MainWindowFixture {
 protected:

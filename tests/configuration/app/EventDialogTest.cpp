@@ -2,6 +2,7 @@
 // codes, a refused name, and an edit cancelled with "Storno".
 #include "configuration/app/ufEventSet.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -14,7 +15,6 @@ using settest::OnModal;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class EventDialogTest : public settest::MainWindowFixture {
 protected:

@@ -4,6 +4,7 @@
 #include "configuration/app/ufSetOptions.h"
 #include "configuration/uSetOptions.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -17,7 +18,6 @@ using settest::Child;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 using Hours = std::array<int, 6>;  // from and to of shifts 1, 2, 3
 

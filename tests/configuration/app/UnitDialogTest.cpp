@@ -7,6 +7,7 @@
 #include "tests/configuration/app/DialogTestSupport.h"
 
 #include "platform/FormatSettings.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,6 @@ using settest::OnModal;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TSetNode<TvstTVKonRec> unit(const char* name, const char* group = "Lisovna") {
     TSetNode<TvstTVKonRec> n;

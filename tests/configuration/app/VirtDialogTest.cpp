@@ -3,6 +3,7 @@
 #include "configuration/app/ufVirtWpSet.h"
 #include "configuration/uVirtWpSet.h"
 #include "tests/configuration/app/DialogTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +16,6 @@ using settest::OnModal;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class VirtLogicTest : public ::testing::Test {
 protected:

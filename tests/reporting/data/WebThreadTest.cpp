@@ -14,16 +14,16 @@ using testing::Not;
 
 namespace {
 
-const std::string kFirst = "[head];\r\n\"07:00:01\";\"3\";\"31\";\"Lis 1\";\r\n";
-const std::string kMore = "\"07:05:00\";\"3\";\"60\";\"Lis 1\";\r\n";
+const std::string kWebFirst = "[head];\r\n\"07:00:01\";\"3\";\"31\";\"Lis 1\";\r\n";
+const std::string kWebMore = "\"07:05:00\";\"3\";\"60\";\"Lis 1\";\r\n";
 
 class WebThreadTest : public MirrorTest {
 protected:
     void SetUp() override {
         MirrorTest::SetUp();
         InetTotalTimeout.store(3000);
-        testsupport::writeBytes(LogDataDir + Today().c_str(), kFirst);
-        url_ = srv_.base() + "data.xml?name=" + Today() + "&size=" + std::to_string(kFirst.size());
+        testsupport::writeBytes(LogDataDir + Today().c_str(), kWebFirst);
+        url_ = srv_.base() + "data.xml?name=" + Today() + "&size=" + std::to_string(kWebFirst.size());
     }
     void TearDown() override {
         InetTotalTimeout.store(120000);
@@ -48,7 +48,7 @@ protected:
         EXPECT_EQ(AnyFeState[static_cast<size_t>(kind)].load(), feFinished);
         EXPECT_TRUE(FetchDoneDue.load());
     }
-    std::string goodAnswer() { return incrementalAnswer(Today(), kFirst + kMore, int64_t(kFirst.size()), scratch()); }
+    std::string goodAnswer() { return incrementalAnswer(Today(), kWebFirst + kWebMore, int64_t(kWebFirst.size()), scratch()); }
 
     scripted::HttpServer srv_;
     std::string url_;
@@ -79,7 +79,7 @@ TEST_F(WebThreadTest, AJobEndsAfterItsThirdFailedAttemptWhateverTheServerDoes) {
         for (int i = 0; i < 3; ++i) srv.push(c.reply);
         FetchGlobalsReset();
         SetOnlineDataUntil(Now() + 1);
-        runJob(0, Today().c_str(), int64_t(kFirst.size()));
+        runJob(0, Today().c_str(), int64_t(kWebFirst.size()));
         EXPECT_EQ(srv.targets().size(), 3u);
         const std::string alerts = AlertsFlush().alerts;
         EXPECT_THAT(alerts, HasSubstr("!!! Pozor !!! - HTTP Get"));
@@ -88,7 +88,7 @@ TEST_F(WebThreadTest, AJobEndsAfterItsThirdFailedAttemptWhateverTheServerDoes) {
         }
         EXPECT_FALSE(FetchEnabled.load());
         EXPECT_EQ(GetOnlineDataUntil(), 0.0);
-        EXPECT_EQ(local(Today().c_str()), kFirst) << "nothing half-received is merged";
+        EXPECT_EQ(local(Today().c_str()), kWebFirst) << "nothing half-received is merged";
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(WebThreadTest, TheCloseEndsAJobWaitingOnASlowServer) {
     auto* t = new TWebThread(0);
     t->ThrFeURL = QString::fromStdString(url_);
     t->ThrFeName = Today().c_str();
-    t->ThrFeSize = int64_t(kFirst.size());
+    t->ThrFeSize = int64_t(kWebFirst.size());
     t->ThrFeToutMgr.Restart();
     t->Start();
     while (srv_.targets().empty()) std::this_thread::yield();
@@ -108,19 +108,19 @@ TEST_F(WebThreadTest, TheCloseEndsAJobWaitingOnASlowServer) {
     EXPECT_FALSE(WebThreadRun.load());
     EXPECT_FALSE(WebThreadTerminate.load()) << "a later window's jobs run again";
     EXPECT_EQ(srv_.targets().size(), 1u) << "no further attempt";
-    EXPECT_EQ(local(Today().c_str()), kFirst);
+    EXPECT_EQ(local(Today().c_str()), kWebFirst);
 }
 
 TEST_F(WebThreadTest, AGoodAnswerAfterFailedAttemptsCompletesTheJob) {
     srv_.push({503, "", 0, false});
     srv_.push({200, "", 0, false});
     srv_.push({200, goodAnswer(), 0, false});
-    runJob(0, Today().c_str(), int64_t(kFirst.size()));
-    EXPECT_EQ(local(Today().c_str()), kFirst + kMore);
+    runJob(0, Today().c_str(), int64_t(kWebFirst.size()));
+    EXPECT_EQ(local(Today().c_str()), kWebFirst + kWebMore);
     EXPECT_THAT(AlertsFlush().alerts, Not(HasSubstr("Pozor")));
     EXPECT_TRUE(FetchEnabled.load());
     EXPECT_EQ(srv_.targets().size(), 3u);
-    EXPECT_EQ(srv_.targets()[0], "/data.xml?name=" + Today() + "&size=" + std::to_string(kFirst.size()));
+    EXPECT_EQ(srv_.targets()[0], "/data.xml?name=" + Today() + "&size=" + std::to_string(kWebFirst.size()));
 }
 
 TEST_F(WebThreadTest, OnlyANoteJobTakesAnAnswerForTheNote) {
@@ -128,9 +128,9 @@ TEST_F(WebThreadTest, OnlyANoteJobTakesAnAnswerForTheNote) {
     FetchNote.Sent = true;
     FetchNote.Hod = 7;
     const std::string okLines = "\"07:05:00\";\"7\";\"1\";\"Lis 1\";\"OK Err\";\r\n";
-    srv_.push({200, incrementalAnswer(Today(), kFirst + okLines, int64_t(kFirst.size()), scratch()), 0, false});
-    runJob(0, Today().c_str(), int64_t(kFirst.size()));
-    EXPECT_EQ(local(Today().c_str()), kFirst + okLines);
+    srv_.push({200, incrementalAnswer(Today(), kWebFirst + okLines, int64_t(kWebFirst.size()), scratch()), 0, false});
+    runJob(0, Today().c_str(), int64_t(kWebFirst.size()));
+    EXPECT_EQ(local(Today().c_str()), kWebFirst + okLines);
     EXPECT_TRUE(FetchNote.Sent);
     EXPECT_FALSE(FetchNote.OK);
 

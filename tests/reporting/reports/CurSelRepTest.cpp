@@ -5,6 +5,7 @@
 #include "reporting/reports/uExportSet.h"
 #include "tests/reporting/reports/IdentDayLogSupport.h"
 #include "tests/reporting/reports/IdentTabTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <string>
 #include <tuple>
@@ -22,7 +23,6 @@ struct RecordingView : ICurSelRepView {
     std::vector<TCurSelGrid> grids;
 };
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class CurSelRepTest : public reptest::IdentDayLogTest {
 protected:

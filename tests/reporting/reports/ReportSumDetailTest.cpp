@@ -63,7 +63,7 @@ TDocItems readDoc() {
 QString u(const char* s) { return QString::fromUtf8(s); }
 QString hm(int m) { return QString::asprintf("%d:%.2d", m / 60, m % 60); }
 QString twoPlaces(double v) { return QString::number(v, 'f', 2).replace('.', ','); }
-QString num(double v) { return QString::number(v, 'g', 15).replace('.', ','); }
+QString numText(double v) { return QString::number(v, 'g', 15).replace('.', ','); }
 
 // The twelve items a workplace's sums give, by the built-in captions.
 std::vector<TItem> placeItems(const QString& name, const QString& group, int conOk, int errors, double pieces,
@@ -73,7 +73,7 @@ std::vector<TItem> placeItems(const QString& name, const QString& group, int con
             {u("Název skupiny :"), group, "-"},
             {u("Celková délka sledování :"), hm(conOk), "hod:min"},
             {u("Celková délka neůspěšných pokusů o sledování :"), hm(errors), "hod:min"},
-            {u("Celkový počet za celé vybrané období :"), num(pieces), "-"},
+            {u("Celkový počet za celé vybrané období :"), numText(pieces), "-"},
             {u("Průměrný počet za celý čas sledování :"),
              periodMinutes ? twoPlaces(pieces * 60 / periodMinutes) : "-", "ks/hod."},
             {u("Průměrný počet za čistý čas práce :"), on ? twoPlaces(pieces * 60 / on) : "-", "ks/hod."},

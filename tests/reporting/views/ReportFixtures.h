@@ -9,7 +9,7 @@
 
 namespace reportfix {
 
-inline std::string cp(const char* utf8) { return plat::WideToAnsi(QString::fromUtf8(utf8)); }
+using testsupport::cp;
 
 inline std::string document(const char* stylesheet, const char* body) {
     return cp((std::string("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r<?xml-stylesheet href=\"") + stylesheet +

@@ -12,6 +12,7 @@
 #include "supervision/view/uMainCoreView.h"
 #include "supervision/view/uServiceLog.h"
 #include "supervision/view/uStateGrid.h"
+#include "tests/support/Utf8Text.h"
 #include "tests/support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ using suptest::SupervisionTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Pixels of a child inside its window's picture that have the colour.
 int pixelsIn(const QImage& img, QWidget* window, QWidget* child, const std::function<bool(QColor)>& match) {

@@ -9,6 +9,7 @@
 #include "collector/engine/uMainCore.h"
 #include "collector/engine/udmMainTimer.h"
 #include "tests/collector/engine/EngineTestSupport.h"
+#include "tests/support/Utf8Text.h"
 #include "tests/support/WindowTestSupport.h"
 
 #include <QApplication>
@@ -32,7 +33,6 @@ using enginetest::WindowTest;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TSttWorkType stt(const char* tvk, const char* name, bool on, bool toOn, bool toOff, int cnt, TDateTime cha) {
     TSttWorkType s;
