@@ -6,6 +6,7 @@
 #include "reporting/app/ufEmlSet.h"
 #include "tests/reporting/app/AppTestSupport.h"
 #include "tests/reporting/views/EmlTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +21,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 class EmlSetWindowTest : public MainWindowTest {
 protected:
@@ -57,11 +57,11 @@ TEST_F(EmlSetWindowTest, TheSettingsSurviveARestart) {
         EXPECT_TRUE(save->isEnabled());
         type(d, "edtPort", "587");
         type(d, "edtUser", "tarvex");
-        type(d, "edtPass", u("Tajné-heslo"));
+        type(d, "edtPass", U("Tajné-heslo"));
         type(d, "edtFrom", "tarvex@plant.test");
         type(d, "edtTo", "vedouci@plant.test");
-        type(d, "edtSubj", u("Výkaz směny"));
-        type(d, "edtBody", u("V příloze výkaz za včerejšek."));
+        type(d, "edtSubj", U("Výkaz směny"));
+        type(d, "edtBody", U("V příloze výkaz za včerejšek."));
         type(d, "edtPrepExp", "/srv/export/vykaz.csv");
         auto* templ = d.findChild<QComboBox*>("cbbEmlTempl");
         EXPECT_EQ(templ->count(), 2) << "a filter part is enough while no picture is asked for";
@@ -70,7 +70,7 @@ TEST_F(EmlSetWindowTest, TheSettingsSurviveARestart) {
         EXPECT_EQ(d.findChild<QLabel*>("lbl9")->text(), "1");
         EXPECT_EQ(d.findChild<QLabel*>("lblAttach")->text(), "/srv/export/vykaz.csv\n/srv/export/graf.png");
         templ->setEditText("Ranni");
-        EXPECT_EQ(d.findChild<QLabel*>("lbl8")->text(), u("Šablona obsahuje nastavení Filtrace a Grafu sestavy"));
+        EXPECT_EQ(d.findChild<QLabel*>("lbl8")->text(), U("Šablona obsahuje nastavení Filtrace a Grafu sestavy"));
         d.findChild<QTimeEdit*>("dtpEmlTime")->setTime(QTime(5, 45, 0));
         d.findChild<QCheckBox*>("chkEmlAuto")->setChecked(true);
 
@@ -83,10 +83,10 @@ TEST_F(EmlSetWindowTest, TheSettingsSurviveARestart) {
         testsupport::SaveShot(d, "tarvex-emlset");
         save->click();
     });
-    menu("miEmlSet");
+    menu("mniEml");
     ASSERT_EQ(first.met, 1);
     ASSERT_FALSE(prompt_.asked().empty());
-    EXPECT_EQ(prompt_.asked().back().text, u("Před testem automatického odeslání uložte nastavení"));
+    EXPECT_EQ(prompt_.asked().back().text, U("Před testem automatického odeslání uložte nastavení"));
     const plat::IniDocument ini = plat::IniFile(cfgDirLo() + "Tarvex.ini").Snapshot();
     EXPECT_EQ(ini.readString("Eml", "EmlTime", ""), "05:45:00");
     EXPECT_EQ(testsupport::readBytes(cfgDirLo() + "Tarvex.ini").find("heslo"), std::string::npos);
@@ -100,7 +100,7 @@ TEST_F(EmlSetWindowTest, TheSettingsSurviveARestart) {
         EXPECT_EQ(d.findChild<QLineEdit*>("edtHost")->text(), "smtp.plant.test");
         EXPECT_EQ(d.findChild<QLineEdit*>("edtPort")->text(), "587");
         auto* pass = d.findChild<QLineEdit*>("edtPass");
-        EXPECT_EQ(pass->text(), u("Tajné-heslo"));
+        EXPECT_EQ(pass->text(), U("Tajné-heslo"));
         EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
         d.findChild<QCheckBox*>("chkView")->click();
         EXPECT_EQ(pass->echoMode(), QLineEdit::Normal) << "zobrazit";
@@ -110,7 +110,7 @@ TEST_F(EmlSetWindowTest, TheSettingsSurviveARestart) {
         EXPECT_FALSE(d.findChild<QPushButton*>("btnSave")->isEnabled());
         d.findChild<QPushButton*>("btnClose")->click();
     });
-    menu("miEmlSet");
+    menu("mniEml");
     EXPECT_EQ(second.met, 1);
     EXPECT_DOUBLE_EQ(AutoExpNextTime, EncodeTime(5, 45, 0, 0));
 }

@@ -45,12 +45,13 @@ protected:
         MainWindowTest::SetUp();
         savedMaxLi_ = ReportBroMaxLi;
         savedAfterHours_ = ReportBasicAfterHours;
-        InstallReportCharts(&charts_);
         daylog::TGenOptions o;
         o.workplaces = 2;
         o.firstHour = 5, o.lastHour = 15;
         f_ = openFilterOn({"Log240313.tvkd", "Log240314.tvkd", "Log240315.tvkd"}, o);
         rep_ = &win_->ReportWebBro();
+        // Over the main window's own chart windows.
+        InstallReportCharts(&charts_);
     }
     void TearDown() override {
         InstallReportCharts(nullptr);

@@ -5,6 +5,7 @@
 #include "reporting/data/uLoadDay.h"
 #include "reporting/reports/uReportWriters.h"
 #include "tests/reporting/reports/GeneratedDaysSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QFile>
 #include <libxml/parser.h>
@@ -60,7 +61,6 @@ TDocItems readDoc() {
     return d;
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 QString hm(int m) { return QString::asprintf("%d:%.2d", m / 60, m % 60); }
 QString twoPlaces(double v) { return QString::number(v, 'f', 2).replace('.', ','); }
 QString numText(double v) { return QString::number(v, 'g', 15).replace('.', ','); }
@@ -69,19 +69,19 @@ QString numText(double v) { return QString::number(v, 'g', 15).replace('.', ',')
 std::vector<TItem> placeItems(const QString& name, const QString& group, int conOk, int errors, double pieces,
                               int on, int alarms, int alarmMinutes, int periodMinutes) {
     const auto even = [](double v) { return QString::number(static_cast<long>(std::nearbyint(v))); };
-    return {{u("Název pracoviště :"), name, "-"},
-            {u("Název skupiny :"), group, "-"},
-            {u("Celková délka sledování :"), hm(conOk), "hod:min"},
-            {u("Celková délka neůspěšných pokusů o sledování :"), hm(errors), "hod:min"},
-            {u("Celkový počet za celé vybrané období :"), numText(pieces), "-"},
-            {u("Průměrný počet za celý čas sledování :"),
+    return {{U("Název pracoviště :"), name, "-"},
+            {U("Název skupiny :"), group, "-"},
+            {U("Celková délka sledování :"), hm(conOk), "hod:min"},
+            {U("Celková délka neůspěšných pokusů o sledování :"), hm(errors), "hod:min"},
+            {U("Celkový počet za celé vybrané období :"), numText(pieces), "-"},
+            {U("Průměrný počet za celý čas sledování :"),
              periodMinutes ? twoPlaces(pieces * 60 / periodMinutes) : "-", "ks/hod."},
-            {u("Průměrný počet za čistý čas práce :"), on ? twoPlaces(pieces * 60 / on) : "-", "ks/hod."},
-            {u("Skutečný odpracovaný čas :"), hm(on), "hod:min"},
-            {u("Průměrně odpracováno minut za hodinu"), conOk ? even(on * 60.0 / conOk) : "-", "-"},
-            {u("Odpracovaný čas / Délka sledování :"), conOk ? even(on * 100.0 / conOk) : "-", "%"},
-            {u("Počet alarmů :"), QString::number(alarms), "-"},
-            {u("Délka alarmového stavu :"), QString::number(alarmMinutes), "-"}};
+            {U("Průměrný počet za čistý čas práce :"), on ? twoPlaces(pieces * 60 / on) : "-", "ks/hod."},
+            {U("Skutečný odpracovaný čas :"), hm(on), "hod:min"},
+            {U("Průměrně odpracováno minut za hodinu"), conOk ? even(on * 60.0 / conOk) : "-", "-"},
+            {U("Odpracovaný čas / Délka sledování :"), conOk ? even(on * 100.0 / conOk) : "-", "%"},
+            {U("Počet alarmů :"), QString::number(alarms), "-"},
+            {U("Délka alarmového stavu :"), QString::number(alarmMinutes), "-"}};
 }
 
 class ReportSumDetailTest : public ReportsTest {
@@ -121,9 +121,9 @@ TEST_F(ReportSumDetailTest, ARunSumsEachWorkplaceOverItsDays) {
     const TDocItems d = readDoc();
     EXPECT_EQ(d.filter, (std::vector<std::pair<QString, QString>>{
                             {"from", "2024-03-13 00:00:00.000"}, {"to", "2024-03-15 23:59:00.000"}, {"shift", "-"}}));
-    EXPECT_EQ(d.filterItems, (std::vector<TItem>{{u("Datum a čas - Od :"), "13.03.2024", "<none>"},
-                                                 {u("Datum a čas - Do :"), "15.03.2024 23:59:00", "<none>"},
-                                                 {u("Délka vybraného období :"), "3 0:00", "<none>"}}));
+    EXPECT_EQ(d.filterItems, (std::vector<TItem>{{U("Datum a čas - Od :"), "13.03.2024", "<none>"},
+                                                 {U("Datum a čas - Do :"), "15.03.2024 23:59:00", "<none>"},
+                                                 {U("Délka vybraného období :"), "3 0:00", "<none>"}}));
     ASSERT_EQ(d.places.size(), 2u);
     const int order[] = {2, 0};
     for (size_t p = 0; p < 2; ++p) {

@@ -16,6 +16,7 @@
 #include "tests/reporting/views/MonitorTestSupport.h"
 #include "tests/reporting/views/ReportFixtures.h"
 #include "tests/support/SmtpServer.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -26,7 +27,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 // The report window as the export drives it: the chart choices of the templates it was given,
 // and a small picture for the chart.
@@ -147,7 +147,7 @@ TEST_F(AutoExportTest, AtTheSetTimeTheReportGoesOutWithItsCsvAndChart) {
     const auto mails = smtp_->take();
     ASSERT_EQ(mails.size(), 1u) << AlertsFlush().alerts;
     const QJsonObject& m = mails[0];
-    EXPECT_EQ(m.value("subject").toString(), u("Směna"));
+    EXPECT_EQ(m.value("subject").toString(), U("Směna"));
     EXPECT_EQ(m.value("rcpt_tos").toArray().at(0).toString(), "vedouci@plant.test");
     EXPECT_EQ(m.value("tls").toString().left(3), "TLS");
     ASSERT_EQ(names(m), (QStringList{"vykaz.csv", "graf.png"}));
@@ -155,7 +155,7 @@ TEST_F(AutoExportTest, AtTheSetTimeTheReportGoesOutWithItsCsvAndChart) {
     EXPECT_EQ(QImage::fromData(attachment(m, 1), "PNG").size(), QSize(24, 12));
     EXPECT_EQ(chart_.applied, QStringList{cfgDirLo() + "Template_Daily.ini"}) << "the chart part of the template";
     EXPECT_TRUE(AutoExpMailOK);
-    EXPECT_EQ(views_.lines.last(), u("E-mail úspěšně odeslán."));
+    EXPECT_EQ(views_.lines.last(), U("E-mail úspěšně odeslán."));
     EXPECT_NE(AlertsFlush().info.find(cp("Automatický export byl úspěšně odeslán v 2024-03-15 06:00")), std::string::npos);
 
     // The run window ends; the next day's run is armed, today's is over, also for a new start.
@@ -271,7 +271,7 @@ TEST_F(AutoExportTest, AFailedPartOfTheExportIsReportedAndTheRestGoesOut) {
         emltest::resetExportState();
         AlertsFlush();
         views_ = FakeExportViews();
-        chart_.prepError = u(c.prepError), chart_.saveError = u(c.saveError);
+        chart_.prepError = U(c.prepError), chart_.saveError = U(c.saveError);
         QDir(cfgDirLo() + "out").removeRecursively();
         if (c.csvBlocked) QDir().mkpath(cfgDirLo() + "out/vykaz.csv/x");
         EmlServerName = "127.0.0.1", EmlSMTPport = smtp_->port("starttls");
@@ -279,7 +279,7 @@ TEST_F(AutoExportTest, AFailedPartOfTheExportIsReportedAndTheRestGoesOut) {
         EmlFrom = "tarvex@plant.test", EmlTo = "vedouci@plant.test";
         EmlAttach1 = cfgDirLo() + "out/vykaz.csv";
         EmlAttach2 = *c.picture ? cfgDirLo() + "out/" + c.picture : QString();
-        EmlTempl = u(c.templ);
+        EmlTempl = U(c.templ);
         AutoExpRunning = true;
         AutoExportAfterReport();
 
@@ -292,7 +292,7 @@ TEST_F(AutoExportTest, AFailedPartOfTheExportIsReportedAndTheRestGoesOut) {
             EXPECT_EQ(names(mails[0]), c.sent);
         }
         EXPECT_EQ(AutoExpMailOK, !c.sent.isEmpty());
-        EXPECT_TRUE(told.contains(u(c.told))) << told.toStdString();
+        EXPECT_TRUE(told.contains(U(c.told))) << told.toStdString();
         EXPECT_FALSE(told.contains(kSmtpPassword)) << "the password is never shown";
         EXPECT_EQ(views_.ended, 1) << "the run's end is shown in every case";
     }
@@ -328,8 +328,8 @@ TEST_F(AutoExportTest, ATestExportOpensItsFilesInsteadOfMailingThem) {
     MsgAutoExport();
     EXPECT_FALSE(EmlTestExport.Pending);
     EXPECT_EQ(views_.opened, (QStringList{cfgDirLo() + "test/t.csv", cfgDirLo() + "test/t.png"}));
-    EXPECT_EQ(views_.memo, (QStringList{u("Export sestavy připraven a uložen do souboru ") + cfgDirLo() + "test/t.csv",
-                                        u("Graf sestavy přpraven a uložen do souboru ") + cfgDirLo() + "test/t.png"}));
+    EXPECT_EQ(views_.memo, (QStringList{U("Export sestavy připraven a uložen do souboru ") + cfgDirLo() + "test/t.csv",
+                                        U("Graf sestavy přpraven a uložen do souboru ") + cfgDirLo() + "test/t.png"}));
     EXPECT_EQ(views_.front, 1);
     EXPECT_TRUE(smtp_->take().empty());
 
@@ -341,7 +341,7 @@ TEST_F(AutoExportTest, ATestExportOpensItsFilesInsteadOfMailingThem) {
     TEmlSetForm f;
     f.cbbEmlTempl = "Daily";
     f.edtPrepExp = cfgDirLo() + "test/t.csv";
-    EXPECT_EQ(EmlSetTestExport(f), u("Vybraná šablona pro výběr neobsahuje data")) << "no workplace in the selection";
+    EXPECT_EQ(EmlSetTestExport(f), U("Vybraná šablona pro výběr neobsahuje data")) << "no workplace in the selection";
     EXPECT_FALSE(EmlTestExport.Pending);
     EXPECT_FALSE(ReportRunning());
 }
@@ -400,7 +400,7 @@ TEST_F(AutoExportTest, TheTemplateApplierRefusesNamesAndFilesItCannotUse) {
         chart_.applied.clear();
         const size_t asked = prompt_.asked().size();
         AlertsFlush();
-        EXPECT_EQ(cbbSablonyClickFunc3(c.mode, u(c.name), c.asker), c.result);
+        EXPECT_EQ(cbbSablonyClickFunc3(c.mode, U(c.name), c.asker), c.result);
         EXPECT_EQ(chart_.applied.size(), c.charts);
         const QString alerts = plat::AnsiToWide(AlertsFlush().alerts);
         QString boxes;
@@ -410,7 +410,7 @@ TEST_F(AutoExportTest, TheTemplateApplierRefusesNamesAndFilesItCannotUse) {
             EXPECT_TRUE(alerts.isEmpty() && boxes.isEmpty()) << alerts.toStdString() << boxes.toStdString();
         } else {
             const QString& where = c.asker == TTemplateAsker::User ? boxes : alerts;
-            EXPECT_TRUE(where.contains(u(c.told))) << where.toStdString();
+            EXPECT_TRUE(where.contains(U(c.told))) << where.toStdString();
         }
     }
 }

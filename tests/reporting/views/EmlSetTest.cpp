@@ -7,6 +7,7 @@
 #include "tests/reporting/views/EmlTestSupport.h"
 #include "tests/reporting/views/MonitorTestSupport.h"
 #include "tests/support/SmtpServer.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QJsonArray>
 
@@ -14,7 +15,6 @@ using testsupport::writeBytes;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 class EmlSetTest : public testsupport::WithSmtpServer<montest::MonitorTest> {
 protected:
@@ -33,16 +33,16 @@ protected:
         f.edtHost = "smtp.plant.test";
         f.edtPort = "587";
         f.edtUser = "tarvex";
-        f.edtPass = u("Tajné;heslo=1");
+        f.edtPass = U("Tajné;heslo=1");
         f.edtFrom = "tarvex@plant.test";
         f.edtTo = "a@plant.test, Vedoucí <b@plant.test>";
-        f.edtSubj = u("Výkaz směny");
-        f.edtBody = u("Dobrý den, v příloze.");
+        f.edtSubj = U("Výkaz směny");
+        f.edtBody = U("Dobrý den, v příloze.");
         f.edtPrepExp = "/srv/export/vykaz.csv";
         f.edtGrafExp = "/srv/export/graf.png";
         f.chkAuthOn = true;
         f.chkSslOn = false;
-        f.cbbEmlTempl = u("Ranní");
+        f.cbbEmlTempl = U("Ranní");
         f.dtpEmlTime = EncodeTime(5, 45, 30, 0);
         f.chkEmlAuto = true;
         return f;
@@ -87,8 +87,8 @@ TEST_F(EmlSetTest, TheTemplatesOfferedAreThoseThatCanServe) {
     writeBytes(cfgDirLo() + "Template_Graf.ini", "[ChartSet]\r\nGrXD=2\r\n");
     writeBytes(cfgDirLo() + "Template_Prázdná.ini", "");
     writeBytes(cfgDirLo() + "Template_a..b.ini", "[Glob]\r\nSelDayMode=1\r\n");
-    EXPECT_EQ(EmlSetTemplates(false), (QStringList{"Filtr", u("Obojí")}));
-    EXPECT_EQ(EmlSetTemplates(true), QStringList{u("Obojí")}) << "a chart picture needs a chart part";
+    EXPECT_EQ(EmlSetTemplates(false), (QStringList{"Filtr", U("Obojí")}));
+    EXPECT_EQ(EmlSetTemplates(true), QStringList{U("Obojí")}) << "a chart picture needs a chart part";
 
     const std::pair<const char*, const char*> info[] = {
         {"Filtr", "Šablona obsahuje nastavení Filtrace"},
@@ -99,7 +99,7 @@ TEST_F(EmlSetTest, TheTemplatesOfferedAreThoseThatCanServe) {
         {"a..b", "Soubor se šablonou neexistuje"},
         {"../Filtr", "Soubor se šablonou neexistuje"},
     };
-    for (const auto& [name, text] : info) EXPECT_EQ(EmlSetTemplInfo(u(name)), u(text)) << name;
+    for (const auto& [name, text] : info) EXPECT_EQ(EmlSetTemplInfo(U(name)), U(text)) << name;
 }
 
 TEST_F(EmlSetTest, TheTestMailGoesOutWithTheDialogsValuesUnsaved) {
@@ -116,7 +116,7 @@ TEST_F(EmlSetTest, TheTestMailGoesOutWithTheDialogsValuesUnsaved) {
     f.edtPrepExp = cfgDirLo() + "out/vykaz.csv";
     f.edtGrafExp = cfgDirLo() + "out/graf.png";
     EXPECT_EQ(EmlSetTestMail(f), (QStringList{"Soubor : " + f.edtPrepExp, "a soubor : " + f.edtGrafExp,
-                                              u("odeslán E-mailem na adresu : vedouci@plant.test")}));
+                                              U("odeslán E-mailem na adresu : vedouci@plant.test")}));
     const auto mails = smtp_->take();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].value("attachments").toArray().size(), 2);
@@ -125,8 +125,8 @@ TEST_F(EmlSetTest, TheTestMailGoesOutWithTheDialogsValuesUnsaved) {
     f.edtPort = "smtp";
     const QStringList failed = EmlSetTestMail(f);
     ASSERT_EQ(failed.size(), 2);
-    EXPECT_EQ(failed[0], u("E-mailem se nepodařilo odeslat"));
-    EXPECT_TRUE(failed[1].startsWith(u("Chyba :")) && failed[1].contains("-1")) << failed[1].toStdString();
+    EXPECT_EQ(failed[0], U("E-mailem se nepodařilo odeslat"));
+    EXPECT_TRUE(failed[1].startsWith(U("Chyba :")) && failed[1].contains("-1")) << failed[1].toStdString();
     EXPECT_TRUE(smtp_->take().empty());
 }
 

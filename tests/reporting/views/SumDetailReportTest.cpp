@@ -11,12 +11,12 @@
 #include "reporting/views/uReportCsv.h"
 #include "reporting/views/uReportView.h"
 #include "tests/support/CommonFixture.h"
+#include "tests/support/Utf8Text.h"
 
 #include <QFile>
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
 
 class SumDetailReportTest : public testsupport::CommonFolderTest {
 protected:
@@ -59,40 +59,40 @@ TEST_F(SumDetailReportTest, TheViewAndTheCsvShowTheWrittenFigures) {
     ReportBySummaryDetail_ToXml();
 
     const std::vector<std::vector<QString>> placeA = {
-        {u("Název pracoviště :"), "Lis A", "-"},
-        {u("Název skupiny :"), "G", "-"},
-        {u("Celková délka sledování :"), "2:00", "hod:min"},
-        {u("Celková délka neůspěšných pokusů o sledování :"), "0:08", "hod:min"},
-        {u("Celkový počet za celé vybrané období :"), "20,8", "-"},
-        {u("Průměrný počet za celý čas sledování :"), "2,60", "ks/hod."},
-        {u("Průměrný počet za čistý čas práce :"), "13,87", "ks/hod."},
-        {u("Skutečný odpracovaný čas :"), "1:30", "hod:min"},
-        {u("Průměrně odpracováno minut za hodinu"), "45", "-"},
-        {u("Odpracovaný čas / Délka sledování :"), "75", "%"},
-        {u("Počet alarmů :"), "4", "-"},
-        {u("Délka alarmového stavu :"), "6", "-"},
+        {U("Název pracoviště :"), "Lis A", "-"},
+        {U("Název skupiny :"), "G", "-"},
+        {U("Celková délka sledování :"), "2:00", "hod:min"},
+        {U("Celková délka neůspěšných pokusů o sledování :"), "0:08", "hod:min"},
+        {U("Celkový počet za celé vybrané období :"), "20,8", "-"},
+        {U("Průměrný počet za celý čas sledování :"), "2,60", "ks/hod."},
+        {U("Průměrný počet za čistý čas práce :"), "13,87", "ks/hod."},
+        {U("Skutečný odpracovaný čas :"), "1:30", "hod:min"},
+        {U("Průměrně odpracováno minut za hodinu"), "45", "-"},
+        {U("Odpracovaný čas / Délka sledování :"), "75", "%"},
+        {U("Počet alarmů :"), "4", "-"},
+        {U("Délka alarmového stavu :"), "6", "-"},
     };
     const TReportResult view = ReportTransform(CfgDirLo + "ReportBySummaryDetail.xml");
     ASSERT_TRUE(view.Ok) << view.Error.toStdString();
-    TReportRows table{{u("Název"), "Hodnota", "Jednotka"}};
+    TReportRows table{{U("Název"), "Hodnota", "Jednotka"}};
     table.insert(table.end(), placeA.begin(), placeA.end());
     EXPECT_EQ(view.Rows, table) << "the first workplace's table";
     const QString text = view.Text.simplified();
-    for (const QString& line : {u("Sestava souhrnných detailů po pracovištích - za vybrané období"),
-                                u("Datum a čas - Od : 16.03.2024 6:00:00"), u("Datum a čas - Do : 16.03.2024 13:59:00"),
-                                u("Délka vybraného období : 8:00")})
+    for (const QString& line : {U("Sestava souhrnných detailů po pracovištích - za vybrané období"),
+                                U("Datum a čas - Od : 16.03.2024 6:00:00"), U("Datum a čas - Do : 16.03.2024 13:59:00"),
+                                U("Délka vybraného období : 8:00")})
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
-    EXPECT_TRUE(text.contains(u("Název pracoviště :Lis B"))) << "the second workplace's table";
+    EXPECT_TRUE(text.contains(U("Název pracoviště :Lis B"))) << "the second workplace's table";
     EXPECT_FALSE(text.contains("Pila")) << "not selected";
 
     // The CSV: the period's items without unit, then each workplace's, each group ended by an
     // empty line.
     const QString out = CfgDirLo + "export/r.csv";
     ASSERT_TRUE(ExportReportToCsv(out)) << AlertsFlush().alerts;
-    std::vector<std::vector<QString>> rows = {{u("Název"), "Hodnota", "Jednotka"},
-                                              {u("Datum a čas - Od :"), "16.03.2024 6:00:00", ""},
-                                              {u("Datum a čas - Do :"), "16.03.2024 13:59:00", ""},
-                                              {u("Délka vybraného období :"), "8:00", ""},
+    std::vector<std::vector<QString>> rows = {{U("Název"), "Hodnota", "Jednotka"},
+                                              {U("Datum a čas - Od :"), "16.03.2024 6:00:00", ""},
+                                              {U("Datum a čas - Do :"), "16.03.2024 13:59:00", ""},
+                                              {U("Délka vybraného období :"), "8:00", ""},
                                               {}};
     rows.insert(rows.end(), placeA.begin(), placeA.end());
     rows.push_back({});
