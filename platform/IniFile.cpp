@@ -190,12 +190,7 @@ int IniDocument::findKey(const Section& s, std::string_view key) {
 }
 
 bool IniDocument::readValue(std::string_view section, std::string_view key, std::string& value) const {
-    const size_t s = findSection(section);
-    if (s == kNone) return false;
-    const int k = findKey(sections_[s], key);
-    if (k < 0) return false;
-    value = unquote(sections_[s].lines[static_cast<size_t>(k)].value);
-    return true;
+    return IniSection(*this, section).readValue(key, value);
 }
 
 bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) != kNone; }
@@ -242,25 +237,52 @@ std::vector<std::string> IniDocument::sections() const {
 }
 
 std::string IniDocument::readString(std::string_view section, std::string_view key, std::string_view def) const {
-    std::string v;
-    if (readValue(section, key, v)) return v;
-    return std::string(def);
+    return IniSection(*this, section).readString(key, def);
 }
 
 int IniDocument::readInteger(std::string_view section, std::string_view key, int def) const {
-    std::string v;
-    int r;
-    return readValue(section, key, v) && parseInt(v, r) ? r : def;
+    return IniSection(*this, section).readInteger(key, def);
 }
 
 bool IniDocument::readBool(std::string_view section, std::string_view key, bool def) const {
-    return readInteger(section, key, def ? 1 : 0) != 0;
+    return IniSection(*this, section).readBool(key, def);
 }
 
 double IniDocument::readFloat(std::string_view section, std::string_view key, double def) const {
+    return IniSection(*this, section).readFloat(key, def);
+}
+
+// ---- IniSection ----
+
+IniSection::IniSection(const IniDocument& doc, std::string_view section) : doc_(doc), at_(doc.findSection(section)) {}
+
+bool IniSection::readValue(std::string_view key, std::string& value) const {
+    if (at_ == IniDocument::kNone) return false;
+    const IniDocument::Section& s = doc_.sections_[at_];
+    const int k = IniDocument::findKey(s, key);
+    if (k < 0) return false;
+    value = unquote(s.lines[static_cast<size_t>(k)].value);
+    return true;
+}
+
+std::string IniSection::readString(std::string_view key, std::string_view def) const {
+    std::string v;
+    if (readValue(key, v)) return v;
+    return std::string(def);
+}
+
+int IniSection::readInteger(std::string_view key, int def) const {
+    std::string v;
+    int r;
+    return readValue(key, v) && parseInt(v, r) ? r : def;
+}
+
+bool IniSection::readBool(std::string_view key, bool def) const { return readInteger(key, def ? 1 : 0) != 0; }
+
+double IniSection::readFloat(std::string_view key, double def) const {
     std::string v;
     double d;
-    return readValue(section, key, v) && parseFloat(v, d) ? d : def;
+    return readValue(key, v) && parseFloat(v, d) ? d : def;
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
