@@ -27,19 +27,19 @@ AnsiString unassigned() { return An(L_Nezarazene); }
 
 // Reads an integer that must fit a field of [lo, hi]; a stored value outside it gives the
 // default and is reported.
-int32_t readRange(const plat::IniDocument& d, const AnsiString& sec, const char* key, int32_t def, int64_t lo,
+int32_t readRange(const plat::IniSection& s, const AnsiString& sec, const char* key, int32_t def, int64_t lo,
                   int64_t hi, TSetLoadIssues& issues) {
-    const int32_t v = d.readInteger(sec, key, def);
+    const int32_t v = s.readInteger(key, def);
     if (v < lo || v > hi) {
-        issues.OutOfRange << Wi("[" + sec + "] " + key + "=" + d.readString(sec, key, ""));
+        issues.OutOfRange << Wi("[" + sec + "] " + key + "=" + s.readString(key, ""));
         return def;
     }
     return v;
 }
 
-TSecret readSecret(const plat::IniDocument& d, const AnsiString& sec, const char* key, bool& legacy) {
+TSecret readSecret(const plat::IniSection& from, const AnsiString& sec, const char* key, bool& legacy) {
     TSecret s;
-    const AnsiString stored = d.readString(sec, key, "");
+    const AnsiString stored = from.readString(key, "");
     plat::SecretStatus status = plat::SecretStatus::Empty;
     s.Text = UnprotectStoredSetting(stored, sec, key, K::FileName, &status);
     if (status == plat::SecretStatus::Legacy) {
@@ -169,67 +169,68 @@ std::vector<AnsiString> ReadListNames(const plat::IniDocument& d, const char* se
 
 void ReadUnit(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstTVKonRec>& node,
               TSetLoadIssues& issues) {
-    const AnsiString s = UnitCfgSection(name);
+    const AnsiString sec = UnitCfgSection(name);
+    const plat::IniSection s(d, sec);
     TvstTVKonRec& r = node.R;
     r = TvstTVKonRec{};
-    node.Checked = d.readBool(s, K::SwitchActivity, false);
+    node.Checked = s.readBool(K::SwitchActivity, false);
     r.AnyChSave = false;
     r.TvkName = name;
-    r.TvkCode = d.readString(s, K::Modul::TvkCode, "");
-    r.VirtNameA = d.readString(s, K::Modul::VirtNameA, "");
-    r.VirtNameB = d.readString(s, K::Modul::VirtNameB, "");
-    r.VirtFuncCnt = d.readString(s, K::Modul::VirtFuncCnt, "A+B");
-    r.VirtFuncStt = d.readString(s, K::Modul::VirtFuncStt, "A");
-    r.PvGroup = d.readString(s, K::Modul::ModulToGroup, unassigned());
+    r.TvkCode = s.readString(K::Modul::TvkCode, "");
+    r.VirtNameA = s.readString(K::Modul::VirtNameA, "");
+    r.VirtNameB = s.readString(K::Modul::VirtNameB, "");
+    r.VirtFuncCnt = s.readString(K::Modul::VirtFuncCnt, "A+B");
+    r.VirtFuncStt = s.readString(K::Modul::VirtFuncStt, "A");
+    r.PvGroup = s.readString(K::Modul::ModulToGroup, unassigned());
     r.Groups = readGroups(d, UnitGroupsSection(name), true);
-    r.ConMode = d.readInteger(s, K::Modul::ConMode, 0);
+    r.ConMode = s.readInteger(K::Modul::ConMode, 0);
     if (r.ConMode < 0 || r.ConMode > 2) r.ConMode = 0;
-    r.MacAddr = d.readString(s, K::Modul::MacAdr, "");
-    r.IpAdr = d.readString(s, K::Modul::IPAdr, "");
+    r.MacAddr = s.readString(K::Modul::MacAdr, "");
+    r.IpAdr = s.readString(K::Modul::IPAdr, "");
     const int32_t portDef = r.ConMode == 1 ? 8181 : (r.ConMode == 2 ? 10101 : 10001);
-    r.IpPort = static_cast<uint16_t>(readRange(d, s, K::Modul::EthPort, portDef, 0, 65535, issues));
-    r.ProductID = d.readInteger(s, K::Modul::ProductID, -1);
-    r.SerialNo = d.readInteger(s, K::Modul::SerialNo, -1);
-    r.ExtBarStrSw = d.readBool(s, K::Modul::ExtBarStrSw, false);
-    r.ExtBarIpAdr = d.readString(s, K::Modul::ExtBarIpEdr, "");
-    r.ExtBarPort = d.readInteger(s, K::Modul::ExtBarPort, 10001);
-    r.ApiMode = d.readInteger(s, K::Modul::ApiMode, 0);
-    r.AutoEndIgnor = d.readBool(s, K::Modul::AutoEndIgnor, false);
-    r.HodColorSw = d.readBool(s, K::Modul::ColorSw, false);
-    r.MinOrCycl = d.readBool(s, K::Modul::MinOrCycl, false);
+    r.IpPort = static_cast<uint16_t>(readRange(s, sec, K::Modul::EthPort, portDef, 0, 65535, issues));
+    r.ProductID = s.readInteger(K::Modul::ProductID, -1);
+    r.SerialNo = s.readInteger(K::Modul::SerialNo, -1);
+    r.ExtBarStrSw = s.readBool(K::Modul::ExtBarStrSw, false);
+    r.ExtBarIpAdr = s.readString(K::Modul::ExtBarIpEdr, "");
+    r.ExtBarPort = s.readInteger(K::Modul::ExtBarPort, 10001);
+    r.ApiMode = s.readInteger(K::Modul::ApiMode, 0);
+    r.AutoEndIgnor = s.readBool(K::Modul::AutoEndIgnor, false);
+    r.HodColorSw = s.readBool(K::Modul::ColorSw, false);
+    r.MinOrCycl = s.readBool(K::Modul::MinOrCycl, false);
     for (int i = 1; i <= 3; ++i)
-        r.HodShiftNo[i] = static_cast<uint16_t>(readRange(d, s, K::Modul::WrShiftNo[i - 1], 30, 0, 65535, issues));
-    r.HodSpdShow = d.readBool(s, K::Modul::HourSpdShow, false);
-    r.ShiftRedPerc = d.readInteger(s, K::Modul::ShiftRedPerc, 50);
-    r.ShiftCrosSw = d.readBool(s, K::Modul::ShiftCrosSw, true);
-    r.ShiftCrosPerc = d.readInteger(s, K::Modul::ShiftCrosPerc, 20);
-    for (int i = 1; i <= 3; ++i) r.Shift100perc[i] = d.readInteger(s, K::Modul::Shift100Perc[i - 1], 240);
-    r.In1ifIn2on = d.readBool(s, K::Modul::In1ifIn2on, false);
-    r.In1multi = d.readFloat(s, K::Modul::In1multi, 1.0);
-    r.In1unit = d.readString(s, K::Modul::In1unit, "ks");
-    r.In1PerMinShow = d.readBool(s, K::Modul::In1PerMinShow, false);
-    r.In1OnOff = d.readBool(s, K::Modul::In1OnOff, false);
-    r.In1OnAs1p = d.readBool(s, K::Modul::In1OnAs1p, false);
-    r.AutoNotifyOff = d.readBool(s, K::Modul::AutoNotifyOff, false);
-    r.SaveAutoNotify2 = d.readBool(s, K::Modul::SaveAutoNotify2, false);
+        r.HodShiftNo[i] = static_cast<uint16_t>(readRange(s, sec, K::Modul::WrShiftNo[i - 1], 30, 0, 65535, issues));
+    r.HodSpdShow = s.readBool(K::Modul::HourSpdShow, false);
+    r.ShiftRedPerc = s.readInteger(K::Modul::ShiftRedPerc, 50);
+    r.ShiftCrosSw = s.readBool(K::Modul::ShiftCrosSw, true);
+    r.ShiftCrosPerc = s.readInteger(K::Modul::ShiftCrosPerc, 20);
+    for (int i = 1; i <= 3; ++i) r.Shift100perc[i] = s.readInteger(K::Modul::Shift100Perc[i - 1], 240);
+    r.In1ifIn2on = s.readBool(K::Modul::In1ifIn2on, false);
+    r.In1multi = s.readFloat(K::Modul::In1multi, 1.0);
+    r.In1unit = s.readString(K::Modul::In1unit, "ks");
+    r.In1PerMinShow = s.readBool(K::Modul::In1PerMinShow, false);
+    r.In1OnOff = s.readBool(K::Modul::In1OnOff, false);
+    r.In1OnAs1p = s.readBool(K::Modul::In1OnAs1p, false);
+    r.AutoNotifyOff = s.readBool(K::Modul::AutoNotifyOff, false);
+    r.SaveAutoNotify2 = s.readBool(K::Modul::SaveAutoNotify2, false);
     // An earlier version stored the working state from input 1 as a switch of its own.
-    r.No012WorkMode = d.readInteger(s, K::Modul::No012WorkMode, d.readBool(s, K::Modul::In2asIn1eq0, false) ? 2 : 0);
-    r.In1WorkMode = d.readInteger(s, K::Modul::In1WorkMode, 0);
-    r.In1WorkDelOff = d.readInteger(s, K::Modul::In1WorkDelOff, 1);
-    r.In1WorkCntOff = d.readFloat(s, K::Modul::In1WorkCntOff, 1.0);
-    r.In1WorkCntOn = d.readFloat(s, K::Modul::In1WorkCntOn, 2.0);
-    r.In2WorkMode = d.readInteger(s, K::Modul::In2WorkMode, 0);
-    r.In2WorkDelOff = d.readInteger(s, K::Modul::In2WorkDelOff, 1);
-    r.In2WorkCntOff = d.readInteger(s, K::Modul::In2WorkCntOff, 1);
-    r.In2WorkCntOn = d.readInteger(s, K::Modul::In2WorkCntOn, 2);
-    r.AlarmShow = d.readBool(s, K::Modul::AlarmShow, true);
-    r.AlarmHide = d.readBool(s, K::Modul::AlarmHide, false);
-    r.AlarmStr = d.readString(s, K::Modul::AlarmStr, "");
-    r.AlarmMode = d.readBool(s, K::Modul::AlarmMode, false);
-    r.SaveAutoNotify3 = d.readBool(s, K::Modul::SaveAutoNotify3, false);
+    r.No012WorkMode = s.readInteger(K::Modul::No012WorkMode, s.readBool(K::Modul::In2asIn1eq0, false) ? 2 : 0);
+    r.In1WorkMode = s.readInteger(K::Modul::In1WorkMode, 0);
+    r.In1WorkDelOff = s.readInteger(K::Modul::In1WorkDelOff, 1);
+    r.In1WorkCntOff = s.readFloat(K::Modul::In1WorkCntOff, 1.0);
+    r.In1WorkCntOn = s.readFloat(K::Modul::In1WorkCntOn, 2.0);
+    r.In2WorkMode = s.readInteger(K::Modul::In2WorkMode, 0);
+    r.In2WorkDelOff = s.readInteger(K::Modul::In2WorkDelOff, 1);
+    r.In2WorkCntOff = s.readInteger(K::Modul::In2WorkCntOff, 1);
+    r.In2WorkCntOn = s.readInteger(K::Modul::In2WorkCntOn, 2);
+    r.AlarmShow = s.readBool(K::Modul::AlarmShow, true);
+    r.AlarmHide = s.readBool(K::Modul::AlarmHide, false);
+    r.AlarmStr = s.readString(K::Modul::AlarmStr, "");
+    r.AlarmMode = s.readBool(K::Modul::AlarmMode, false);
+    r.SaveAutoNotify3 = s.readBool(K::Modul::SaveAutoNotify3, false);
     for (int i = 1; i <= 3; ++i) {
-        r.ADLoHi[i].Lo = d.readInteger(s, K::Modul::ADInLo[i - 1], 1000);
-        r.ADLoHi[i].Hi = d.readInteger(s, K::Modul::ADInHi[i - 1], 1010);
+        r.ADLoHi[i].Lo = s.readInteger(K::Modul::ADInLo[i - 1], 1000);
+        r.ADLoHi[i].Hi = s.readInteger(K::Modul::ADInHi[i - 1], 1010);
     }
     for (const AnsiString& v : d.sectionValues(UnitNotePreSection(name))) {
         if (v.empty()) continue;
@@ -241,10 +242,11 @@ void ReadUnit(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstT
 
 void ReadActivity(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstActivityRec>& node,
                   TSetLoadIssues&) {
-    const AnsiString s = ActivityCfgSection(name);
+    const AnsiString sec = ActivityCfgSection(name);
+    const plat::IniSection s(d, sec);
     TvstActivityRec& r = node.R;
     r = TvstActivityRec{};
-    node.Checked = d.readBool(s, K::SwitchActivity, false);
+    node.Checked = s.readBool(K::SwitchActivity, false);
     r.Name = name;
     r.Groups = readGroups(d, ActivityGroupsSection(name), false);
     // Every activity belongs to at least one group: the unassigned one when to none other.
@@ -258,52 +260,54 @@ void ReadActivity(const plat::IniDocument& d, const AnsiString& name, TSetNode<T
         if (!g) g = &r.Groups.emplace_back(TGroups{false, none});
         g->OnOf = true;
     }
-    r.BeginCode = d.readString(s, K::Activity::BeginCode, "");
-    r.EndCode = d.readString(s, K::Activity::EndCode, "");
-    r.AutoEnd = d.readBool(s, K::Activity::AutoEnd, false);
-    r.EndTOut = d.readInteger(s, K::Activity::EndTOut, 10);
-    r.BegTOut = d.readInteger(s, K::Activity::BegTOut, 0);
-    r.ActTypCre = d.readInteger(s, K::Activity::ActTypCre, 0);
-    r.ActTypSrv = d.readInteger(s, K::Activity::ActTypSrv, 0);
-    r.ActEvalSw = d.readBool(s, K::Activity::ActEvalSw, false);
-    r.MinOrCycl = d.readInteger(s, K::Activity::MinOrCycl, 0);
-    r.ActRedPerc = d.readInteger(s, K::Activity::ActRedPerc, 50);
-    r.Act100perc = d.readInteger(s, K::Activity::Act100perc, 480);
-    r.ActMaxLen = d.readInteger(s, K::Activity::ActMaxLen, 600);
-    r.ActInsSw = d.readBool(s, K::Activity::ActInsSw, false);
-    r.ActInsLen = d.readInteger(s, K::Activity::ActInsLen, 10);
-    r.ActInsPerc = d.readInteger(s, K::Activity::ActInsPerc, 50);
-    r.SpeedChe = d.readBool(s, K::Activity::SpeedChe, false);
-    r.SpeedReq = d.readFloat(s, K::Activity::SpeedReq, 10.0);
-    r.SpeedInt = d.readInteger(s, K::Activity::SpeedInt, 10);
+    r.BeginCode = s.readString(K::Activity::BeginCode, "");
+    r.EndCode = s.readString(K::Activity::EndCode, "");
+    r.AutoEnd = s.readBool(K::Activity::AutoEnd, false);
+    r.EndTOut = s.readInteger(K::Activity::EndTOut, 10);
+    r.BegTOut = s.readInteger(K::Activity::BegTOut, 0);
+    r.ActTypCre = s.readInteger(K::Activity::ActTypCre, 0);
+    r.ActTypSrv = s.readInteger(K::Activity::ActTypSrv, 0);
+    r.ActEvalSw = s.readBool(K::Activity::ActEvalSw, false);
+    r.MinOrCycl = s.readInteger(K::Activity::MinOrCycl, 0);
+    r.ActRedPerc = s.readInteger(K::Activity::ActRedPerc, 50);
+    r.Act100perc = s.readInteger(K::Activity::Act100perc, 480);
+    r.ActMaxLen = s.readInteger(K::Activity::ActMaxLen, 600);
+    r.ActInsSw = s.readBool(K::Activity::ActInsSw, false);
+    r.ActInsLen = s.readInteger(K::Activity::ActInsLen, 10);
+    r.ActInsPerc = s.readInteger(K::Activity::ActInsPerc, 50);
+    r.SpeedChe = s.readBool(K::Activity::SpeedChe, false);
+    r.SpeedReq = s.readFloat(K::Activity::SpeedReq, 10.0);
+    r.SpeedInt = s.readInteger(K::Activity::SpeedInt, 10);
 }
 
 void ReadEvtStt(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstEvtSttRec>& node,
                 TSetLoadIssues&) {
-    const AnsiString s = EvtSttCfgSection(name);
+    const AnsiString sec = EvtSttCfgSection(name);
+    const plat::IniSection s(d, sec);
     TvstEvtSttRec& r = node.R;
     r = TvstEvtSttRec{};
-    node.Checked = d.readBool(s, K::SwitchActivity, false);
+    node.Checked = s.readBool(K::SwitchActivity, false);
     r.Name = name;
-    r.EvtActType = d.readString(s, K::EvtStt::EvtActType, "");
-    r.EvtTvkWatchLi = d.readString(s, K::EvtStt::EvtTvkWatchLi, "");
-    r.EvtBeginPutAct = d.readString(s, K::EvtStt::EvtBeginPutAct, "");
-    r.EvtEndPutAct = d.readString(s, K::EvtStt::EvtEndPutAct, "");
-    r.SwitchBarLi = d.readString(s, K::EvtStt::SwitchBarLi, "");
-    r.EvtSttBegTvkOffTi = d.readInteger(s, K::EvtStt::EvtSttBegTvkOffTi, 2);
-    r.EvtSttEndTvkOnTi = d.readInteger(s, K::EvtStt::EvtSttEndTvkOnTi, 2);
-    r.MaxCallPutAct = d.readInteger(s, K::EvtStt::MaxCallPutAct, 1);
-    r.SttToutHoldOn = d.readInteger(s, K::EvtStt::SttToutHoldOn, 0);
+    r.EvtActType = s.readString(K::EvtStt::EvtActType, "");
+    r.EvtTvkWatchLi = s.readString(K::EvtStt::EvtTvkWatchLi, "");
+    r.EvtBeginPutAct = s.readString(K::EvtStt::EvtBeginPutAct, "");
+    r.EvtEndPutAct = s.readString(K::EvtStt::EvtEndPutAct, "");
+    r.SwitchBarLi = s.readString(K::EvtStt::SwitchBarLi, "");
+    r.EvtSttBegTvkOffTi = s.readInteger(K::EvtStt::EvtSttBegTvkOffTi, 2);
+    r.EvtSttEndTvkOnTi = s.readInteger(K::EvtStt::EvtSttEndTvkOnTi, 2);
+    r.MaxCallPutAct = s.readInteger(K::EvtStt::MaxCallPutAct, 1);
+    r.SttToutHoldOn = s.readInteger(K::EvtStt::SttToutHoldOn, 0);
 }
 
 void ReadDoIt(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstDoItRec>& node,
               TSetLoadIssues& issues) {
-    const AnsiString s = ActionCfgSection(name);
+    const AnsiString sec = ActionCfgSection(name);
+    const plat::IniSection s(d, sec);
     TvstDoItRec& r = node.R;
     r = TvstDoItRec{};
-    node.Checked = d.readBool(s, K::SwitchActivity, false);
+    node.Checked = s.readBool(K::SwitchActivity, false);
     r.Name = name;
-    r.PutMode = d.readString(s, K::Action::PutMode, K::Action::ModeSMS);
+    r.PutMode = s.readString(K::Action::PutMode, K::Action::ModeSMS);
     // Earlier versions stored the mode as its index.
     if (r.PutMode == "0")
         r.PutMode = K::Action::ModeSMS;
@@ -311,32 +315,33 @@ void ReadDoIt(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstD
         r.PutMode = K::Action::ModeBarCode;
     else if (r.PutMode == "2")
         r.PutMode = K::Action::ModeEmail;
-    r.PutComPort = d.readInteger(s, K::Action::PutComPort, 1);
-    r.PutTelNo = d.readString(s, K::Action::PutTelNo, "+420123456789");
-    r.PutTextSMS = d.readString(s, K::Action::PutTextSMS, "");
-    r.PutBarAct = d.readString(s, K::Action::PutBarAct, "");
-    r.PutBarStt = d.readString(s, K::Action::PutBarStt, "");
-    r.PutBarCode = d.readString(s, K::Action::PutBarCode, "");
-    r.ServerName = d.readString(s, K::Action::ServerName, "");
-    r.UserName = d.readString(s, K::Action::UserName, "");
-    r.SMTPport = d.readInteger(s, K::Action::SMTPport, 25);
-    r.Password = readSecret(d, s, K::Action::Password, issues.LegacyActionSecret);
-    r.EmlFrom = d.readString(s, K::Action::EmlFrom, "");
-    r.EmlTo = d.readString(s, K::Action::EmlTo, "");
-    r.EmlSubj = d.readString(s, K::Action::EmlSubj, "");
-    r.EmlBody = d.readString(s, K::Action::EmlBody, "");
-    r.Authentication = d.readBool(s, K::Action::Authentication, false);
-    r.SSLOn = d.readBool(s, K::Action::SSLOn, false);
+    r.PutComPort = s.readInteger(K::Action::PutComPort, 1);
+    r.PutTelNo = s.readString(K::Action::PutTelNo, "+420123456789");
+    r.PutTextSMS = s.readString(K::Action::PutTextSMS, "");
+    r.PutBarAct = s.readString(K::Action::PutBarAct, "");
+    r.PutBarStt = s.readString(K::Action::PutBarStt, "");
+    r.PutBarCode = s.readString(K::Action::PutBarCode, "");
+    r.ServerName = s.readString(K::Action::ServerName, "");
+    r.UserName = s.readString(K::Action::UserName, "");
+    r.SMTPport = s.readInteger(K::Action::SMTPport, 25);
+    r.Password = readSecret(s, sec, K::Action::Password, issues.LegacyActionSecret);
+    r.EmlFrom = s.readString(K::Action::EmlFrom, "");
+    r.EmlTo = s.readString(K::Action::EmlTo, "");
+    r.EmlSubj = s.readString(K::Action::EmlSubj, "");
+    r.EmlBody = s.readString(K::Action::EmlBody, "");
+    r.Authentication = s.readBool(K::Action::Authentication, false);
+    r.SSLOn = s.readBool(K::Action::SSLOn, false);
 }
 
 void ReadBarMark(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstBarMarkRec>& node,
                  TSetLoadIssues&) {
-    const AnsiString s = BarMarkCfgSection(name);
+    const AnsiString sec = BarMarkCfgSection(name);
+    const plat::IniSection s(d, sec);
     node.R = TvstBarMarkRec{};
-    node.Checked = d.readBool(s, K::SwitchActivity, false);
+    node.Checked = s.readBool(K::SwitchActivity, false);
     node.R.Name = name;
-    node.R.MarkBarCode = d.readString(s, K::BarMark::MarkBarCode, "");
-    node.R.ActName = d.readString(s, K::BarMark::ActName, "");
+    node.R.MarkBarCode = s.readString(K::BarMark::MarkBarCode, "");
+    node.R.ActName = s.readString(K::BarMark::ActName, "");
 }
 
 std::vector<TTVkToTerm> ParseTerminalList(std::string_view names, std::string_view numbers) {
@@ -359,13 +364,14 @@ std::vector<TTVkToTerm> ParseTerminalList(std::string_view names, std::string_vi
 
 void ReadClient(const plat::IniDocument& d, const AnsiString& name, TSetNode<TvstClientsRec>& node,
                 TSetLoadIssues&) {
-    const AnsiString s = ClientCfgSection(name);
+    const AnsiString sec = ClientCfgSection(name);
+    const plat::IniSection s(d, sec);
     node.R = TvstClientsRec{};
     node.Checked = false;
     node.R.Name = name;
-    node.R.Mode = d.readString(s, K::Client::ClientMode, "panel");
-    node.R.TVkOn = ParseTerminalList(d.readString(s, K::Client::ModulCheLi, ""), d.readString(s, K::Client::ShiftEffLi, ""));
-    node.R.Title = d.readString(s, K::Client::ClientTitle, "");
+    node.R.Mode = s.readString(K::Client::ClientMode, "panel");
+    node.R.TVkOn = ParseTerminalList(s.readString(K::Client::ModulCheLi, ""), s.readString(K::Client::ShiftEffLi, ""));
+    node.R.Title = s.readString(K::Client::ClientTitle, "");
 }
 
 void ReadSupervision(const plat::IniDocument& d, TSetGlob& g, TSetLoadIssues& issues) {
@@ -380,7 +386,7 @@ void ReadSupervision(const plat::IniDocument& d, TSetGlob& g, TSetLoadIssues& is
     g.UserName = d.readString(e, K::Eml::UserName, "");
     g.SMTPport = d.readInteger(e, K::Eml::SMTPport, 465);
     bool legacy = false;
-    g.Password = readSecret(d, e, K::Eml::Password, legacy);
+    g.Password = readSecret(plat::IniSection(d, e), e, K::Eml::Password, legacy);
     g.EmlFrom = d.readString(e, K::Eml::EmlFrom, "");
     g.EmlTo = d.readString(e, K::Eml::EmlTo, "");
     g.EmlSubj = d.readString(e, K::Eml::EmlSubj, "");
@@ -418,7 +424,7 @@ void ReadGlobData(const plat::IniDocument& d, TSetGlob& g, const AnsiString& bak
     g.WorkRepToDB = d.readBool(s, K::Glob::WorkRepToDB, false);
     g.DBName = d.readString(s, K::Glob::DBName, "");
     g.DBUser = d.readString(s, K::Glob::DBUser, "");
-    g.DBPass = readSecret(d, s, K::Glob::DBPass, issues.LegacyGlobSecret);
+    g.DBPass = readSecret(plat::IniSection(d, s), s, K::Glob::DBPass, issues.LegacyGlobSecret);
     g.CfgNameDB = d.readString(s, K::Glob::CfgNameDB, "");
 }
 

@@ -30,7 +30,9 @@ void loadList(const plat::IniDocument& d, TSetList list, std::vector<TSetNode<Re
     std::unordered_set<AnsiString> seen;
     QString repeated, unusable;
     int index = 0;
-    for (const AnsiString& name : ReadListNames(d, section)) {
+    const std::vector<AnsiString> names = ReadListNames(d, section);
+    out.reserve(out.size() + names.size());
+    for (const AnsiString& name : names) {
         if (splash != Splash::None) {
             SetWindow().SplashText((splash == Splash::Units ? LngWi("CteSeNastPrac", "Čte se nastavení pracoviště ")
                                                             : LngWi("CteSeNastAkt", "Čte se nastavení aktivity ")) +

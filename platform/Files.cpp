@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -198,12 +200,44 @@ bool ReadOnlyFile::open(const QString& path) {
     return fd_ >= 0;
 }
 
+namespace {
+constexpr int kRegularFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+}
+
 bool ReadOnlyFile::openRegular(const QString& path, int64_t& size) {
     close();
-    size = -1;
-    if (path.isEmpty()) return false;
+    if (path.isEmpty()) {
+        size = -1;
+        return false;
+    }
+    fd_ = retryInterrupted([&] { return ::open(QFile::encodeName(path).constData(), kRegularFlags); });
+    return keepRegular(size);
+}
+
+bool ReadOnlyFile::openRegular(const QString& path, int64_t& size, bool& noLinks) {
+    close();
+    noLinks = false;
+    if (path.isEmpty()) {
+        size = -1;
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    // First with every link refused: most paths hold none, and then the opening itself proves it.
+    open_how how{};
+    how.flags = kRegularFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     fd_ = retryInterrupted(
-        [&] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+        [&] { return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how)); });
+    noLinks = fd_ >= 0;
+    // A link on the way, or a system without that opening.
+    if (fd_ < 0 && (errno == ELOOP || errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG))
+        fd_ = retryInterrupted([&] { return ::open(name.constData(), kRegularFlags); });
+    if (!keepRegular(size)) noLinks = false;
+    return fd_ >= 0;
+}
+
+bool ReadOnlyFile::keepRegular(int64_t& size) {
+    size = -1;
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         close();

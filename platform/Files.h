@@ -98,6 +98,10 @@ public:
     // Opens a regular file (a link is followed) and gives its size; false, and nothing open, for
     // anything else (a folder, a pipe, whose open would wait for a writer, a device).
     bool openRegular(const QString& path, int64_t& size);
+    // The same, telling whether the path holds no link in any part: then the path as given is
+    // the file's own, and its real path needs no look-up. (False also where the system cannot
+    // say; the file is opened all the same.)
+    bool openRegular(const QString& path, int64_t& size, bool& noLinks);
     // The path the open file really has (every link resolved), as the system's bytes; false when
     // the system cannot say.
     bool realPath(std::string& real) const;
@@ -117,6 +121,8 @@ public:
     void close();
 
 private:
+    // Keeps what was opened when it is a regular file, with its size; else closes it.
+    bool keepRegular(int64_t& size);
     int fd_ = -1;
 };
 

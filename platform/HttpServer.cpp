@@ -65,13 +65,16 @@ std::string headText(int status, std::string_view type, int64_t length) {
     return h;
 }
 
-// Ends a connection whose answer is out: the client reads to the end, and what it may still have
-// sent is taken off first, so that the close does not reset the connection under its answer.
-void closeAfterAnswer(int fd, bool answered) {
+// Ends a connection whose answer is out. The close sends the end of the answer; what the client
+// sent beyond its request is taken off first, so that the close does not reset the connection
+// under its answer (a connection closed with unread bytes is reset). A client that sent nothing
+// more costs no look.
+void closeAfterAnswer(int fd, bool answered, bool drain) {
     if (answered) {
-        ::shutdown(fd, SHUT_WR);
-        char sink[4096];
-        for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+        if (drain) {
+            char sink[4096];
+            for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+            }
         }
     } else {
         // A broken answer ends with a reset, so that no client takes a short body for a whole one.
@@ -86,7 +89,7 @@ void closeAfterAnswer(int fd, bool answered) {
 void cannedAnswer(int fd, int status, const char* body) {
     const std::string a = headText(status, {}, static_cast<int64_t>(std::strlen(body))) + body;
     ::send(fd, a.data(), a.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    closeAfterAnswer(fd, true);
+    closeAfterAnswer(fd, true, true);
 }
 
 // The request threads' buffer of answer bytes.
@@ -178,12 +181,12 @@ namespace {
 thread_local TSendBuf tSendBuf;
 }
 
-HttpAnswer::HttpAnswer(int fd) : fd_(fd) {}
+HttpAnswer::HttpAnswer(int fd, bool drain) : fd_(fd), drain_(drain) {}
 
 HttpAnswer::~HttpAnswer() = default;
 
 bool HttpAnswer::begin(int status, std::string_view contentType, int64_t length) {
-    if (begun_ || failed_) return false;
+    if (begun_ || failed_ || ended_) return false;
     begun_ = true;
     left_ = std::max<int64_t>(0, length);
     const std::string head = headText(status, contentType, left_);
@@ -196,7 +199,7 @@ bool HttpAnswer::begin(int status, std::string_view contentType, int64_t length)
 }
 
 char* HttpAnswer::space(size_t n) {
-    if (!begun_ || failed_) return nullptr;
+    if (!begun_ || failed_ || ended_) return nullptr;
     TSendBuf& b = tSendBuf;
     // What is held goes out once it is a good piece; the head always with the body's start.
     if (b.used >= kFlushAt && !flush()) return nullptr;
@@ -205,7 +208,7 @@ char* HttpAnswer::space(size_t n) {
 }
 
 bool HttpAnswer::commit(size_t n) {
-    if (!begun_ || failed_) return false;
+    if (!begun_ || failed_ || ended_) return false;
     if (static_cast<int64_t>(n) > left_) {
         // More than the head announced: the client would read it as the next answer.
         failed_ = true;
@@ -236,7 +239,7 @@ bool HttpAnswer::flush() {
 }
 
 bool HttpAnswer::sendFile(int fd, int64_t offset, int64_t length) {
-    if (!begun_ || failed_) return false;
+    if (!begun_ || failed_ || ended_) return false;
     if (length > left_) {
         failed_ = true;
         return false;
@@ -257,11 +260,18 @@ bool HttpAnswer::sendFile(int fd, int64_t offset, int64_t length) {
     return true;
 }
 
+bool HttpAnswer::send() { return begun_ && !failed_ && !ended_ && flush(); }
+
 bool HttpAnswer::finish() {
-    if (!begun_ || failed_) return false;
-    if (!flush()) return false;
-    if (left_ != 0) failed_ = true;
-    return !failed_;
+    if (ended_) return !failed_;
+    const bool whole = begun_ && !failed_ && flush() && left_ == 0;
+    failed_ = !whole;
+    ended_ = true;
+    tSendBuf.used = 0;
+    // The client has its answer with the close: whatever the serving thread does after it (its
+    // files closed, its screen lines) costs the client nothing.
+    closeAfterAnswer(fd_, whole, drain_);
+    return whole;
 }
 
 // ---- HttpServer ----
@@ -278,6 +288,7 @@ struct HttpServer::Impl {
     struct Job {
         int fd = -1;
         uint64_t slot = 0;
+        bool drain = false;  // bytes came beyond the request
         HttpRequest req;
     };
 
@@ -289,18 +300,23 @@ struct HttpServer::Impl {
     int bound = -1;
     std::atomic<bool> active{false};
 
-    // The accepting thread's own.
+    // The accepting thread's own (whichever thread accepts now; the hand-over goes through qm).
     std::unordered_map<int, Conn> waiting;          // by descriptor
     std::unordered_map<uint64_t, int> waitingSlot;  // slot -> descriptor
     uint64_t acceptPausedUntil = 0;
+    std::vector<Job> ready;  // requests that came whole in this round
+    char scratch[16384];
 
+    // The pool: requests waiting for a thread, whether a thread accepts, the threads waiting for
+    // either. A thread waits only while neither is wanted.
     std::mutex qm;
     std::condition_variable qcv;
     std::deque<Job> jobs;
+    bool accepting = false;
+    int idle = 0;
     bool stopping = false;
 
-    std::thread acceptor;
-    std::vector<std::thread> workers;
+    std::vector<std::thread> threads;
 
     void tell(Notice n, const std::string& remote) {
         if (!notice) return;
@@ -310,14 +326,67 @@ struct HttpServer::Impl {
         }
     }
 
-    // ---- The accepting thread ----
+    // ---- A thread of the pool ----
 
-    void run() {
-        SetCurrentThreadName("HttpAccept");
+    void work() {
+        SetCurrentThreadName(opt.threadName);
+        std::unique_lock g(qm);
+        for (;;) {
+            if (!jobs.empty()) {
+                Job j = std::move(jobs.front());
+                jobs.pop_front();
+                const bool skip = stopping;
+                const bool wake = wanted();
+                g.unlock();
+                if (wake) qcv.notify_one();
+                if (skip)
+                    ::close(j.fd);
+                else
+                    serve(j);
+                places.release(j.slot);
+                g.lock();
+            } else if (stopping) {
+                return;
+            } else if (!accepting) {
+                accepting = true;
+                g.unlock();
+                acceptTurn();
+                g.lock();
+            } else {
+                ++idle;
+                qcv.wait(g, [this] { return stopping || !jobs.empty() || !accepting; });
+                --idle;
+            }
+        }
+    }
+
+    // Under qm: an idle thread is wanted for a queued request or for the accepting. Every
+    // thread that takes one of them asks again, so one wake-up is made for each.
+    bool wanted() const { return idle > 0 && (!jobs.empty() || !accepting); }
+
+    void serve(Job& j) {
+        HttpAnswer a(j.fd, j.drain);
+        try {
+            handler(j.req, a);
+        } catch (...) {
+        }
+        if (!a.begun()) a.begin(500, {}, 0);
+        a.finish();
+    }
+
+    // ---- Accepting ----
+
+    // Accepts and reads until requests came whole while another thread is free to accept in
+    // this one's place (the requests are queued, and this thread takes the first of them), or
+    // until the server stops.
+    void acceptTurn() {
         epoll_event ev[256];
         for (;;) {
             const int n = ::epoll_wait(epollFd, ev, 256, waitMs());
-            if (n < 0 && errno != EINTR) break;
+            if (n < 0 && errno != EINTR) {
+                handOver(true);
+                return;
+            }
             bool stop = false;
             for (int i = 0; i < n; ++i) {
                 const int fd = ev[i].data.fd;
@@ -328,7 +397,10 @@ struct HttpServer::Impl {
                 else
                     readConn(fd);
             }
-            if (stop) break;
+            if (stop) {
+                handOver(true);
+                return;
+            }
             resumeAccepting();
             expireDue();
             if (opt.tick) {
@@ -337,13 +409,23 @@ struct HttpServer::Impl {
                 } catch (...) {
                 }
             }
+            if (!ready.empty() && handOver(false)) return;
         }
-        for (auto& [fd, c] : waiting) {
-            ::close(fd);
-            places.release(c.slot);
+    }
+
+    // Queues the requests of this round; true when this thread stops accepting (an idle thread
+    // takes over, or the server stops: asked to, or its descriptors failed).
+    bool handOver(bool stop) {
+        {
+            std::lock_guard g(qm);
+            for (Job& j : ready) jobs.push_back(std::move(j));
+            ready.clear();
+            if (!stop && idle == 0) return false;
+            accepting = false;
+            stopping = stopping || stop;
         }
-        waiting.clear();
-        waitingSlot.clear();
+        if (stop) qcv.notify_all();
+        return true;
     }
 
     int waitMs() const {
@@ -355,7 +437,9 @@ struct HttpServer::Impl {
     }
 
     void acceptSome() {
-        for (int i = 0; i < kAcceptRound; ++i) {
+        // A request that came whole goes to its serving at once: the next connections wait for
+        // the next round (the listening socket is reported again while any wait).
+        for (int i = 0; i < kAcceptRound && ready.empty(); ++i) {
             sockaddr_storage sa{};
             socklen_t len = sizeof sa;
             // Blocking, for the request thread; the accepting thread itself never waits on it.
@@ -446,16 +530,15 @@ struct HttpServer::Impl {
         Conn& c = it->second;
         const size_t most = static_cast<size_t>(std::max(1024, opt.requestBytes));
         for (;;) {
-            const size_t have = c.buf.size();
-            c.buf.resize(std::min(most + 1, have + 16384));
-            const ssize_t k = ::recv(fd, c.buf.data() + have, c.buf.size() - have, MSG_DONTWAIT);
-            c.buf.resize(have + static_cast<size_t>(std::max<ssize_t>(0, k)));
+            const size_t room = std::min(sizeof scratch, most + 1 - std::min(most, c.buf.size()));
+            const ssize_t k = ::recv(fd, scratch, room, MSG_DONTWAIT);
             if (k < 0 && errno == EINTR) continue;
             if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
             if (k <= 0) {
                 closeWaiting(fd);  // gone before its request was whole
                 return false;
             }
+            c.buf.append(scratch, static_cast<size_t>(k));
             // Blank lines before a request line are allowed.
             const size_t lead = c.buf.find_first_not_of("\r\n");
             if (lead != 0) {
@@ -501,49 +584,13 @@ struct HttpServer::Impl {
         }
         j.fd = fd;
         j.slot = c.slot;
+        j.drain = c.buf.size() > end;
         j.req.remote = std::move(c.remote);
         unpoll(c);
         places.requestDone(c.slot);
         waitingSlot.erase(c.slot);
         waiting.erase(fd);
-        {
-            std::lock_guard g(qm);
-            jobs.push_back(std::move(j));
-        }
-        qcv.notify_one();
-    }
-
-    // ---- The request threads ----
-
-    void work() {
-        SetCurrentThreadName(opt.threadName);
-        for (;;) {
-            Job j;
-            bool skip;
-            {
-                std::unique_lock g(qm);
-                qcv.wait(g, [&] { return stopping || !jobs.empty(); });
-                if (jobs.empty()) return;
-                j = std::move(jobs.front());
-                jobs.pop_front();
-                skip = stopping;
-            }
-            if (skip)
-                ::close(j.fd);
-            else
-                serve(j);
-            places.release(j.slot);
-        }
-    }
-
-    void serve(Job& j) {
-        HttpAnswer a(j.fd);
-        try {
-            handler(j.req, a);
-        } catch (...) {
-        }
-        if (!a.begun()) a.begin(500, {}, 0);
-        closeAfterAnswer(j.fd, a.finish());
+        ready.push_back(std::move(j));
     }
 };
 
@@ -604,26 +651,40 @@ void HttpServer::start(const Options& options, Handler handler, NoticeFn notice)
     d.notice = std::move(notice);
     d.places.setLimits(options.limits);
     d.stopping = false;
+    d.accepting = false;
+    d.idle = 0;
     d.acceptPausedUntil = 0;
     d.active = true;
-    for (int i = 0; i < std::max(1, options.threads); ++i) d.workers.emplace_back([&d] { d.work(); });
-    d.acceptor = std::thread([&d] { d.run(); });
+    // One thread more than may serve at once: while they all serve, it accepts.
+    for (int i = 0; i <= std::max(1, options.threads); ++i) d.threads.emplace_back([&d] { d.work(); });
 }
 
 void HttpServer::stop() {
     Impl& d = *d_;
     if (!d.active.exchange(false)) return;
-    const uint64_t one = 1;
-    if (::write(d.stopFd, &one, sizeof one) < 0) {
-    }
-    d.acceptor.join();
     {
         std::lock_guard g(d.qm);
         d.stopping = true;
     }
     d.qcv.notify_all();
-    for (std::thread& t : d.workers) t.join();
-    d.workers.clear();
+    const uint64_t one = 1;
+    if (::write(d.stopFd, &one, sizeof one) < 0) {
+    }
+    for (std::thread& t : d.threads) t.join();
+    d.threads.clear();
+    // Requests that had not come whole, and those queued when the last thread ended.
+    for (auto& [fd, c] : d.waiting) {
+        ::close(fd);
+        d.places.release(c.slot);
+    }
+    d.waiting.clear();
+    d.waitingSlot.clear();
+    for (Impl::Job& j : d.jobs) {
+        ::close(j.fd);
+        d.places.release(j.slot);
+    }
+    d.jobs.clear();
+    d.ready.clear();
     for (int* fd : {&d.listenFd, &d.epollFd, &d.stopFd})
         if (*fd >= 0) ::close(std::exchange(*fd, -1));
     d.bound = -1;

@@ -2,12 +2,15 @@
 // A small HTTP/1.1 server for the collector's data port: one request per connection, GET-style
 // requests without a body, answers written straight from the serving thread.
 //
-// One thread accepts and reads requests (an epoll set of its own, with the listening socket and
-// every connection whose request is not complete yet); a pool of request threads serves the
-// complete ones, each on a blocking socket. A request therefore never takes a request thread
-// before it has arrived whole, and a sender that trickles its request holds only a slot, for at
-// most its request deadline (ConnSlots). Connections that send nothing are not even handed to the
-// process before a first byte comes (the system holds them back).
+// A pool of threads of which one at a time accepts and reads requests (an epoll set with the
+// listening socket and every connection whose request is not complete yet). The accepting
+// thread serves a request that came whole itself, on a blocking socket, and hands the accepting
+// to an idle thread of the pool: a request is served by the thread that read it, with no wait
+// for another thread to wake. While every other thread serves, the accepting thread keeps
+// accepting and queues the requests for the first thread that is done. A request therefore never
+// takes a thread before it has arrived whole, and a sender that trickles its request holds only a
+// slot, for at most its request deadline (ConnSlots). Connections that send nothing are not even
+// handed to the process before a first byte comes (the system holds them back).
 //
 // An answer is written as it is made: the head with the length, then the body in pieces, so that
 // a large answer never lies in memory whole; a file goes out from its descriptor.
@@ -50,7 +53,10 @@ public:
     bool commit(size_t n) override;
     // `length` bytes of an open file from `offset`, straight from its descriptor.
     bool sendFile(int fd, int64_t offset, int64_t length);
-    // Sends what is held; false when the body fell short of its length or a write failed.
+    // Sends what is held now; false after a failure.
+    bool send();
+    // Sends what is held and ends the connection (nothing can be written after it); false when
+    // the body fell short of its length or a write failed, and then the connection is reset.
     bool finish();
     bool begun() const { return begun_; }
     bool failed() const { return failed_; }
@@ -61,12 +67,14 @@ public:
 
 private:
     friend class HttpServer;
-    explicit HttpAnswer(int fd);
+    HttpAnswer(int fd, bool drain);
     bool flush();
 
     int fd_;
+    bool drain_;  // the client sent more than its request: taken off before the close
     bool begun_ = false;
     bool failed_ = false;
+    bool ended_ = false;
     int64_t left_ = 0;  // body bytes still to come
 };
 
@@ -76,10 +84,11 @@ public:
         int port = 0;            // 0: the system chooses (see port())
         ConnSlots::Limits limits;
         int requestBytes = 32 * 1024;  // the request line and all headers together
-        int threads = 16;
+        int threads = 16;              // that can serve at once; one more accepts meanwhile
         int sendTimeoutMs = 15000;     // a write that makes no progress for this long fails
         std::string threadName = "HttpRequest";  // of the request threads
-        // Called by the accepting thread at every round, at least once a second.
+        // Called by the accepting thread at every round, at least once a second while a thread is
+        // free to accept.
         std::function<void()> tick;
     };
     // What happened to a connection that was not served, for the owner's log.

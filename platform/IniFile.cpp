@@ -64,6 +64,10 @@ uint32_t keyHash(std::string_view name) {
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+// Names without regard to letter case; a name is nearly always written as it is asked for, and
+// then its bytes say so at once.
+bool sameName(std::string_view a, std::string_view b) { return a == b || AnsiSameText(a, b); }
+
 // The line "key=value" as setValue writes it.
 bool isLine(const std::string& raw, std::string_view key, std::string_view value) {
     return raw.size() == key.size() + 1 + value.size() && raw.compare(0, key.size(), key) == 0 &&
@@ -175,7 +179,7 @@ size_t IniDocument::findSection(std::string_view section) const {
     auto it = index_.find(foldHash(want));
     if (it == index_.end()) return kNone;
     for (size_t i = it->second; i != kNone; i = sections_[i].nextSame)
-        if (!sections_[i].erased && AnsiSameText(sections_[i].header.name, want)) return i;
+        if (!sections_[i].erased && sameName(sections_[i].header.name, want)) return i;
     return kNone;
 }
 
@@ -184,18 +188,13 @@ int IniDocument::findKey(const Section& s, std::string_view key) {
     const uint32_t h = keyHash(want);
     for (size_t i = 0; i < s.lines.size(); ++i) {
         const Line& l = s.lines[i];
-        if (l.kind == Kind::Key && l.hash == h && AnsiSameText(l.name, want)) return static_cast<int>(i);
+        if (l.kind == Kind::Key && l.hash == h && sameName(l.name, want)) return static_cast<int>(i);
     }
     return -1;
 }
 
 bool IniDocument::readValue(std::string_view section, std::string_view key, std::string& value) const {
-    const size_t s = findSection(section);
-    if (s == kNone) return false;
-    const int k = findKey(sections_[s], key);
-    if (k < 0) return false;
-    value = unquote(sections_[s].lines[static_cast<size_t>(k)].value);
-    return true;
+    return IniSection(*this, section).readValue(key, value);
 }
 
 bool IniDocument::sectionExists(std::string_view section) const { return findSection(section) != kNone; }
@@ -242,31 +241,58 @@ std::vector<std::string> IniDocument::sections() const {
 }
 
 std::string IniDocument::readString(std::string_view section, std::string_view key, std::string_view def) const {
-    std::string v;
-    if (readValue(section, key, v)) return v;
-    return std::string(def);
+    return IniSection(*this, section).readString(key, def);
 }
 
 int IniDocument::readInteger(std::string_view section, std::string_view key, int def) const {
-    std::string v;
-    int r;
-    return readValue(section, key, v) && parseInt(v, r) ? r : def;
+    return IniSection(*this, section).readInteger(key, def);
 }
 
 bool IniDocument::readBool(std::string_view section, std::string_view key, bool def) const {
-    return readInteger(section, key, def ? 1 : 0) != 0;
+    return IniSection(*this, section).readBool(key, def);
 }
 
 double IniDocument::readFloat(std::string_view section, std::string_view key, double def) const {
+    return IniSection(*this, section).readFloat(key, def);
+}
+
+// ---- IniSection ----
+
+IniSection::IniSection(const IniDocument& doc, std::string_view section) : doc_(doc), at_(doc.findSection(section)) {}
+
+bool IniSection::readValue(std::string_view key, std::string& value) const {
+    if (at_ == IniDocument::kNone) return false;
+    const IniDocument::Section& s = doc_.sections_[at_];
+    const int k = IniDocument::findKey(s, key);
+    if (k < 0) return false;
+    value = unquote(s.lines[static_cast<size_t>(k)].value);
+    return true;
+}
+
+std::string IniSection::readString(std::string_view key, std::string_view def) const {
+    std::string v;
+    if (readValue(key, v)) return v;
+    return std::string(def);
+}
+
+int IniSection::readInteger(std::string_view key, int def) const {
+    std::string v;
+    int r;
+    return readValue(key, v) && parseInt(v, r) ? r : def;
+}
+
+bool IniSection::readBool(std::string_view key, bool def) const { return readInteger(key, def ? 1 : 0) != 0; }
+
+double IniSection::readFloat(std::string_view key, double def) const {
     std::string v;
     double d;
-    return readValue(section, key, v) && parseFloat(v, d) ? d : def;
+    return readValue(key, v) && parseFloat(v, d) ? d : def;
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     const std::string_view name = trim(key);
     size_t at = lastSet_;
-    if (at == kNone || sections_[at].erased || !AnsiSameText(sections_[at].header.name, trim(section)))
+    if (at == kNone || sections_[at].erased || !sameName(sections_[at].header.name, trim(section)))
         at = findSection(section);
     if (at == kNone) {
         if (sections_.empty()) sections_.emplace_back();
@@ -285,7 +311,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     // The line after the last one written, when no other line can hold the name before it.
     if (s.uniqueKeys == 1 && lastKey_ != kNone && lastKey_ + 1 < s.lines.size()) {
         const Line& next = s.lines[lastKey_ + 1];
-        if (next.kind == Kind::Key && next.hash == keyHash(name) && AnsiSameText(next.name, name))
+        if (next.kind == Kind::Key && next.hash == keyHash(name) && sameName(next.name, name))
             k = static_cast<int>(lastKey_ + 1);
     }
     if (k < 0) k = findKey(s, name);

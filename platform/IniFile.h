@@ -21,6 +21,8 @@
 
 namespace plat {
 
+class IniSection;
+
 // The parsed text of one INI file; lines that are not touched keep their bytes. Sections are
 // found through an index, so a file of thousands of sections (a large plant's Kordel.ini) is
 // read and rewritten in one pass instead of a scan per key.
@@ -62,6 +64,7 @@ public:
     bool sameSection(const IniDocument& other, std::string_view section) const;
 
 private:
+    friend class IniSection;
     enum class Kind { Blank, Comment, Section, Key, Other };
     struct Line {
         std::string raw;
@@ -100,6 +103,24 @@ private:
     // The line of that section the last setValue wrote: the next key is looked for after it
     // first, as a save writes the keys in the order the file holds them.
     size_t lastKey_ = kNone;
+};
+
+// The keys of one section of a document, read one after another: the section is looked up once,
+// not for every key (a large plant's file has thousands of sections of dozens of keys each).
+// The reads are those of IniDocument. Valid while the document lives and is not changed.
+class IniSection {
+public:
+    IniSection(const IniDocument& doc, std::string_view section);
+    bool exists() const { return at_ != IniDocument::kNone; }
+    bool readValue(std::string_view key, std::string& value) const;
+    std::string readString(std::string_view key, std::string_view def) const;
+    int readInteger(std::string_view key, int def) const;
+    bool readBool(std::string_view key, bool def) const;
+    double readFloat(std::string_view key, double def) const;
+
+private:
+    const IniDocument& doc_;
+    size_t at_;
 };
 
 class IniFile {

@@ -347,6 +347,19 @@ TRealFolders& realFolders() {
     return f;
 }
 
+// An absolute path whose every part is a name: no empty part, "." or "..".
+bool plainAbsolutePath(std::string_view p) {
+    if (p.empty() || p[0] != '/') return false;
+    for (size_t at = 1; at <= p.size();) {
+        size_t end = p.find('/', at);
+        if (end == std::string_view::npos) end = p.size();
+        const std::string_view part = p.substr(at, end - at);
+        if (part.empty() || part == "." || part == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // A real path below the real folder `root` (with its trailing '/').
 bool underRoot(const std::string& real, const std::string& root) {
     return !root.empty() && real.size() > root.size() && real.compare(0, root.size(), root) == 0;
@@ -377,16 +390,20 @@ std::string keyFolderReal() {
 }  // namespace
 
 bool HttpServedFileOpen(const QString& path, const QString& folder, plat::ReadOnlyFile& file, int64_t& size) {
-    if (!file.openRegular(path, size)) return false;
+    bool noLinks = false;
+    if (!file.openRegular(path, size, noLinks)) return false;
     auto refuse = [&file, &size] {
         file.close();
         size = -1;
         return false;
     };
     // Through its real path, so that no link or second name leads out of the folder or into the
-    // key folder: the open file's own name, which the system knows without resolving anything.
+    // key folder: the path itself when it was opened with no link on the way and names each part
+    // once, else the open file's own name, which the system knows without resolving anything.
     std::string real;
-    if (!file.realPath(real) && !plat::CanonicalPath(path, real)) return refuse();
+    if (noLinks) real = QFile::encodeName(path).toStdString();
+    if (!(noLinks && plainAbsolutePath(real)) && !file.realPath(real) && !plat::CanonicalPath(path, real))
+        return refuse();
     if (!underRoot(real, realFolders().of(folder))) return refuse();
     const std::string keys = keyFolderReal();
     if (!keys.empty()) {
@@ -555,7 +572,8 @@ void blockRange(const TDataAsk& a, const TServedFile& f, TDataXmlAnswer::Range& 
     const int64_t want = a.countI * 1024;
     // Never more than the file holds: the block size is the sender's number.
     const int64_t n = std::min(want, std::max<int64_t>(0, f.size - a.seekI));
-    const int64_t pos = g.file.seek(a.seekI);
+    // A position within the file is always there: only one beyond it is asked of the system.
+    const int64_t pos = a.seekI <= f.size ? a.seekI : g.file.seek(a.seekI);
     if (pos != a.seekI) {
         r.err = "(FiSeek=" + a.seek + ")<>(result=" + AnIntToStr(pos) + ")";
         return;
@@ -575,7 +593,7 @@ void blockRange(const TDataAsk& a, const TServedFile& f, TDataXmlAnswer::Range& 
 // What the client lacks: the file from the size it holds, with the check text before it.
 void tailRange(const TDataAsk& a, const TServedFile& f, TDataXmlAnswer::Range& g, TDataRange& r) {
     const int64_t L = a.sizeI;
-    const int64_t pos = g.file.seek(L);
+    const int64_t pos = L >= 0 && L <= f.size ? L : g.file.seek(L);
     if (L < 0 || pos != L) {
         r.err = "(LocalFiSize=" + AnIntToStr(L) + ")<>(result=" + AnIntToStr(L < 0 ? -1 : pos) + ")";
         return;
@@ -1221,8 +1239,8 @@ void TdmCoreHttpSrv::IdHttpSrvCommandGet(const AnsiString& method, const AnsiStr
 
 namespace {
 
-// The answer: one request per connection (the clients open one for each), so every answer
-// closes its connection and no idle connection holds a request thread.
+// The answer's bytes: one request per connection (the clients open one for each), so every
+// answer closes its connection (serveRequest ends it) and no idle connection holds a thread.
 void sendReply(TdmCoreHttpSrv::TReply& r, plat::HttpAnswer& out) {
     if (r.data) {
         if (out.begin(r.status, r.contentType, r.data->Size())) r.data->WriteTo(out);
@@ -1233,7 +1251,7 @@ void sendReply(TdmCoreHttpSrv::TReply& r, plat::HttpAnswer& out) {
         const std::string_view body = r.contentType.empty() ? std::string_view() : std::string_view(r.body);
         if (out.begin(r.status, r.contentType, static_cast<int64_t>(body.size()))) out.put(body);
     }
-    out.finish();
+    out.send();
 }
 
 void serveRequest(TdmCoreHttpSrv& srv, const plat::HttpRequest& rq, plat::HttpAnswer& out) {
@@ -1253,7 +1271,10 @@ void serveRequest(TdmCoreHttpSrv& srv, const plat::HttpRequest& rq, plat::HttpAn
         r.status = 500;
     }
     sendReply(r, out);
+    // Once every byte is out and before the end that the client waits for, so that the screen
+    // shows a request by the time its client has the answer.
     lines.show();
+    out.finish();
 }
 
 AnsiString noticeText(plat::HttpServer::Notice n, const std::string& remote) {

@@ -3,8 +3,9 @@
 // (data.xml, whole, incremental or block by block), takes notes (note.xml), barcodes
 // (barcode.xml) and network-sensor inputs (input.xml), reports the workplaces' connection state
 // (stat.xml) and serves plain files of the configuration folder. GET only, on every local
-// address, one request per connection. One thread accepts and reads the requests; a pool of
-// request threads serves the complete ones (platform/HttpServer.h).
+// address, one request per connection. One thread of a pool at a time accepts and reads the
+// requests and serves one that came whole itself, handing the accepting on to an idle thread
+// (platform/HttpServer.h).
 //
 // Limits against a flood of connections or an endless request: at most MaxConnections
 // connections at once, of which at most MaxConnectionsPerAddress from one remote address; the
@@ -17,7 +18,7 @@
 // Answers are written as they are made: a data.xml answer is counted first (its length goes
 // ahead of it) and then read from its file and escaped piece by piece, so that a whole day file
 // never lies in memory; a plain file goes out from its descriptor. The screen lines of a request
-// are shown once its answer is out.
+// are shown once its answer's bytes are out; the files it read are closed after its end.
 //
 // Locks: the data.xml answers and the note appends hold csDataXml (common/uCoreSet.h), the lock
 // of the timer thread's 20-second move, while they fix what they read or write; a note append

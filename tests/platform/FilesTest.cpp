@@ -206,6 +206,33 @@ TEST(Paths, CanonicalPathResolvesLinksAndDots) {
     }
 }
 
+// A regular file opens through a link as well; the opening tells whether any part of the path
+// was a link (then the path is not the file's own), and a folder or a dangling link does not open.
+TEST(Paths, RegularOpenTellsWhetherThePathHoldsALink) {
+    TempDir dir;
+    const QString base = QFileInfo(dir.path()).canonicalFilePath() + "/";
+    ASSERT_TRUE(QDir(base).mkdir("keys"));
+    ASSERT_TRUE(writeBytes(base + "keys/key.bin", "k"));
+    ASSERT_EQ(::symlink("keys", QFile::encodeName(base + "alias").constData()), 0);
+    ASSERT_EQ(::symlink("key.bin", QFile::encodeName(base + "keys/again").constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(base + "dangling").constData()), 0);
+    struct Case {
+        const char* name;
+        bool opens, noLinks;
+    };
+    for (const Case c : {Case{"keys/key.bin", true, true}, Case{"alias/key.bin", true, false},
+                         Case{"keys/again", true, false}, Case{"keys", false, false}, Case{"dangling", false, false},
+                         Case{"missing", false, false}}) {
+        plat::ReadOnlyFile f;
+        int64_t size = -2;
+        bool noLinks = !c.noLinks;
+        EXPECT_EQ(f.openRegular(base + c.name, size, noLinks), c.opens) << c.name;
+        EXPECT_EQ(f.isOpen(), c.opens) << c.name;
+        EXPECT_EQ(size, c.opens ? 1 : -1) << c.name;
+        EXPECT_EQ(noLinks, c.noLinks) << c.name;
+    }
+}
+
 // A signal that arrives while a read waits must not turn into a failed read.
 std::atomic<int> signalsSeen{0};
 void countSignal(int) { signalsSeen.fetch_add(1); }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <regex>
@@ -109,6 +110,8 @@ TEST_F(HttpServerTest, RequestsItTakesAndThoseItAnswersItself) {
         {"GET /a.xml?x=1&y=%20 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 ", "GET /a.xml?x=1&y=%20 from 127.0.0.1"},
         {"\r\nPOST /b HTTP/1.0\r\n\r\n", "HTTP/1.1 200 ", "POST /b from 127.0.0.1"},
         {"GET /c HTTP/1.1\nHost: x\n\n", "HTTP/1.1 200 ", "GET /c from 127.0.0.1"},
+        // Bytes after the request are taken off before the close, which would reset the answer.
+        {"GET /f HTTP/1.1\r\n\r\nsomething more", "HTTP/1.1 200 ", "GET /f from 127.0.0.1"},
         {"GET /d\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n", nullptr},
         {"GET /e HTTP/2.0\r\nHost: x\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported\r\n", nullptr},
         {"GARBAGE\r\n\r\n", "", nullptr},
@@ -170,6 +173,47 @@ TEST_F(HttpServerTest, AnAnswerKeepsTheLengthItAnnounced) {
     EXPECT_LT(bodyOf(shortRaw).size(), 100u);
     EXPECT_EQ(bodyOf(exchange(port_, "GET /long HTTP/1.1\r\n\r\n")), "");
     EXPECT_EQ(exchange(port_, "GET /none HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 500");
+}
+
+// One thread may serve and one more accepts: while the serving one is held, the other keeps
+// accepting (a request that came whole is queued, one still coming is read), and the queued
+// request is served once the first is done.
+TEST_F(HttpServerTest, WhileEveryThreadServesRequestsAreStillTakenAndQueued) {
+    opt_.threads = 1;
+    std::mutex gm;
+    std::condition_variable gcv;
+    bool entered = false, open = false;
+    start([&](const plat::HttpRequest& r, plat::HttpAnswer& a) {
+        if (r.target == "/held") {
+            std::unique_lock g(gm);
+            entered = true;
+            gcv.notify_all();
+            gcv.wait(g, [&] { return open; });
+        }
+        a.begin(200, "text/plain", static_cast<int64_t>(r.target.size()));
+        a.put(r.target);
+    });
+    std::string held, queued;
+    std::thread first([&] { held = exchange(port_, "GET /held HTTP/1.1\r\n\r\n", "127.0.0.2"); });
+    {
+        std::unique_lock g(gm);
+        ASSERT_TRUE(gcv.wait_for(g, std::chrono::seconds(20), [&] { return entered; }));
+    }
+    std::thread second([&] { queued = exchange(port_, "GET /queued HTTP/1.1\r\n\r\n", "127.0.0.3"); });
+    const int coming = LoopbackConnect(port_, "127.0.0.4");
+    ASSERT_GE(coming, 0);
+    held_.push_back(coming);
+    ::send(coming, "GET /com", 8, MSG_NOSIGNAL);
+    EXPECT_TRUE(holds(3));
+    {
+        std::lock_guard g(gm);
+        open = true;
+    }
+    gcv.notify_all();
+    first.join();
+    second.join();
+    EXPECT_EQ(bodyOf(held), "/held");
+    EXPECT_EQ(bodyOf(queued), "/queued");
 }
 
 // Connections that trickle their request, one byte now and then, from several addresses: they
