@@ -66,7 +66,9 @@ TEST_F(UserRestrictionTest, OnlyAllowedWorkplacesReachTheRows) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        // As the rights window switches it: what the on-line state held of others goes.
         UserRestrSet(k.active, k.allowed);
+        UserRestrDropHidden();
         LoadDay();
         std::vector<AnsiString> want = k.rows;
         std::sort(want.begin(), want.end());

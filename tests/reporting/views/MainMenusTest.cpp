@@ -171,6 +171,8 @@ TEST_F(MainMenusTest, TheUserRightsListHoldsConfiguredAllowedAndLoadedWorkplaces
 // ---- Print and view settings ----
 
 TEST_F(MainMenusTest, PrintAndViewSettingsSurviveARestart) {
+    // A fresh Tarvex.ini has no widths: the program's defaults stand, whatever a test before set.
+    dwGFixCoWi = 155, ExtDbToTvgCliWidth = 100;
     EXPECT_TRUE(PrintSetShow().rb1);
     EXPECT_FALSE(PrintSetShow().rbA);
     ASSERT_TRUE(PrintSetSave(TPrintSetForm{false, true}));
