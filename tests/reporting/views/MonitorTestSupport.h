@@ -64,6 +64,8 @@ protected:
         InstallMainWindow(&window_);
     }
     void TearDown() override {
+        // A fetch the timer started reads the test's clock and folders: it ends before they go.
+        EXPECT_TRUE(WebThreadsEnd(30000));
         mon_.reset();
         InstallMainWindow(nullptr);
         reset();
