@@ -61,7 +61,9 @@ QString sectionOf(const QString& itemName) { return "ExecItem - " + itemName; }
 void handOver(const QString& text, void (*message)()) {
     {
         std::lock_guard g(ExtProgOutputLock);
-        ExtProgOutput += text;
+        // The characters are copied: an empty string would otherwise share the worker's buffer,
+        // which the worker then frees while the main thread reads it.
+        ExtProgOutput.append(text.constData(), text.size());
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
