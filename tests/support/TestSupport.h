@@ -44,6 +44,16 @@ inline bool writeBytes(const QString& path, const std::string& bytes) {
 
 inline bool fileExists(const QString& path) { return QFile::exists(path); }
 
+// A program that writes its arguments, one a line, to "<itself>.args". The list goes to a side
+// file first and is renamed into place, so a test that waits for the file never reads it half
+// written.
+inline bool writeArgsEchoProgram(const QString& path) {
+    if (!writeBytes(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.part\"\n"
+                          "mv -f \"$0.part\" \"$0.args\"\n"))
+        return false;
+    return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
 // The permission bits of a file or folder; 0 when it does not exist.
 inline mode_t fileMode(const QString& path) {
     struct stat st {};

@@ -254,9 +254,7 @@ TEST_F(MenusWindowTest, TheFilterButtonSwitchesOffLine) {
 
 TEST_F(MenusWindowTest, TheHiddenToolsStartKordelAndTheCollector) {
     for (const char* name : {"Kordel", "Quillon"}) {
-        const QString path = env_.ExeDir + name;
-        ASSERT_TRUE(testsupport::writeBytes(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n"));
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        ASSERT_TRUE(testsupport::writeArgsEchoProgram(env_.ExeDir + name));
     }
     win_->Monitor().ImgQuillonOnOf = false;
     action("miSet")->trigger();

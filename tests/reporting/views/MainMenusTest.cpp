@@ -34,9 +34,7 @@ protected:
     }
     // A program of the folder that writes its arguments, one a line, beside itself.
     void fakeProgram(const QString& name) {
-        const QString path = env_.ExeDir + name;
-        ASSERT_TRUE(testsupport::writeBytes(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n"));
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        ASSERT_TRUE(testsupport::writeArgsEchoProgram(env_.ExeDir + name));
     }
     // The arguments the started program got; "-" when it was not started.
     QString argsOf(const TProgramStart& s) {
