@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -189,6 +190,7 @@ public:
 
 private:
     void run() {
+        pthread_setname_np(pthread_self(), "MinimalSrv");
         char buf[4096];
         while (!stop_) {
             const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -344,6 +346,23 @@ void printRate(const RatioReporter& rep, const char* what, const char* name) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // "--blocks N [KB]": only the block comparisons (or that of one block size), N times over,
+    // for a profile or a spread.
+    int blockRounds = 0;
+    if (argc >= 3 && std::strcmp(argv[1], "--blocks") == 0) blockRounds = std::max(1, std::atoi(argv[2]));
+    if (blockRounds > 0) {
+        const int onlyKb = argc >= 4 ? std::atoi(argv[3]) : 0;
+        for (int i = 0; i < blockRounds; ++i)
+            for (const auto& [kb, turns] : {std::pair{64, 400}, std::pair{1024, 100}}) {
+                if (onlyKb && kb != onlyKb) continue;
+                const TBlockPair b = blockAgainstMinimal(kb, turns, "127.0.0.5");
+                if (b.turns > 0)
+                    std::printf("%d KB: collector %.3f ms, minimal %.3f ms, ratio %.2f\n", kb, b.oursMs, b.minimalMs,
+                                b.minimalMs / b.oursMs);
+            }
+        env().srv.reset();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

@@ -65,6 +65,8 @@ HttpGetResult HttpGet(const QString& url, const HttpGetLimits& limits) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    // A day file of many megabytes then comes in a sixteenth of the reads of the 16 KB default.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     if (limits.cancel) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(limits.cancel));

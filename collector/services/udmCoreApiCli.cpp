@@ -61,7 +61,7 @@ struct TdmCoreApiCli::Impl {
 
 TdmCoreApiCli::TdmCoreApiCli() : d_(std::make_unique<Impl>()) {
     QTcpSocket& s = d_->sock;
-    QObject::connect(&s, &QTcpSocket::connected, &s, [] { AddLiToScr(" API client připojen", clScrBlack, false); });
+    QObject::connect(&s, &QTcpSocket::connected, &s, [] { AddLiToScr(AnU8(" API client připojen"), clScrBlack, false); });
     QObject::connect(&s, &QTcpSocket::disconnected, &s, [this] {
         AddLiToScr(" API server odpojen", clScrBlack, false);
         TcpApiCliSw = true;

@@ -232,75 +232,140 @@ void decodeCData(std::string_view in, Out&& out) {
 }
 
 // The data of a file answer: its CDATA text decoded, without a leading "<![CDATA[" and a trailing
-// "]]>". A first pass that keeps nothing gives the length and the ends; the data are decoded
-// again where they go.
+// "]]>". The data are decoded once, where they go (store); their length is known from that pass.
+// Before it only the first bytes are looked at, which also give the whole length of short data;
+// total() counts the rest when it is asked for earlier.
 class TPayload {
 public:
     explicit TPayload(std::string_view text) : text_(text) {
-        std::string head, tail;
-        int64_t total = 0;
+        std::string first;
+        bool stopped = false;
         decodeCData(text_, [&](const char* s, size_t n) {
-            if (head.size() < kCDataOpen.size()) head.append(s, std::min(n, kCDataOpen.size() - head.size()));
-            const size_t keep = std::min(n, kCDataClose.size());
-            tail.append(s + n - keep, keep);
-            if (tail.size() > kCDataClose.size()) tail.erase(0, tail.size() - kCDataClose.size());
-            total += static_cast<int64_t>(n);
-            return true;
+            first.append(s, n);
+            stopped = first.size() > kProbe;
+            return !stopped;
         });
-        from_ = head == kCDataOpen ? int64_t(kCDataOpen.size()) : 0;
-        to_ = total;
-        if (to_ - from_ >= int64_t(kCDataClose.size()) && tail == kCDataClose) to_ -= int64_t(kCDataClose.size());
+        from0_ = first.starts_with(kCDataOpen) ? int64_t(kCDataOpen.size()) : 0;
+        from_ = from0_;
+        if (!stopped) ended(int64_t(first.size()), first.substr(first.size() - std::min(first.size(), kCDataClose.size())));
     }
-    int64_t size() const { return to_ - from_; }
-    bool empty() const { return size() == 0; }
+    // The length of the data (before dropFront).
+    int64_t total() {
+        if (!known_) pass(nullptr, nullptr, nullptr, nullptr);
+        return to_ - from0_;
+    }
+    // The bytes that store() writes.
+    int64_t size() {
+        total();
+        return std::max<int64_t>(0, to_ - from_);
+    }
+    // Short data were decoded whole by the first look; longer ones are never empty.
+    bool empty() const { return known_ && to_ <= from0_; }
     // The first n bytes.
-    AnsiString head(int64_t n) const {
+    AnsiString head(int64_t n) {
+        n = std::max<int64_t>(n, 0);
         AnsiString out;
-        decodeRange(from_, std::min(to_, from_ + std::max<int64_t>(n, 0)), [&](const char* s, size_t k) {
-            out.append(s, k);
-            return true;
-        });
+        if (!known_) {
+            // Decoded with the three bytes after them: when the data end there, the end's mark
+            // is known before the head is cut.
+            const int64_t want = from_ + n + int64_t(kCDataClose.size());
+            std::string first;
+            bool stopped = false;
+            decodeCData(text_, [&](const char* s, size_t k) {
+                first.append(s, k);
+                stopped = int64_t(first.size()) >= want;
+                return !stopped;
+            });
+            if (stopped) return AnsiString(first.substr(size_t(from_), size_t(n)));
+            ended(int64_t(first.size()), first.substr(first.size() - std::min(first.size(), kCDataClose.size())));
+        }
+        pass(nullptr, nullptr, nullptr, nullptr, &out, std::min(to_, from_ + n));
         return out;
     }
-    void dropFront(int64_t n) { from_ = std::min(to_, from_ + std::max<int64_t>(n, 0)); }
+    void dropFront(int64_t n) {
+        from_ += std::max<int64_t>(n, 0);
+        if (known_) from_ = std::min(to_, from_);
+    }
     // Decodes the data into the file (when given, from its current position) and a copy (when
     // asked for). `written` counts the bytes the file took; a write that fails ends the file's
-    // part and leaves its message in `error`.
-    void store(QFile* file, AnsiString* copy, int64_t& written, QString& error) const {
+    // part and leaves its message in `error`, and the data are still counted.
+    void store(QFile* file, AnsiString* copy, int64_t& written, QString& error) {
         written = 0;
-        if (copy) copy->reserve(static_cast<size_t>(size()));
-        decodeRange(from_, to_, [&](const char* s, size_t k) {
-            if (copy) copy->append(s, k);
-            if (file) {
-                const qint64 w = file->write(s, static_cast<qint64>(k));
-                if (w < 0) {
-                    error = file->errorString();
-                    file = nullptr;
-                } else {
-                    written += w;
-                    if (w < static_cast<qint64>(k)) file = nullptr;
-                }
-            }
-            return file || copy;
-        });
+        if (copy) copy->reserve(std::min(text_.size(), size_t(64) << 20));
+        pass(file, copy, &written, &error);
     }
 
 private:
-    // The decoded bytes [from, to) in spans.
-    template <typename Out>
-    void decodeRange(int64_t from, int64_t to, Out&& out) const {
-        if (from >= to) return;
-        int64_t at = 0;
+    // The first look stops after the decoder's first piece once it holds more than this: data up
+    // to this long are then known whole, longer ones are counted where they are stored.
+    static constexpr size_t kProbe = 4096;
+
+    void ended(int64_t total, std::string_view last) {
+        known_ = true;
+        to_ = total;
+        if (to_ - from0_ >= int64_t(kCDataClose.size()) && last == kCDataClose) to_ -= int64_t(kCDataClose.size());
+        from_ = std::min(to_, from_);
+    }
+
+    // One decoding of the whole text. The bytes from from_ go to the file, the copy and `head`
+    // (up to headTo); the last three decoded bytes are held back until the end tells whether they
+    // are the section's closing mark.
+    void pass(QFile* file, AnsiString* copy, int64_t* written, QString* error, AnsiString* head = nullptr,
+              int64_t headTo = -1) {
+        const int64_t emitTo = head ? headTo : std::numeric_limits<int64_t>::max();
+        int64_t at = 0;     // decoded bytes so far, held ones included
+        char held[3];
+        size_t nHeld = 0;
+        auto give = [&](const char* s, int64_t k, int64_t off) {
+            // [off, off + k) of the decoded bytes, of which [from_, emitTo) is wanted.
+            const int64_t b = std::max(off, from_), e = std::min(off + k, emitTo);
+            if (e <= b) return;
+            const char* d = s + (b - off);
+            const size_t n = size_t(e - b);
+            if (head) head->append(d, n);
+            if (copy) copy->append(d, n);
+            if (file) {
+                const qint64 w = file->write(d, qint64(n));
+                if (w < 0) {
+                    *error = file->errorString();
+                    file = nullptr;
+                } else {
+                    *written += w;
+                    if (w < qint64(n)) file = nullptr;
+                }
+            }
+        };
         decodeCData(text_, [&](const char* s, size_t n) {
-            const int64_t b = std::max(at, from), e = std::min(at + static_cast<int64_t>(n), to);
-            const bool go = e > b ? out(s + (b - at), static_cast<size_t>(e - b)) : true;
-            at += static_cast<int64_t>(n);
-            return go && at < to;
+            // The held bytes and this span, all but their last three, are final.
+            const int64_t k = int64_t(n);
+            const int64_t all = int64_t(nHeld) + k;
+            const int64_t safe = std::max<int64_t>(0, all - int64_t(sizeof held));
+            const int64_t heldOut = std::min<int64_t>(safe, int64_t(nHeld));
+            const int64_t base = at - int64_t(nHeld);  // decoded offset of held[0]
+            give(held, heldOut, base);
+            give(s, safe - heldOut, base + int64_t(nHeld));
+            // The new held bytes: what is left of the old ones, then the end of this span.
+            char next[3];
+            size_t nNext = 0;
+            for (int64_t i = safe; i < all; ++i) next[nNext++] = i < int64_t(nHeld) ? held[i] : s[i - int64_t(nHeld)];
+            std::memcpy(held, next, nNext);
+            nHeld = nNext;
+            at += k;
+            return !head || at < emitTo;
         });
+        if (head) {
+            // Known data end at or after emitTo: no held byte before it is the closing mark.
+            give(held, int64_t(nHeld), at - int64_t(nHeld));
+            return;
+        }
+        ended(at, std::string_view(held, nHeld));
+        give(held, std::min<int64_t>(int64_t(nHeld), to_ - (at - int64_t(nHeld))), at - int64_t(nHeld));
     }
 
     std::string_view text_;
+    int64_t from0_ = 0;     // after the leading mark
     int64_t from_ = 0, to_ = 0;
+    bool known_ = false;    // to_ is the end
 };
 
 AnsiString q(const QString& s) { return "\"" + An(s) + "\""; }
@@ -446,49 +511,68 @@ void TMerge::file(xmlNodePtr dataNode) {
     const int64_t che = attrInt(node, "CheStrSize", -1);
 
     TPayload data(answer_.CDataOf(node));
-    const int64_t len = data.size();
-
-    if (!block) {
-        if (data.empty()) {
-            if (UserDataNotGet) SetOnlineDataUntil(Now() + kOnlineHoldMs / MSecsPerDay);
-            return;
+    if (!block && data.empty()) {
+        if (UserDataNotGet) SetOnlineDataUntil(Now() + kOnlineHoldMs / MSecsPerDay);
+        return;
+    }
+    // The data are decoded once, straight into the file, and their length is checked against the
+    // answer's numbers when that pass has counted it; a length that does not fit takes back what
+    // the pass wrote. Any other refusal before the pass counts the length first, so that a wrong
+    // length is what the user is told of, whichever else is wrong too.
+    auto lengthRefused = [&](int64_t len) {
+        if (block) {
+            if (len == read) return false;
+            fail(AnU8("Nesedí velikost CData =") + n2s(len) + AnU8(" a velikost přečteného bloku dat ") + n2s(read));
+            return true;
         }
         const bool fits = che >= 0 && che <= len && len - che == core - size;
         const bool kordelLonger = name == "Kordel.ini" && size == 0 && che == 0 && len > core;
-        if (!fits && !kordelLonger) {
-            if (twin) return;
-            return fail(LngAn("VCoreFetchXMLNes", "V CoreFetchXML nesedí velikost CData") + "\r" +
-                        "CoreFiSizeInt=" + n2s(core) + " ParLoFiSize=" + n2s(size) +
-                        " Length(StrCData)=" + n2s(len) + " CheStrSize=" + n2s(che));
-        }
-    } else if (len != read) {
-        return fail("Nesedí velikost CData =" + n2s(len) + AnU8(" a velikost přečteného bloku dat ") + n2s(read));
-    }
+        if (fits || kordelLonger) return false;
+        if (!twin)
+            fail(LngAn("VCoreFetchXMLNes", "V CoreFetchXML nesedí velikost CData") + "\r" + "CoreFiSizeInt=" +
+                 n2s(core) + " ParLoFiSize=" + n2s(size) + " Length(StrCData)=" + n2s(len) + " CheStrSize=" + n2s(che));
+        return true;
+    };
 
     const QString target = (block && !readOnly ? tempDir : folder) + name;
     for (const QString& dir : {folder, block ? tempDir : folder})
-        if (!QDir().mkpath(dir))
+        if (!QDir().mkpath(dir)) {
+            if (lengthRefused(data.total())) return;
             return fail(LngAn("NelzeVytvoritSlo", "Nelze vytvořit složku") + " " + q(dir));
+        }
     QFile f(target);
     const bool existed = f.exists();
-    if (readOnly && !existed) return fail("Neexistuje soubor (1) " + An(target));
+    if (readOnly && !existed) {
+        if (lengthRefused(data.total())) return;
+        return fail("Neexistuje soubor (1) " + An(target));
+    }
     // Unbuffered: the decoded data go to the file in large pieces of their own.
-    if (!f.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!f.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        if (lengthRefused(data.total())) return;
         return fail(LngAn("NepodariloSeOtev", "Nepodařilo se otevřít soubor ") + An(target));
+    }
+    // A refusal before anything was written: a file opened only for this answer goes again.
+    auto undoOpen = [&] {
+        f.close();
+        if (!existed) f.remove();
+    };
     const int64_t n = f.size();
     if (block) {
-        if (n != seek) return fail(AnU8("Neodpovídá Seek a velikost dočasného souboru ") + An(target));
+        if (n != seek) {
+            if (lengthRefused(data.total())) return undoOpen();
+            return fail(AnU8("Neodpovídá Seek a velikost dočasného souboru ") + An(target));
+        }
     } else {
         if (n != size) {
-            // Nothing was written: a file opened only for this answer goes again.
-            if (!existed) f.remove();
-            if (twin) return;
+            undoOpen();
+            if (lengthRefused(data.total()) || twin) return;
             return fail(LngAn("NeodpovidaSizepa1", "Neodpovídá Size(parametr v HTTP-GET) a skutečná velikost souboru"));
         }
         if (che > 0) {
             const AnsiString ctl = GetLastLogLines(f.handle(), n);
             const AnsiString head = data.head(che);
             if (ctl != head) {
+                if (lengthRefused(data.total())) return undoOpen();
                 f.close();
                 if (readOnly)
                     return fail(AnU8("Nesedí kontrolní data. Přepište dnešní soubor ve složce dat, souborem ze serveru"));
@@ -504,7 +588,12 @@ void TMerge::file(xmlNodePtr dataNode) {
     int64_t written = 0;
     QString writeError;
     QFile* const out = !readOnly && f.seek(block ? seek : n) ? &f : nullptr;
-    if (out || keepText) data.store(out, keepText ? &text : nullptr, written, writeError);
+    data.store(out, keepText ? &text : nullptr, written, writeError);
+    if (lengthRefused(data.total())) {
+        // The file as it was before this answer.
+        if (out) f.resize(block ? seek : n);
+        return undoOpen();
+    }
     if (!writeError.isEmpty()) {
         written = 0;
         fail(AnU8("Chyba v při zápisu ") + An(writeError) + "\r" + "Do souboru " + An(target));

@@ -86,6 +86,14 @@ TEST_F(MergeTest, AnswersThatDoNotFitTheRequestAreRefusedAndNothingIsWritten) {
          "nesedí velikost CData"},
         {"a code with a letter it cannot have", [&] { std::string a = good; a.replace(a.find("\x7f@M"), 3, "\x7fZM"); return a; }(),
          "nesedí velikost CData"},
+        // Long data are counted only as they are stored: what they wrote is taken back.
+        {"long data longer than the sizes say",
+         fileAnswer("name=\"" + n + "\"" + sizes + " CheStrSize=\"0\"", std::string(200000, 'y') + "\r\n"),
+         "nesedí velikost CData"},
+        // The length is told of, and the copy is not renamed for its control text.
+        {"long data of another length and another control text",
+         fileAnswer("name=\"" + n + "\"" + sizes + " CheStrSize=\"10\"", std::string(200000, 'y') + "\r\n"),
+         "nesedí velikost CData"},
         {"another day", [&] { std::string a = good; a.replace(a.find(n), n.size(), "Log240314.tvkd"); return a; }(),
          "Neodpovídá jméno souboru Name(parametr v HTTP-GET) \"Log240315.tvkd\" a name(hodnota v XML) \"Log240314.tvkd\""},
         {"a path", [&] { std::string a = good; a.replace(a.find(n), n.size(), "../../Log240315.tvkd"); return a; }(),
@@ -163,6 +171,32 @@ TEST_F(MergeTest, TheDataAreStoredAsTheAnswerSaysThem) {
         "<x><![CDATA[not this]]></x><![CDATA[ab\x7f@M\x7f@J]]></day></data></root>\n";
     EXPECT_EQ(merge(odd, "Log240303.tvkd", -1), "");
     EXPECT_EQ(local("Log240303.tvkd"), "ab\r\n");
+}
+
+// The mark that ends a section inside the data is taken off wherever the decoder's pieces split
+// it, and only there: the same bytes before the end stay data.
+TEST_F(MergeTest, TheClosingMarkIsFoundAcrossTheDecodersPieces) {
+    for (size_t len = 65530; len < 65542; ++len) {
+        SCOPED_TRACE(len);
+        const std::string day(len, 'd');
+        for (const std::string& data : {day + "]]>", "]]>" + day}) {
+            QFile::remove(LogDataDir + "Log240301.tvkd");
+            const std::string stored = data.starts_with("]]>") ? data : day;
+            const std::string answer = fileAnswer("name=\"Log240301.tvkd\" CoreFiSize=\"" + std::to_string(stored.size()) +
+                                                      "\" LocalFiSize=\"-1\" CheStrSize=\"0\"",
+                                                  data);
+            ASSERT_EQ(merge(answer, "Log240301.tvkd", -1), "");
+            ASSERT_TRUE(local("Log240301.tvkd") == stored);
+        }
+    }
+}
+
+// A new day whose long data have another length than the answer says leaves no file behind.
+TEST_F(MergeTest, ANewDayOfTheWrongLengthLeavesNoFile) {
+    const std::string answer = fileAnswer(
+        "name=\"Log240301.tvkd\" CoreFiSize=\"100\" LocalFiSize=\"-1\" CheStrSize=\"0\"", std::string(300000, 'z'));
+    EXPECT_THAT(merge(answer, "Log240301.tvkd", -1), HasSubstr(plat::WideToAnsi("nesedí velikost CData")));
+    EXPECT_FALSE(QFile::exists(LogDataDir + "Log240301.tvkd"));
 }
 
 TEST_F(MergeTest, KordelIniIsReplacedWholeAndThePreviousCopyKept) {
@@ -289,6 +323,7 @@ TEST_F(BlockMergeTest, ABlockThatDoesNotContinueTheTemporaryCopyIsRefused) {
         {"read error", 0, 0, 500, -1, "Chyba při čtení bloku"},
         {"more than a block", 0, 0, 5000, 1, "Chybná velikost přečteného bloku"},
         {"temporary copy shorter", 500, 500, 500, 1, "Neodpovídá Seek a velikost dočasného souboru"},
+        {"data longer than read", 0, 0, 400, 1, "Nesedí velikost CData =500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
