@@ -228,9 +228,30 @@ std::string rawGet(int port, const std::string& target, const std::string& from)
 
 struct TBlockPair {
     double oursMs = 0, minimalMs = 0;  // medians
+    double escapeMs = 0;               // counting and escaping the block's bytes alone, in memory
     int64_t bytes = 0;
     int turns = 0;
 };
+
+// What the collector must do at the least that the minimal server does not: count and escape the
+// block's bytes (the median of many runs, the bytes already in memory).
+double escapeAloneMs(int countKb) {
+    QFile f(env().dayPath);
+    f.open(QIODevice::ReadOnly);
+    f.seek(4096);
+    const QByteArray block = f.read(countKb * 1024ll);
+    const std::string_view bytes(block.constData(), static_cast<size_t>(block.size()));
+    std::string out(3 * bytes.size() + kEnCodeCDataSlack, '\0');
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(EnCodeCDataSize(bytes));
+        benchmark::DoNotOptimize(EnCodeCDataTo(out.data(), bytes));
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 // The collector's answer to one block request and the minimal server's copy of the same bytes,
 // asked in turns by the same client (the order swapped every turn).
@@ -259,6 +280,7 @@ TBlockPair blockAgainstMinimal(int countKb, int turns, const std::string& from) 
     };
     r.oursMs = median(ours);
     r.minimalMs = median(plain);
+    r.escapeMs = escapeAloneMs(countKb);
     r.bytes = static_cast<int64_t>(answer.size());
     r.turns = turns;
     return r;
@@ -357,8 +379,10 @@ int main(int argc, char** argv) {
                 if (onlyKb && kb != onlyKb) continue;
                 const TBlockPair b = blockAgainstMinimal(kb, turns, "127.0.0.5");
                 if (b.turns > 0)
-                    std::printf("%d KB: collector %.3f ms, minimal %.3f ms, ratio %.2f\n", kb, b.oursMs, b.minimalMs,
-                                b.minimalMs / b.oursMs);
+                    std::printf("%d KB: collector %.3f ms, minimal %.3f ms, ratio %.2f; escaping alone %.3f ms, best "
+                                "ratio %.2f\n",
+                                kb, b.oursMs, b.minimalMs, b.minimalMs / b.oursMs, b.escapeMs,
+                                b.minimalMs / (b.minimalMs + b.escapeMs));
             }
         env().srv.reset();
         return 0;
@@ -382,6 +406,8 @@ int main(int argc, char** argv) {
         std::printf("%d KB block (%lld bytes answered), %d requests each in turns: collector %.3f ms, minimal server "
                     "%.3f ms (medians); ratio %.2f (goal: at least 0.8)\n",
                     kb, static_cast<long long>(b.bytes), b.turns, b.oursMs, b.minimalMs, b.minimalMs / b.oursMs);
+        std::printf("  counting and escaping the block alone: %.3f ms, so at best a ratio of %.2f\n", b.escapeMs,
+                    b.minimalMs / (b.minimalMs + b.escapeMs));
     }
     printRate(reporter, "10 concurrent clients, 64 KB blocks", "BM_TenClients64K");
     printRate(reporter, "10 concurrent clients, stat.xml", "BM_TenClientsStat");

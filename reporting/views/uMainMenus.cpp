@@ -5,7 +5,6 @@
 #include "common/uSendMailRX.h"
 #include "common/uTvgGlob.h"
 #include "platform/Clock.h"
-#include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/ProcessIdentity.h"
 #include "platform/Prompt.h"
@@ -128,18 +127,3 @@ QRect PrintTargetRect(QSize shotSize, double screenDpi, const QRect& pageRect, d
 
 void pnl3Click(TDateTime now) { AutoExpNextTime = TimeOf(now); }
 
-// ---- User rights ----
-
-TUserAuthList UserAuthListFill() {
-    TUserAuthList l;
-    l.NoPassword = UserRestrPass.empty();
-    const plat::IniDocument kordel = plat::IniFile(CfgDirLo + "LocalSet/Kordel.ini").Snapshot();
-    for (const std::string& name : kordel.sectionValues("ModuleNameList")) l.Items << Wi(name);
-    auto add = [&l](const QString& name) {
-        if (!l.Items.contains(name)) l.Items << name;
-    };
-    for (const QString& name : UserSelWorkPlaceLi) add(name);
-    for (const TTvk_E_valDayRec& r : aTvk_Eval) add(Wi(r.E_TvkName));
-    for (const QString& name : l.Items) l.Ticked.push_back(UserSelWorkPlaceLi.contains(name));
-    return l;
-}

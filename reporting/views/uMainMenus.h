@@ -65,13 +65,3 @@ QRect PrintTargetRect(QSize shotSize, double screenDpi, const QRect& pageRect, d
 // on the next tick when the automatic run is on.
 void pnl3Click(TDateTime now);
 
-// The workplace list of the user-rights window as the menu prepares it: the configured
-// workplaces (the local copy of Kordel.ini), then the allowed workplaces and those of the loaded
-// day that are not in the list yet; an item is ticked when it is allowed. With no password set
-// the window takes the password as given (its UserRestrPassOK).
-struct TUserAuthList {
-    QStringList Items;
-    std::vector<bool> Ticked;
-    bool NoPassword = false;
-};
-TUserAuthList UserAuthListFill();

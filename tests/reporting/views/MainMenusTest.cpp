@@ -11,6 +11,7 @@
 #include "reporting/data/uSumArrMon.h"
 #include "reporting/reports/uMonFiltr.h"
 #include "reporting/views/uMainMenus.h"
+#include "reporting/views/uUserAuth.h"
 #include "reporting/views/uTarvexIni.h"
 #include "reporting/views/uViewSet.h"
 #include "tests/reporting/views/MonitorTestSupport.h"
@@ -156,12 +157,20 @@ TEST_F(MainMenusTest, TheUserRightsListHoldsConfiguredAllowedAndLoadedWorkplaces
     loaded.E_TvkName = plat::WideToAnsi(u8("Nová pec"));
     aTvk_Eval.push_back(loaded);
     UserRestrPass.clear();
-    TUserAuthList l = UserAuthListFill();
-    EXPECT_EQ(l.Items, QStringList({"Lis 1", "Pila", "Soustruh", u8("Stará linka"), u8("Nová pec")}));
-    EXPECT_EQ(l.Ticked, std::vector<bool>({false, true, false, true, false}));
-    EXPECT_TRUE(l.NoPassword);
+    TUserAuth auth;
+    auth.Prepare(TUserAuth::ConfigWorkplaces(), TUserAuth::DayWorkplaces());
+    QStringList names;
+    std::vector<bool> ticked;
+    for (const TUserAuth::TItem& i : auth.Items) {
+        names << i.Name;
+        ticked.push_back(i.Checked);
+    }
+    EXPECT_EQ(names, QStringList({"Lis 1", "Pila", "Soustruh", u8("Stará linka"), u8("Nová pec")}));
+    EXPECT_EQ(ticked, std::vector<bool>({false, true, false, true, false}));
+    EXPECT_TRUE(auth.PassOK) << "no password: the window takes any";
     UserRestrPass = "hash";
-    EXPECT_FALSE(UserAuthListFill().NoPassword);
+    auth.Prepare(TUserAuth::ConfigWorkplaces(), TUserAuth::DayWorkplaces());
+    EXPECT_FALSE(auth.PassOK);
     UserRestrPass.clear();
     UserSelWorkPlaceLi.clear();
 }
