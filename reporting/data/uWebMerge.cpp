@@ -239,15 +239,10 @@ class TPayload {
 public:
     explicit TPayload(std::string_view text) : text_(text) {
         std::string first;
-        bool stopped = false;
-        decodeCData(text_, [&](const char* s, size_t n) {
-            first.append(s, n);
-            stopped = first.size() > kProbe;
-            return !stopped;
-        });
+        const bool whole = decodeFirst(kProbe + 1, first);
         from0_ = first.starts_with(kCDataOpen) ? int64_t(kCDataOpen.size()) : 0;
         from_ = from0_;
-        if (!stopped) ended(int64_t(first.size()), first.substr(first.size() - std::min(first.size(), kCDataClose.size())));
+        if (whole) endedWith(first);
     }
     // The length of the data (before dropFront).
     int64_t total() {
@@ -268,16 +263,10 @@ public:
         if (!known_) {
             // Decoded with the three bytes after them: when the data end there, the end's mark
             // is known before the head is cut.
-            const int64_t want = from_ + n + int64_t(kCDataClose.size());
             std::string first;
-            bool stopped = false;
-            decodeCData(text_, [&](const char* s, size_t k) {
-                first.append(s, k);
-                stopped = int64_t(first.size()) >= want;
-                return !stopped;
-            });
-            if (stopped) return AnsiString(first.substr(size_t(from_), size_t(n)));
-            ended(int64_t(first.size()), first.substr(first.size() - std::min(first.size(), kCDataClose.size())));
+            if (!decodeFirst(size_t(from_ + n) + kCDataClose.size(), first))
+                return AnsiString(first.substr(size_t(from_), size_t(n)));
+            endedWith(first);
         }
         pass(nullptr, nullptr, nullptr, nullptr, &out, std::min(to_, from_ + n));
         return out;
@@ -300,6 +289,20 @@ private:
     // to this long are then known whole, longer ones are counted where they are stored.
     static constexpr size_t kProbe = 4096;
 
+    // Decodes into `first` until it holds at least `atLeast` bytes (whole pieces of the decoder);
+    // true when the data ended before that, so that `first` is all of them.
+    bool decodeFirst(size_t atLeast, std::string& first) const {
+        bool stopped = false;
+        decodeCData(text_, [&](const char* s, size_t n) {
+            first.append(s, n);
+            stopped = first.size() >= atLeast;
+            return !stopped;
+        });
+        return !stopped;
+    }
+    void endedWith(const std::string& all) {
+        ended(int64_t(all.size()), std::string_view(all).substr(all.size() - std::min(all.size(), kCDataClose.size())));
+    }
     void ended(int64_t total, std::string_view last) {
         known_ = true;
         to_ = total;
